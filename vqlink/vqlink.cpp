@@ -19,8 +19,8 @@ namespace {
 struct Event {
     vqlinkctl_kind kind;
     int flag = 0;
-    std::string format;
-    std::string text;
+    std::string format{};
+    std::string text{};
     uint32_t address = 0;
     uint32_t count = 0;
     int result = 0;

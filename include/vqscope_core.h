@@ -1,0 +1,107 @@
+/* vqscope_core.h - opening and closing instruments, identity, name tables.
+ * Part of the vqscope driver interface; include <vqscope.h>. */
+#ifndef VQSCOPE_CORE_H
+#define VQSCOPE_CORE_H
+
+#include "vqscope_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- opening, enumeration, close ---------------------------------------------------- */
+
+/** Writes the model code of @p handle: VQSCOPE_MODEL_SIMULATED for a handle below 32 (read
+ *  as unsigned), otherwise the I/O library's code (0 when no I/O library can be loaded).
+ *  Always returns 0. */
+VQSCOPE_API int vqscopeM_model(int handle, uint32_t *model);
+
+/** Opens the instrument named by @p resource.
+ *  @param id_query  1: reject (and remove again) an instrument whose model code has a bit of
+ *                   0xed000000 set; any other value: no check.
+ *  @param reset     1: send "*RST;*CLS" after opening a hardware instrument.
+ *  @param interface_type handed to the I/O library's add operation.
+ *  @param model     receives the model code.
+ *  @param handle    receives the instrument handle (0 on failure).
+ *  @return 1 simulated instrument opened, 0 hardware instrument opened, -1 not opened
+ *          (I/O library missing, add failed, or rejected by the identity check). */
+VQSCOPE_API int vqscopeM_init(const char *resource, int id_query, int reset,
+                              uint16_t interface_type, uint32_t *model, int *handle);
+
+/** Opens an instrument, choosing interface type 514 when @p resource contains "VXI" and 2
+ *  otherwise. Returns what vqscopeM_init returns. */
+VQSCOPE_API int vqscopeM_initialize(const char *resource, int id_query, int reset, int *handle);
+
+/** Finds the @p n-th oscilloscope card (n from 1) known to the I/O library. On success
+ *  @p resource (at least 256 bytes) and @p interface_type hold that card. Returns 0 when
+ *  found (or n is 0), -1 when fewer than n oscilloscope cards exist. */
+VQSCOPE_API int vqscopeM_card(char *resource, uint16_t *interface_type, int n);
+
+/** Closes an instrument. Closing a simulated handle changes nothing and returns 0. */
+VQSCOPE_API int vqscopeM_close(int handle);
+
+/** Returns the instrument to its default settings and clears its status ("*RST;*CLS"). */
+VQSCOPE_API int vqscopeM_reset(int handle);
+
+/* ---- identity and capabilities ------------------------------------------------------ */
+
+/** Identification string ("*IDN?") into @p buffer (at least 256 bytes). */
+VQSCOPE_API int vqscopeM_idn(int handle, char *buffer);
+/** Chassis family as an integer whose bytes spell "PCI", "PXI", "VXI", "LXI" or "LAN";
+ *  left unchanged when the identification names none of them. */
+VQSCOPE_API int vqscopeM_chassis_type(int handle, int *chassis);
+/** Number of input channels, then the calc and reference channel counts (both 4). */
+VQSCOPE_API int vqscopeM_num_of_chan(int handle, int *inputs, int *second, int *third);
+/** Writes the driver revision "Rev3.0 (Build 0)" into @p buffer; the handle is not used. */
+VQSCOPE_API int vqscopeM_driver_rev(int handle, char *buffer);
+/** Configuration report ("PROG:CONF?"): eight values (six on model 0x12000101). A simulated
+ *  instrument leaves the array untouched. */
+VQSCOPE_API int vqscopeM_config(int handle, uint32_t config[8]);
+/** vqscopeM_idn, vqscopeM_driver_rev and vqscopeM_config in that order; stops at the first
+ *  failure. */
+VQSCOPE_API int vqscopeM_versions(int handle, char *idn, char *driver_rev, uint32_t config[8]);
+/** Identification of the accessory on the input of @p channel (0-11, taken mod 4) into
+ *  @p buffer (at least 256 bytes); a simulated instrument writes "". */
+VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer);
+
+/* Chassis values of vqscopeM_chassis_type. */
+#define VQSCOPE_CHASSIS_PCI 0x494350
+#define VQSCOPE_CHASSIS_PXI 0x495850
+#define VQSCOPE_CHASSIS_VXI 0x495856
+#define VQSCOPE_CHASSIS_LXI 0x49584C
+#define VQSCOPE_CHASSIS_LAN 0x4E414C
+
+/* ---- name tables ---------------------------------------------------------------------
+ * Code to keyword: writes the keyword (at most 5 characters plus NUL) and returns 0, or
+ * returns -220 for a code outside the table, writing nothing. Keyword to code: exact,
+ * case-sensitive match; writes the code and returns 0, or returns -902, writing nothing. */
+
+/** Channels 0-11: "INP1".."INP4", "CALC1".."CALC4", "REF1".."REF4". */
+VQSCOPE_API int vqscopeM_channel_int_to_string(int code, char *keyword);
+VQSCOPE_API int vqscopeM_channel_string_to_int(const char *keyword, int *code);
+/** Trigger sources 0-18: "TTLT0".."TTLT7", "ECLT0", "ECLT1", "INP1".."INP4", "EXT", "STAR",
+ *  "MAN", "PATT", "IMM". */
+VQSCOPE_API int vqscopeM_trigger_source_int_to_string(int code, char *keyword);
+VQSCOPE_API int vqscopeM_trigger_source_string_to_int(const char *keyword, int *code);
+/** Trigger outputs 0-9: "TTLT0".."TTLT7", "ECLT0", "ECLT1". */
+VQSCOPE_API int vqscopeM_trigger_output_int_to_string(int code, char *keyword);
+VQSCOPE_API int vqscopeM_trigger_output_string_to_int(const char *keyword, int *code);
+/** Output sources 0-11: "ARM", "TRIG", "ATR", "BTR", "CAPT", "OPC", "MSS", "CONS", "PULS",
+ *  "REF", "LIM", "PCOM". */
+VQSCOPE_API int vqscopeM_output_source_int_to_string(int code, char *keyword);
+VQSCOPE_API int vqscopeM_output_source_string_to_int(const char *keyword, int *code);
+/** Measurements 0-40: "NONE", "AC", "AMPL", ... "TMIN", "MASK". */
+VQSCOPE_API int vqscopeM_measurement_int_to_string(int code, char *keyword);
+VQSCOPE_API int vqscopeM_measurement_string_to_int(const char *keyword, int *code);
+
+/** Input number 1-4 of a channel index: (index mod 4) + 1 for 0-11, 1 otherwise. Returns 0. */
+VQSCOPE_API int vqscopeM_channel_int(int channel, int *input);
+
+/** 1 when @p b lies within one thousandth of the decade of @p a (the power of ten at or
+ *  below |a|), else 0. a = 0 matches only b = 0; an infinite or NaN argument gives 0. */
+VQSCOPE_API int vqscopeM_float_match(double a, double b);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

@@ -1,0 +1,154 @@
+// dispatch.cpp - loading the I/O library and the shared helpers of the dispatch pattern.
+#include "core/dispatch.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+
+#include "vqscope_core.h"
+
+namespace vq {
+
+namespace {
+
+template <class F>
+bool resolve(void *library, const char *name, F &target) {
+    void *symbol = dlsym(library, name);
+    target = reinterpret_cast<F>(symbol);
+    return symbol != nullptr;
+}
+
+// Loaded by its bare name through the dynamic linker's ordinary search, so the maker's
+// library or any other implementation takes the stand-in's place without a rebuild. The
+// library stays loaded for the life of the process.
+struct LoadedLink {
+    Link ops{};
+    bool ok = false;
+
+    LoadedLink() {
+        void *library = dlopen("libvqlink.so", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;
+        ok = resolve(library, "vqlink_add", ops.add) && resolve(library, "vqlink_remove", ops.remove) &&
+             resolve(library, "vqlink_model", ops.model) && resolve(library, "vqlink_card", ops.card) &&
+             resolve(library, "vqlink_send", ops.send) && resolve(library, "vqlink_receive", ops.receive) &&
+             resolve(library, "vqlink_strout", ops.strout) && resolve(library, "vqlink_blkin", ops.blkin) &&
+             resolve(library, "vqlink_blkout", ops.blkout) &&
+             resolve(library, "vqlink_block_buffer_addr", ops.block_buffer_addr) &&
+             resolve(library, "vqlink_maximum_transfer_size", ops.maximum_transfer_size) &&
+             resolve(library, "vqlink_upload_buffer_size", ops.upload_buffer_size) &&
+             resolve(library, "vqlink_download_buffer_size", ops.download_buffer_size) &&
+             resolve(library, "vqlink_tmo_disable", ops.tmo_disable) &&
+             resolve(library, "vqlink_tmo_enable", ops.tmo_enable) && resolve(library, "vqlink_clear", ops.clear) &&
+             resolve(library, "vqlink_abort", ops.abort) &&
+             resolve(library, "vqlink_error_description", ops.error_description) &&
+             resolve(library, "vqlink_instr_revision_query", ops.instr_revision_query);
+        if (!ok) dlclose(library);
+    }
+};
+
+}  // namespace
+
+const Link *link() {
+    static const LoadedLink loaded;  // thread-safe one-time load
+    return loaded.ok ? &loaded.ops : nullptr;
+}
+
+uint32_t model_of(int handle) {
+    if (is_simulated_handle(handle)) return kSimModel;
+    const Link *io = link();
+    return io ? io->model(handle) : 0u;
+}
+
+const char *keyword_of(std::span<const Keyword> table, int code) {
+    for (const Keyword &row : table)
+        if (row.code == code) return row.word;
+    return nullptr;
+}
+
+bool code_of(std::span<const Keyword> table, const char *word, int *code) {
+    for (const Keyword &row : table) {
+        if (std::strcmp(row.word, word) == 0) {
+            *code = row.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+int index_to_keyword(std::span<const char *const> table, int code, char *out) {
+    // Tested as unsigned, so every negative code is outside the table.
+    if (static_cast<uint32_t>(code) >= table.size()) return kErrRange;
+    const char *word = table[static_cast<std::size_t>(code)];
+    std::memcpy(out, word, std::strlen(word) + 1);
+    return kOk;
+}
+
+int keyword_to_index(std::span<const char *const> table, const char *word, int *code) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (std::strcmp(table[i], word) == 0) {
+            *code = static_cast<int>(i);
+            return kOk;
+        }
+    }
+    return kErrKeyword;
+}
+
+int channel_name(int channel, Name &name) { return vqscopeM_channel_int_to_string(channel, name.text); }
+int trigger_source_name(int code, Name &name) { return vqscopeM_trigger_source_int_to_string(code, name.text); }
+int trigger_output_name(int code, Name &name) { return vqscopeM_trigger_output_int_to_string(code, name.text); }
+int output_source_name(int code, Name &name) { return vqscopeM_output_source_int_to_string(code, name.text); }
+int measurement_name(int code, Name &name) { return vqscopeM_measurement_int_to_string(code, name.text); }
+
+int input_number(int channel) {
+    int input = 1;
+    vqscopeM_channel_int(channel, &input);
+    return input;
+}
+
+void copy_text(char *out, const char *text) {
+    std::size_t n = strnlen(text, kTextSize - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+int Instrument::receive_text(const char *format, char *out) const {
+    const Link *io = link();
+    if (!io) return kErrOpen;
+    char local[kTextSize] = {};
+    int status = io->receive(handle_, 1, format, local);
+    local[kTextSize - 1] = '\0';
+    if (status >= 0) copy_text(out, local);
+    return status;
+}
+
+int Instrument::receive_word(Word &word) const {
+    const Link *io = link();
+    if (!io) return kErrOpen;
+    Word local;
+    int status = io->receive(handle_, 1, "%255s", local.text);
+    local.text[kTextSize - 1] = '\0';
+    if (status >= 0) word = local;
+    return status;
+}
+
+int Instrument::strout(RawText command) const {
+    const Link *io = link();
+    if (!io) return kErrOpen;
+    return io->strout(handle_, command.text, command.length);
+}
+
+TimeoutSuspended::TimeoutSuspended(const Instrument &ins) : handle_(ins.handle()), status_(kErrOpen) {
+    const Link *io = link();
+    if (!io) return;
+    status_ = io->tmo_disable(handle_, &saved_);
+    active_ = status_ >= 0;
+}
+
+int TimeoutSuspended::restore() {
+    if (!active_) return kOk;
+    active_ = false;
+    const Link *io = link();
+    return io ? io->tmo_enable(handle_, saved_) : kErrOpen;
+}
+
+}  // namespace vq

@@ -1,0 +1,330 @@
+// dispatch.hpp - the pattern every public function follows, written once.
+//
+// A public function reads like its row in the command tables:
+//
+//     int vqscopeM_trigger_holdoff(int handle, double holdoff) {
+//         vq::Instrument ins(handle);
+//         if (ins.simulated()) return vqscopesim_trigger_holdoff(holdoff);
+//         return ins.send("TRIG:HOLD %lg", holdoff);
+//     }
+//
+// Instrument looks up the model code (on every call, nothing is cached), send/query talk to
+// the I/O library, queries read into temporaries and write the caller's outputs only when the
+// read succeeded, and every text reply is bounded to the 256-byte buffers of the interface.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "vqlink.h"
+#include "vqscope_types.h"
+
+namespace vq {
+
+inline constexpr int kOk = VQSCOPE_SUCCESS;
+inline constexpr int kErrOpen = VQSCOPE_ERROR_OPEN;
+inline constexpr int kErrRange = VQSCOPE_ERROR_OUT_OF_RANGE;
+inline constexpr int kErrKeyword = VQSCOPE_ERROR_NO_KEYWORD;
+inline constexpr int kErrMemory = VQSCOPE_ERROR_NO_MEMORY;
+inline constexpr uint32_t kSimModel = VQSCOPE_MODEL_SIMULATED;
+inline constexpr std::size_t kTextSize = VQSCOPE_TEXT_SIZE;
+
+// ---- the I/O library ------------------------------------------------------------------
+
+// Operations of libvqlink.so, resolved by name on first use so that the driver loads (and
+// simulated instruments work) where no I/O library is installed.
+struct Link {
+    decltype(&::vqlink_add) add;
+    decltype(&::vqlink_remove) remove;
+    decltype(&::vqlink_model) model;
+    decltype(&::vqlink_card) card;
+    decltype(&::vqlink_send) send;
+    decltype(&::vqlink_receive) receive;
+    decltype(&::vqlink_strout) strout;
+    decltype(&::vqlink_blkin) blkin;
+    decltype(&::vqlink_blkout) blkout;
+    decltype(&::vqlink_block_buffer_addr) block_buffer_addr;
+    decltype(&::vqlink_maximum_transfer_size) maximum_transfer_size;
+    decltype(&::vqlink_upload_buffer_size) upload_buffer_size;
+    decltype(&::vqlink_download_buffer_size) download_buffer_size;
+    decltype(&::vqlink_tmo_disable) tmo_disable;
+    decltype(&::vqlink_tmo_enable) tmo_enable;
+    decltype(&::vqlink_clear) clear;
+    decltype(&::vqlink_abort) abort;
+    decltype(&::vqlink_error_description) error_description;
+    decltype(&::vqlink_instr_revision_query) instr_revision_query;
+};
+
+// The loaded I/O library, or null when libvqlink.so (or one of its operations) is missing.
+const Link *link();
+
+inline bool is_simulated_handle(int handle) { return static_cast<uint32_t>(handle) < 32u; }
+
+// Model code of a handle: the simulated code below 32, else the I/O library's (0 without one).
+uint32_t model_of(int handle);
+
+// ---- command texts, checked where they are written -------------------------------------
+
+void setting_template_must_not_contain_a_question_mark();  // never defined: compile-time error
+void query_template_must_contain_a_question_mark();         // never defined: compile-time error
+void raw_command_must_end_in_a_line_feed();                 // never defined: compile-time error
+
+consteval bool has_question_mark(const char *s) {
+    for (; *s; ++s)
+        if (*s == '?') return true;
+    return false;
+}
+
+// Template of a setting ("TRIG:SOUR %s"): no '?'.
+struct SetText {
+    consteval SetText(const char *s) : text(s) {  // NOLINT: implicit from a literal on purpose
+        if (has_question_mark(s)) setting_template_must_not_contain_a_question_mark();
+    }
+    const char *text;
+};
+
+// Template of a query ("TRIG:SOUR?", "VOLT%d:RANG:PTP?"): contains '?'.
+struct QueryText {
+    consteval QueryText(const char *s) : text(s) {  // NOLINT: implicit from a literal on purpose
+        if (!has_question_mark(s)) query_template_must_contain_a_question_mark();
+    }
+    const char *text;
+};
+
+// A fixed command sent as raw bytes ("*RST;*CLS\n"); the length counts the line feed.
+struct RawText {
+    consteval RawText(const char *s) : text(s), length(0) {  // NOLINT: implicit on purpose
+        while (s[length]) ++length;
+        if (length == 0 || s[length - 1] != '\n') raw_command_must_end_in_a_line_feed();
+    }
+    const char *text;
+    uint32_t length;
+};
+
+// A query template with its arguments: q("VOLT%d:RANG:PTP?", input).
+template <class... A>
+struct Query {
+    QueryText format;
+    std::tuple<A...> args;
+};
+template <class... A>
+Query<A...> q(QueryText format, A... args) {
+    return Query<A...>{format, std::tuple<A...>(args...)};
+}
+
+// ---- keyword tables -------------------------------------------------------------------
+
+// A {code, keyword} row of a setting's table. Tables are constexpr arrays; the fallback
+// keyword of a setter, where it has one, is stated beside its table.
+struct Keyword {
+    int code;
+    const char *word;
+};
+
+// Keyword of a code, or null when the table has no such code.
+const char *keyword_of(std::span<const Keyword> table, int code);
+// Code of a keyword (exact, case-sensitive, whole string); false when none matches.
+bool code_of(std::span<const Keyword> table, const char *word, int *code);
+
+// Tables indexed by code 0..N-1 (the name tables): -220 / -902 as the conversions return.
+int index_to_keyword(std::span<const char *const> table, int code, char *out);
+int keyword_to_index(std::span<const char *const> table, const char *word, int *code);
+
+// A keyword read from a reply, bounded to the 256-byte local buffer of the interface.
+struct Word {
+    char text[kTextSize] = {};
+    bool operator==(const char *other) const { return std::strcmp(text, other) == 0; }
+};
+
+// A converted keyword argument ("INP1", "TTLT0", ...), at most five characters.
+struct Name {
+    char text[16] = {};
+    const char *c_str() const { return text; }
+};
+int channel_name(int channel, Name &name);          // -220 outside 0..11
+int trigger_source_name(int code, Name &name);      // -220 outside 0..18
+int trigger_output_name(int code, Name &name);      // -220 outside 0..9
+int output_source_name(int code, Name &name);       // -220 outside 0..11
+int measurement_name(int code, Name &name);         // -220 outside 0..40
+int input_number(int channel);                      // 1..4, never fails
+
+// ---- model lists and per-model rows ----------------------------------------------------
+
+template <std::size_t N>
+struct ModelList {
+    std::array<uint32_t, N> codes;
+    constexpr bool contains(uint32_t model) const {
+        for (uint32_t c : codes)
+            if (c == model) return true;
+        return false;
+    }
+};
+template <class... C>
+constexpr auto models(C... codes) {
+    return ModelList<sizeof...(C)>{{static_cast<uint32_t>(codes)...}};
+}
+
+// Row of a per-model table whose rows carry a `model` member; `fallback` for other codes.
+template <class Row>
+const Row &row_for(std::span<const Row> rows, uint32_t model, const Row &fallback) {
+    for (const Row &row : rows)
+        if (row.model == model) return row;
+    return fallback;
+}
+
+// ---- the instrument --------------------------------------------------------------------
+
+template <class T>
+inline constexpr bool is_reply_value =
+    std::is_arithmetic_v<T> && !std::is_same_v<std::remove_cv_t<T>, char>;
+
+class Instrument {
+public:
+    explicit Instrument(int handle) : handle_(handle), model_(model_of(handle)) {}
+
+    int handle() const { return handle_; }
+    uint32_t model() const { return model_; }
+    bool simulated() const { return model_ == kSimModel; }
+    bool is(uint32_t model) const { return model_ == model; }
+    template <std::size_t N>
+    bool in(const ModelList<N> &list) const { return list.contains(model_); }
+
+    // A setting: vqlink_send(handle, 0, template, args...).
+    template <class... A>
+    int send(SetText format, A... args) const {
+        const Link *io = link();
+        if (!io) return kErrOpen;
+        return io->send(handle_, 0, format.text, pass(args)...);
+    }
+
+    // The send of a query: vqlink_send(handle, 1, template, args...).
+    template <class... A>
+    int ask(QueryText format, A... args) const {
+        const Link *io = link();
+        if (!io) return kErrOpen;
+        return io->send(handle_, 1, format.text, pass(args)...);
+    }
+
+    // Reads one reply. The values are read into copies of the outputs, which are written back
+    // only when the read succeeds, so a failed read leaves the caller's outputs untouched.
+    template <class... O>
+    int receive(const char *format, O *...out) const {
+        static_assert((is_reply_value<O> && ...), "text replies go through receive_text");
+        const Link *io = link();
+        if (!io) return kErrOpen;
+        std::tuple<O...> values{*out...};
+        int status = std::apply(
+            [&](auto &...v) { return io->receive(handle_, 1, format, &v...); }, values);
+        if (status >= 0) write_back(values, std::tuple<O *...>(out...), std::index_sequence_for<O...>{});
+        return status;
+    }
+
+    // A query and its reply.
+    template <class... O>
+    int query(QueryText format, const char *reply, O *...out) const {
+        int status = ask(format);
+        if (status < 0) return status;
+        return receive(reply, out...);
+    }
+    template <class... A, class... O>
+    int query(const Query<A...> &question, const char *reply, O *...out) const {
+        int status = ask_with(question);
+        if (status < 0) return status;
+        return receive(reply, out...);
+    }
+
+    // Reads a text reply into a local 256-byte buffer and copies it to @p out on success.
+    // The format must bound the field to 255 characters ("%255[ -~]", "%255s").
+    int receive_text(const char *format, char *out) const;
+    int query_text(QueryText format, const char *reply, char *out) const {
+        int status = ask(format);
+        if (status < 0) return status;
+        return receive_text(reply, out);
+    }
+    template <class... A>
+    int query_text(const Query<A...> &question, const char *reply, char *out) const {
+        int status = ask_with(question);
+        if (status < 0) return status;
+        return receive_text(reply, out);
+    }
+
+    // A keyword reply ("%255s" into a 256-byte buffer).
+    int receive_word(Word &word) const;
+    int query_word(QueryText format, Word &word) const {
+        int status = ask(format);
+        if (status < 0) return status;
+        return receive_word(word);
+    }
+    template <class... A>
+    int query_word(const Query<A...> &question, Word &word) const {
+        int status = ask_with(question);
+        if (status < 0) return status;
+        return receive_word(word);
+    }
+
+    // A keyword reply converted through a {code, keyword} table: -902 (output untouched) when
+    // it matches none; otherwise the receive's status.
+    template <class... A>
+    int query_keyword(const Query<A...> &question, std::span<const Keyword> table, int *code) const {
+        Word word;
+        int status = query_word(question, word);
+        if (status < 0) return status;
+        return code_of(table, word.text, code) ? status : kErrKeyword;
+    }
+    int query_keyword(QueryText format, std::span<const Keyword> table, int *code) const {
+        return query_keyword(q(format), table, code);
+    }
+
+    // A fixed command as raw bytes: vqlink_strout(handle, text, length).
+    int strout(RawText command) const;
+
+    template <class... A>
+    int ask_with(const Query<A...> &question) const {
+        return std::apply([&](auto... a) { return ask(question.format, a...); }, question.args);
+    }
+
+private:
+    // Arguments go through C varargs as the template expects them.
+    static const char *pass(const Name &name) { return name.text; }
+    template <class T>
+    static T pass(T value) { return value; }
+
+    template <class Values, class Outputs, std::size_t... I>
+    static void write_back(const Values &values, const Outputs &out, std::index_sequence<I...>) {
+        ((*std::get<I>(out) = std::get<I>(values)), ...);
+    }
+
+    int handle_;
+    uint32_t model_;
+};
+
+// Switches the reply time-out off for a long operation and restores it on every exit path.
+class TimeoutSuspended {
+public:
+    explicit TimeoutSuspended(const Instrument &ins);
+    ~TimeoutSuspended() { restore(); }
+    TimeoutSuspended(const TimeoutSuspended &) = delete;
+    TimeoutSuspended &operator=(const TimeoutSuspended &) = delete;
+
+    // Status of the disable; negative when the time-out could not be switched off.
+    int status() const { return status_; }
+    // Restores the saved time-out now; returns the enable's status (0 when nothing to do).
+    int restore();
+
+private:
+    int handle_;
+    int status_;
+    int32_t saved_ = 0;
+    bool active_ = false;
+};
+
+// Copies a NUL-terminated text of at most kTextSize - 1 characters into a caller's buffer.
+void copy_text(char *out, const char *text);
+
+}  // namespace vq

@@ -1,0 +1,94 @@
+// handles.cpp - opening, enumerating, resetting and closing instruments; model lookup.
+#include <cstring>
+
+#include "core/dispatch.hpp"
+#include "vqscope_core.h"
+#include "vqscopesim.h"
+
+namespace {
+
+// Interface types of the cards the enumeration opens as oscilloscopes.
+constexpr uint16_t kScopeInterfaces[] = {0, 2, 4, 258, 514};
+constexpr uint32_t kNotAnOscilloscope = 0xed000000u;
+
+bool is_scope_interface(uint16_t type) {
+    for (uint16_t t : kScopeInterfaces)
+        if (t == type) return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+VQSCOPE_API int vqscopeM_model(int handle, uint32_t *model) {
+    *model = vq::model_of(handle);
+    return vq::kOk;
+}
+
+VQSCOPE_API int vqscopeM_init(const char *resource, int id_query, int reset, uint16_t interface_type,
+                              uint32_t *model, int *handle) {
+    if (vqscopesim_initialize(resource, id_query, reset, handle) == 0) {
+        vqscopeM_model(*handle, model);
+        return VQSCOPE_SIMULATED;
+    }
+    const vq::Link *io = vq::link();
+    if (!io || io->add(resource, interface_type, handle) != 0) {
+        *handle = 0;
+        return vq::kErrOpen;
+    }
+    *model = io->model(*handle);
+    if (id_query == 1 && (*model & kNotAnOscilloscope) != 0) {
+        // A card that is no oscilloscope is a failed open, so that the card search does not
+        // count it: removed again, handle 0, -1.
+        io->remove(handle);
+        *handle = 0;
+        return vq::kErrOpen;
+    }
+    if (reset == 1) vqscopeM_reset(*handle);  // its result does not decide the open
+    return vq::kOk;
+}
+
+VQSCOPE_API int vqscopeM_initialize(const char *resource, int id_query, int reset, int *handle) {
+    uint16_t type = (resource && std::strstr(resource, "VXI")) ? 514 : 2;
+    uint32_t model = 0;
+    return vqscopeM_init(resource, id_query, reset, type, &model, handle);
+}
+
+VQSCOPE_API int vqscopeM_card(char *resource, uint16_t *interface_type, int n) {
+    if (n == 0) return vq::kOk;
+    const vq::Link *io = vq::link();
+    if (!io) return vq::kErrOpen;
+    int found = 0;
+    for (int i = 0;; ++i) {
+        int r = io->card(resource, interface_type, i);
+        // The entry delivered together with a non-zero result is still tried.
+        if (is_scope_interface(*interface_type)) {
+            uint32_t model = 0;
+            int h = 0;
+            if (vqscopeM_init(resource, 1, 0, *interface_type, &model, &h) == 0) {
+                ++found;
+                vqscopeM_close(h);
+            }
+        }
+        if (r != 0 || found == n) break;
+    }
+    return found == n ? vq::kOk : vq::kErrOpen;
+}
+
+VQSCOPE_API int vqscopeM_close(int handle) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_close();
+    const vq::Link *io = vq::link();
+    if (!io) return vq::kErrOpen;
+    int copy = handle;
+    return io->remove(&copy);
+}
+
+VQSCOPE_API int vqscopeM_reset(int handle) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_reset();
+    return ins.strout("*RST;*CLS\n");
+}
+
+}  // extern "C"

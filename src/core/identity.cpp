@@ -1,0 +1,103 @@
+// identity.cpp - identification, chassis family, channel counts, driver revision,
+// configuration report and accessory identification.
+#include <cstdio>
+#include <cstring>
+
+#include "core/dispatch.hpp"
+#include "vqscope_core.h"
+#include "vqscopesim.h"
+
+namespace {
+
+struct Chassis {
+    const char *family;
+    int value;
+};
+// Searched in this order: the first family found in the identification wins.
+constexpr Chassis kChassis[] = {{"PCI", VQSCOPE_CHASSIS_PCI}, {"PXI", VQSCOPE_CHASSIS_PXI},
+                                {"VXI", VQSCOPE_CHASSIS_VXI}, {"LXI", VQSCOPE_CHASSIS_LXI},
+                                {"LAN", VQSCOPE_CHASSIS_LAN}};
+
+constexpr unsigned kDriverMajor = 3, kDriverMinor = 0, kDriverBuild = 0;
+constexpr uint32_t kSixFieldConfigModel = 0x12000101u;
+
+// Input count from the model number's last digit, at index 10 of the identification. A
+// shorter string has no digit there and counts as a non-digit: 0 inputs.
+int inputs_from_idn(const char *idn) {
+    if (std::strlen(idn) <= 10) return 0;
+    char c = idn[10];
+    int digit = (c >= '0' && c <= '9') ? c - '0' : 0;
+    if (digit == 8) return 2;
+    if (digit == 9) return 4;
+    return 2 * digit;
+}
+
+}  // namespace
+
+extern "C" {
+
+VQSCOPE_API int vqscopeM_idn(int handle, char *buffer) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_idn(handle, buffer);
+    return ins.query_text("*IDN?", "%255s", buffer);
+}
+
+VQSCOPE_API int vqscopeM_chassis_type(int handle, int *chassis) {
+    char idn[vq::kTextSize] = {};
+    int status = vqscopeM_idn(handle, idn);
+    if (status < 0) return status;
+    for (const Chassis &c : kChassis) {
+        if (std::strstr(idn, c.family)) {
+            *chassis = c.value;
+            return vq::kOk;
+        }
+    }
+    return vq::kOk;
+}
+
+VQSCOPE_API int vqscopeM_num_of_chan(int handle, int *inputs, int *second, int *third) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_num_of_chan(handle, inputs, second, third);
+    char idn[vq::kTextSize] = {};
+    int status = vqscopeM_idn(handle, idn);
+    if (status < 0) return status;
+    *inputs = inputs_from_idn(idn);
+    *second = 4;
+    *third = 4;
+    return status;
+}
+
+VQSCOPE_API int vqscopeM_driver_rev(int /*handle*/, char *buffer) {
+    std::snprintf(buffer, vq::kTextSize, "Rev%u.%u (Build %u)", kDriverMajor, kDriverMinor, kDriverBuild);
+    return vq::kOk;
+}
+
+VQSCOPE_API int vqscopeM_config(int handle, uint32_t config[8]) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vq::kOk;
+    int status = ins.ask("PROG:CONF?");
+    if (status < 0) return status;
+    uint32_t *c = config;
+    if (ins.is(kSixFieldConfigModel))
+        return ins.receive("%x,%x,%x,%x,%x,%x", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]);
+    return ins.receive("%x,%x,%x,%x,%x,%x,%x,%x", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
+}
+
+VQSCOPE_API int vqscopeM_versions(int handle, char *idn, char *driver_rev, uint32_t config[8]) {
+    int status = vqscopeM_idn(handle, idn);
+    if (status < 0) return status;
+    status = vqscopeM_driver_rev(handle, driver_rev);
+    if (status < 0) return status;
+    return vqscopeM_config(handle, config);
+}
+
+VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) {
+        buffer[0] = '\0';
+        return vq::kOk;
+    }
+    return ins.query_text(vq::q("ACC%d:IDEN?", vq::input_number(channel)), "%255[ -~]", buffer);
+}
+
+}  // extern "C"
