@@ -32,6 +32,7 @@ struct Instrument {
     std::vector<unsigned char> memory;
     int add_failure = 0;
     int last_handle = 0;
+    int last_add_type = -1;
     std::mutex lock;  // guards every session of this instrument and its memory
 };
 
@@ -245,6 +246,13 @@ int vqlinkctl_fail_add(const char *resource, int status) {
     return 0;
 }
 
+int vqlinkctl_add_interface_type(const char *resource) {
+    Registry &r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    Instrument *i = find_instrument(resource);
+    return i == nullptr ? -1 : i->last_add_type;
+}
+
 int vqlinkctl_handle(const char *resource) {
     Registry &r = registry();
     std::lock_guard<std::mutex> g(r.lock);
@@ -388,12 +396,12 @@ size_t vqlinkctl_operation_count(int handle) {
 // The I/O library operations.
 
 int vqlink_add(const char *resource, uint16_t interface_type, int *handle) {
-    (void)interface_type;
     if (handle == nullptr) return VQLINK_ERR_NO_INSTRUMENT;
     Registry &r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     Instrument *i = find_instrument(resource);
     if (i == nullptr) return VQLINK_ERR_NO_INSTRUMENT;
+    i->last_add_type = interface_type;
     if (i->add_failure != 0) return i->add_failure;
     auto s = std::make_unique<Session>();
     s->handle = r.next_handle++;
@@ -425,7 +433,12 @@ uint32_t vqlink_model(int handle) {
 int vqlink_card(char *resource, uint16_t *interface_type, int index) {
     Registry &r = registry();
     std::lock_guard<std::mutex> g(r.lock);
-    if (index < 0 || static_cast<size_t>(index) >= r.instruments.size()) return 1;
+    if (index < 0 || static_cast<size_t>(index) >= r.instruments.size()) {
+        // No such card: an empty entry of no interface type, so nothing stale is offered.
+        if (resource != nullptr) resource[0] = '\0';
+        if (interface_type != nullptr) *interface_type = 0xffff;
+        return 1;
+    }
     const Instrument &i = *r.instruments[static_cast<size_t>(index)];
     if (resource != nullptr) {
         std::strncpy(resource, i.resource.c_str(), 255);

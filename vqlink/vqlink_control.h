@@ -43,6 +43,8 @@ VQLINK_API void vqlinkctl_reset(void);
 VQLINK_API int vqlinkctl_register(const char *resource, const vqlinkctl_config *config);
 /** Makes vqlink_add fail for @p resource with @p status (0 clears). */
 VQLINK_API int vqlinkctl_fail_add(const char *resource, int status);
+/** Interface type passed to the last vqlink_add of @p resource, or -1 when never added. */
+VQLINK_API int vqlinkctl_add_interface_type(const char *resource);
 /** Handle of the last open of @p resource, or 0 when it is not open. */
 VQLINK_API int vqlinkctl_handle(const char *resource);
 
