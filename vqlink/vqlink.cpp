@@ -45,6 +45,8 @@ struct Session {
     std::map<std::string, std::string> answers;
     vqlinkctl_responder responder = nullptr;
     void *responder_context = nullptr;
+    vqlinkctl_format_responder format_responder = nullptr;
+    void *format_responder_context = nullptr;
     std::string last_query;
     bool query_pending = false;
     size_t operations = 0;
@@ -152,7 +154,7 @@ int record(Session &s, Event e) {
     return r;
 }
 
-bool next_reply(Session &s, std::string &reply) {
+bool next_reply(Session &s, const char *format, std::string &reply) {
     if (!s.replies.empty()) {
         reply = std::move(s.replies.front());
         s.replies.pop_front();
@@ -166,6 +168,15 @@ bool next_reply(Session &s, std::string &reply) {
         std::vector<char> buffer(1 << 16, '\0');
         if (s.responder(s.responder_context, s.handle, s.last_query.c_str(), buffer.data(),
                         buffer.size()) == 0) {
+            buffer.back() = '\0';
+            reply = buffer.data();
+            return true;
+        }
+    }
+    if (s.format_responder != nullptr) {
+        std::vector<char> buffer(1 << 16, '\0');
+        if (s.format_responder(s.format_responder_context, s.handle, s.last_query.c_str(),
+                               format != nullptr ? format : "", buffer.data(), buffer.size()) == 0) {
             buffer.back() = '\0';
             reply = buffer.data();
             return true;
@@ -316,6 +327,15 @@ int vqlinkctl_set_responder(int handle, vqlinkctl_responder responder, void *con
     std::lock_guard<std::mutex> g(s->instrument->lock);
     s->responder = responder;
     s->responder_context = context;
+    return 0;
+}
+
+int vqlinkctl_set_format_responder(int handle, vqlinkctl_format_responder responder, void *context) {
+    Session *s = find_session(handle);
+    if (s == nullptr) return VQLINK_ERR_NO_INSTRUMENT;
+    std::lock_guard<std::mutex> g(s->instrument->lock);
+    s->format_responder = responder;
+    s->format_responder_context = context;
     return 0;
 }
 
@@ -486,7 +506,7 @@ int vqlink_receive(int handle, int reply_flag, const char *format, ...) {
             return record(s, e);
         }
         std::string reply;
-        if (!next_reply(s, reply)) {
+        if (!next_reply(s, format, reply)) {
             e.result = s.query_pending ? VQLINK_ERR_TIMEOUT : VQLINK_ERR_NO_QUERY;
             return record(s, e);
         }

@@ -92,6 +92,12 @@ VQLINK_API int vqlinkctl_set_answer(int handle, const char *query, const char *r
 typedef int (*vqlinkctl_responder)(void *context, int handle, const char *query, char *reply,
                                    size_t size);
 VQLINK_API int vqlinkctl_set_responder(int handle, vqlinkctl_responder responder, void *context);
+/** Last resort: a responder that also sees the scanf format of the receive, so it can make up a
+ *  reply that fits (used by sweeps over many functions). Same results as a responder. */
+typedef int (*vqlinkctl_format_responder)(void *context, int handle, const char *query,
+                                          const char *format, char *reply, size_t size);
+VQLINK_API int vqlinkctl_set_format_responder(int handle, vqlinkctl_format_responder responder,
+                                              void *context);
 /** Number of queued replies not yet consumed. */
 VQLINK_API size_t vqlinkctl_pending_replies(int handle);
 
