@@ -1,0 +1,89 @@
+// format.cpp - transfer format, precision and interpolation settings, and the waveform
+// preamble read.
+#include "core/dispatch.hpp"
+#include "vqscope.h"
+#include "vqscopesim.h"
+
+namespace {
+
+constexpr int kReal = 1;
+constexpr vq::Keyword kNumberFormats[] = {{0, "INT"}, {kReal, "REAL"}};
+constexpr const char *kNumberFormatFallback = "INT";
+
+constexpr vq::Keyword kInterpolations[] = {{0, "ZERO"}, {1, "FIRS"}, {2, "SINC"}};
+constexpr const char *kInterpolationFallback = "FIRS";
+
+// The reply word is bounded to the 256-byte buffer by a field width of 255: a longer word is
+// cut there, matches no keyword and gives -902 (the bits after it are then not reached).
+constexpr const char *kFormatDataReply = "%255[^,],%d";
+
+}  // namespace
+
+extern "C" {
+
+VQSCOPE_API int vqscopeM_format_data(int handle, int number_format, int bits) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_format_data(number_format, bits);
+    const char *word = number_format == kReal ? "REAL" : kNumberFormatFallback;
+    return ins.send("FORM:DATA %s,%d", word, bits);
+}
+
+// The bits are written as soon as the reply is read, whatever the word; only the number
+// format waits for the word to be recognised.
+VQSCOPE_API int vqscopeM_format_data_query(int handle, int *number_format, int *bits) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_format_data_query(number_format, bits);
+    int status = ins.ask("FORM:DATA?");
+    if (status < 0) return status;
+    const vq::Link *io = vq::link();
+    if (!io) return vq::kErrOpen;
+    vq::Word word;
+    int value = *bits;  // a reply without the bits field leaves them as they were
+    status = io->receive(handle, 1, kFormatDataReply, word.text, &value);
+    if (status < 0) return status;
+    *bits = value;
+    return vq::code_of(kNumberFormats, word.text, number_format) ? status : vq::kErrKeyword;
+}
+
+VQSCOPE_API int vqscopeM_format_precision(int handle, uint16_t first, uint16_t second) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_format_precision(first, second);
+    return ins.send("FORM:PREC %hu,%hu", first, second);
+}
+
+VQSCOPE_API int vqscopeM_format_precision_query(int handle, uint16_t *first, uint16_t *second) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_format_precision_query(first, second);
+    return ins.query("FORM:PREC?", "%hu,%hu", first, second);
+}
+
+VQSCOPE_API int vqscopeM_interpolation(int handle, int mode) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_interpolation(mode);
+    const char *word = vq::keyword_of(kInterpolations, mode);
+    return ins.send("FORM:INT %s", word ? word : kInterpolationFallback);
+}
+
+VQSCOPE_API int vqscopeM_interpolation_query(int handle, int *mode) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_interpolation_query(mode);
+    return ins.query_keyword("FORM:INT?", kInterpolations, mode);
+}
+
+// The channel is converted before the simulated test, so -220 holds for both paths.
+VQSCOPE_API int vqscopeM_read_waveform_preamble(int handle, int channel, int *kind,
+                                                uint32_t *points, int *attribute,
+                                                double *x_increment, double *x_origin,
+                                                double *y_increment, double *y_origin) {
+    vq::Instrument ins(handle);
+    vq::Name name;
+    int status = vq::channel_name(channel, name);
+    if (status < 0) return status;
+    if (ins.simulated())
+        return vqscopesim_read_waveform_preamble(channel, kind, points, attribute, x_increment,
+                                                 x_origin, y_increment, y_origin);
+    return ins.query(vq::q("TRAC:PRE? %s", name), "%d,%u,%d,%lg,%lg,%lg,%lg", kind, points,
+                     attribute, x_increment, x_origin, y_increment, y_origin);
+}
+
+}  // extern "C"
