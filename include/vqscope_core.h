@@ -16,7 +16,8 @@ extern "C" {
  *  Always returns 0. */
 VQSCOPE_API int vqscopeM_model(int handle, uint32_t *model);
 
-/** Opens the instrument named by @p resource.
+/** Opens an instrument.
+ *  @param resource  resource string; one containing "SIM" opens the simulated instrument.
  *  @param id_query  1: reject (and remove again) an instrument whose model code has a bit of
  *                   0xed000000 set; any other value: no check.
  *  @param reset     1: send "*RST;*CLS" after opening a hardware instrument.

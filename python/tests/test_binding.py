@@ -1,0 +1,102 @@
+"""The Python binding: signatures follow the headers, errors carry their status, the session
+class drives a simulated instrument."""
+import array
+import ctypes
+import os
+import subprocess
+import sys
+
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "python"))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+import vqscope  # noqa: E402
+import vqscope_api  # noqa: E402
+import gen_python_api  # noqa: E402
+
+
+def test_generated_signatures_match_the_headers():
+    result = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "gen_python_api.py"), "--check"],
+                            capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+
+
+def test_every_header_function_is_bound_with_its_signature():
+    functions, _ = vqscope_api.parse(gen_python_api.headers())
+    assert len(functions) > 400
+    for f in functions:
+        assert f.name in vqscope.SIGNATURES, f.name
+        restype, argtypes, _ = vqscope.SIGNATURES[f.name]
+        assert len(argtypes) == len(f.params), f.name
+        assert [gen_python_api.ctype(vars(p)) for p in f.params] == [_name(t) for t in argtypes], f.name
+        function = getattr(vqscope.lib, f.name)
+        assert function.argtypes == argtypes and function.restype == restype, f.name
+
+
+def _name(ctype):
+    if hasattr(ctype, "_type_") and ctype.__name__.startswith("LP_"):
+        return "POINTER(%s)" % _name(ctype._type_)
+    return ctype.__name__
+
+
+def test_negative_status_raises_with_function_and_message():
+    with pytest.raises(vqscope.Error) as info:
+        vqscope.call("vqscopeM_channel_int_to_string", 12, ctypes.create_string_buffer(16))
+    assert info.value.status == -220
+    assert info.value.function == "vqscopeM_channel_int_to_string"
+    assert "outside its table" in str(info.value)
+    with pytest.raises(vqscope.Error) as info:
+        vqscope.Scope("PXI9::9::NOWHERE")
+    assert info.value.status == -1
+
+
+def test_scope_identity_and_settings():
+    with vqscope.Scope("SIM VQ7312 VXI") as scope:
+        assert scope.simulated
+        assert scope.idn == "VQAR,VQ7312VXI,SIMULATION"
+        assert scope.inputs == 4
+        assert scope.model == 0x12000000
+        assert scope.driver_revision == "Rev3.0 (Build 0)"
+        assert scope.points == 1000
+        assert scope.sample_rate == pytest.approx(500e6)
+        scope.points = 5000
+        assert scope.time_span == pytest.approx(10e-6)
+        ch = scope.channel("INP2")
+        ch.range = 2.5
+        assert ch.range == 2.5
+        ch.offset = -0.25
+        assert ch.offset == -0.25
+        scope.trigger_source = "INP3"
+        assert scope.trigger_source == "INP3"
+        scope.set_trigger_level(0.4)
+        assert scope.trigger_level() == 0.4
+        scope.acquisition_count = 16
+        assert scope.acquisition_count == 16
+
+
+def test_waveform_round_trip_through_a_reference_channel():
+    with vqscope.Scope("SIM VQ7312 VXI") as scope:
+        volts = [0.1 * i for i in range(-5, 6)]
+        scope.load_waveform("REF1", volts, x_increment=1e-6)
+        got, times = scope.read_waveform("REF1", data_type=vqscope.scope.REAL64)
+        assert list(got) == pytest.approx(volts)
+        assert list(times)[:3] == pytest.approx([0.0, 1e-6, 2e-6])
+        out = array.array("d", [0.0] * 20)
+        assert scope.fetch_into(8, out, None, vqscope.scope.REAL64) == len(volts)
+        assert list(out[:len(volts)]) == pytest.approx(volts)
+        with pytest.raises(ValueError):
+            scope.fetch_into(8, array.array("d", [0.0] * 3))
+
+
+def test_numpy_arrays_when_available():
+    numpy = pytest.importorskip("numpy")
+    with vqscope.Scope("SIM VQ7311 PCI") as scope:
+        wave = numpy.sin(numpy.linspace(0, 6.28, 64))
+        scope.load_waveform(9, wave, x_increment=2e-9)
+        volts, times = scope.read_waveform(9, data_type=vqscope.scope.REAL64)
+        assert isinstance(volts, numpy.ndarray)
+        numpy.testing.assert_allclose(volts, wave)
+        assert times[1] == pytest.approx(2e-9)
