@@ -1,0 +1,276 @@
+// trigger.cpp - the main trigger: source, per-source level and noise rejection, slope, type,
+// holdoff and event count, external input, glitch limit, analog location, the fiducial
+// marker, and the aggregates built on them.
+#include <cstdint>
+
+#include "core/dispatch.hpp"
+#include "setup/trigger_common.hpp"
+#include "vqscope_trigger.h"
+#include "vqscopesim.h"
+
+namespace {
+
+// Every value outside this table is sent as "EDGE".
+constexpr vq::Keyword kTypes[] = {{0, "EDGE"}, {1, "IN"},  {2, "OUT"}, {3, "LTH"},  {4, "GTH"},
+                                  {5, "EQU"},  {6, "NEQ"}, {7, "GLIT"}, {255, "VID"}};
+constexpr const char *kTypeFallback = "EDGE";
+
+// Only these models have a fiducial marker; every other hardware model ignores the calls.
+constexpr auto kFiducialModels = vq::models(0x12000101u, 0x12000102u, 0x12010201u, 0x12010202u, 0x12010204u);
+
+constexpr int kExternalSource = 14;
+
+// Who carries a level and a noise rejection of its own: the inputs (sources 10-13, as input
+// numbers 1-4) and the external input. Other sources are handled by sending nothing.
+enum class Owner { kInput, kExternal, kNone };
+struct LevelOwner {
+    Owner owner;
+    int input;  // 1-4 for kInput
+};
+LevelOwner level_owner(int source) {
+    if (source >= 10 && source <= 13) return {Owner::kInput, source - 9};
+    if (source == kExternalSource) return {Owner::kExternal, 0};
+    return {Owner::kNone, 0};
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- source ----
+
+VQSCOPE_API int vqscopeM_single_trigger_source(int handle, int source) {
+    vq::Instrument ins(handle);
+    vq::Name name;
+    int status = vq::trigger_source_name(source, name);  // before the simulator: -220 everywhere
+    if (status < 0) return status;
+    if (ins.simulated()) return vqscopesim_single_trigger_source(source);
+    return ins.send("TRIG:SOUR %s", name);
+}
+
+VQSCOPE_API int vqscopeM_single_trigger_source_query(int handle, int *source) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_source_query(source);
+    return vqtrig::query_source(ins, "TRIG:SOUR?", source);
+}
+
+// ---- per-source level and noise rejection ----
+
+VQSCOPE_API int vqscopeM_single_trigger_level(int handle, int source, double level) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_level(source, level);
+    LevelOwner o = level_owner(source);
+    switch (o.owner) {
+        case Owner::kInput: return ins.send("TRIG:INP%d:LEV %lg", o.input, level);
+        case Owner::kExternal: return ins.send("TRIG:EXT:LEV %lg", level);
+        case Owner::kNone: break;
+    }
+    return vq::kOk;
+}
+
+VQSCOPE_API int vqscopeM_single_trigger_level_query(int handle, int source, double *level) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_level_query(source, level);
+    LevelOwner o = level_owner(source);
+    switch (o.owner) {
+        case Owner::kInput: return ins.query(vq::q("TRIG:INP%d:LEV?", o.input), "%lg", level);
+        case Owner::kExternal: return ins.query("TRIG:EXT:LEV?", "%lg", level);
+        case Owner::kNone: break;
+    }
+    *level = 0.0;
+    return vq::kOk;
+}
+
+VQSCOPE_API int vqscopeM_trigger_noise_rejection_state(int handle, int source, int state) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_trigger_noise_rejection_state(source, state);
+    LevelOwner o = level_owner(source);
+    switch (o.owner) {
+        case Owner::kInput: return ins.send("TRIG:INP%d:NREJ %d", o.input, state);
+        case Owner::kExternal: return ins.send("TRIG:EXT:NREJ %d", state);
+        case Owner::kNone: break;
+    }
+    return vq::kOk;
+}
+
+VQSCOPE_API int vqscopeM_trigger_noise_rejection_state_query(int handle, int source, int *state) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_trigger_noise_rejection_state_query(source, state);
+    LevelOwner o = level_owner(source);
+    switch (o.owner) {
+        case Owner::kInput: return ins.query(vq::q("TRIG:INP%d:NREJ?", o.input), "%d", state);
+        case Owner::kExternal: return ins.query("TRIG:EXT:NREJ?", "%d", state);
+        case Owner::kNone: break;
+    }
+    return vq::kOk;
+}
+
+// ---- slope and type ----
+
+VQSCOPE_API int vqscopeM_single_trigger_slope(int handle, int slope) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_slope(slope);
+    return ins.send("TRIG:SLOP %s", vqtrig::slope_keyword(slope));
+}
+
+VQSCOPE_API int vqscopeM_single_trigger_slope_query(int handle, int *slope) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_slope_query(slope);
+    return ins.query_keyword("TRIG:SLOP?", vqtrig::kSlopes, slope);
+}
+
+VQSCOPE_API int vqscopeM_single_trigger_type(int handle, int type) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_type(type);
+    const char *word = vq::keyword_of(kTypes, type);
+    return ins.send("TRIG:TYPE %s", word ? word : kTypeFallback);
+}
+
+VQSCOPE_API int vqscopeM_single_trigger_type_query(int handle, int *type) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_type_query(type);
+    return ins.query_keyword("TRIG:TYPE?", kTypes, type);
+}
+
+// ---- holdoff, event count, external input, glitch, analog location ----
+
+VQSCOPE_API int vqscopeM_single_trigger_holdoff(int handle, double holdoff) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_holdoff(holdoff);
+    return ins.send("TRIG:HOLD %lg", holdoff);
+}
+
+VQSCOPE_API int vqscopeM_single_trigger_holdoff_query(int handle, double *holdoff) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_holdoff_query(holdoff);
+    return ins.query("TRIG:HOLD?", "%lg", holdoff);
+}
+
+VQSCOPE_API int vqscopeM_single_trigger_event_count(int handle, int count) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_event_count(count);
+    return ins.send("TRIG:ECO %d", count);
+}
+
+// The instrument replies unsigned: read as such, then hand it over as the int of the interface.
+VQSCOPE_API int vqscopeM_single_trigger_event_count_query(int handle, int *count) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_event_count_query(count);
+    uint32_t value = 0;
+    int status = ins.query("TRIG:ECO?", "%u", &value);
+    if (status >= 0) *count = static_cast<int>(value);
+    return status;
+}
+
+VQSCOPE_API int vqscopeM_single_trigger_impedance(int handle, double impedance) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_impedance(impedance);
+    return ins.send("TRIG:EXT:IMP %lg", impedance);
+}
+
+VQSCOPE_API int vqscopeM_single_trigger_impedance_query(int handle, double *impedance) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_impedance_query(impedance);
+    return ins.query("TRIG:EXT:IMP?", "%lg", impedance);
+}
+
+VQSCOPE_API int vqscopeM_trigger_glitch_limit(int handle, double limit) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_trigger_glitch_limit(limit);
+    return ins.send("TRIG:GLIT:LLIM %lg", limit);
+}
+
+VQSCOPE_API int vqscopeM_trigger_glitch_limit_query(int handle, double *limit) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_trigger_glitch_limit_query(limit);
+    return ins.query("TRIG:GLIT:LLIM?", "%lg", limit);
+}
+
+VQSCOPE_API int vqscopeM_trigger_analog_location_query(int handle, double *location) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_trigger_analog_location_query(location);
+    return ins.query("TRIG:ALOC?", "%lg", location);
+}
+
+// ---- fiducial marker ----
+
+// The simulator gets the source code as passed; only a model with a fiducial converts it.
+VQSCOPE_API int vqscopeM_fiducial_source(int handle, int source) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_fiducial_source(source);
+    if (!ins.in(kFiducialModels)) return vq::kOk;
+    vq::Name name;
+    int status = vq::trigger_source_name(source, name);
+    if (status < 0) return status;
+    return ins.send("TRIG:FID:SOUR %s", name);
+}
+
+VQSCOPE_API int vqscopeM_fiducial_source_query(int handle, int *source) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_fiducial_source_query(source);
+    if (!ins.in(kFiducialModels)) return vq::kOk;
+    return vqtrig::query_source(ins, "TRIG:FID:SOUR?", source);
+}
+
+VQSCOPE_API int vqscopeM_fiducial_state(int handle, int channel, int state) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_fiducial_state(channel, state);
+    if (!ins.in(kFiducialModels)) return vq::kOk;
+    return ins.send("INP%d:FID %d", vq::input_number(channel), state);
+}
+
+VQSCOPE_API int vqscopeM_fiducial_state_query(int handle, int channel, int *state) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_fiducial_state_query(channel, state);
+    if (!ins.in(kFiducialModels)) return vq::kOk;
+    return ins.query(vq::q("INP%d:FID?", vq::input_number(channel)), "%d", state);
+}
+
+// ---- aggregates ----
+
+// The level goes first so the new source triggers at the intended level from the start.
+VQSCOPE_API int vqscopeM_trigger(int handle, int source, double level, int slope) {
+    int status = vqscopeM_single_trigger_level(handle, source, level);
+    if (status < 0) return status;
+    status = vqscopeM_single_trigger_type(handle, VQSCOPE_TRIGGER_TYPE_EDGE);
+    if (status < 0) return status;
+    status = vqscopeM_single_trigger_source(handle, source);
+    if (status < 0) return status;
+    return vqscopeM_single_trigger_slope(handle, slope);
+}
+
+VQSCOPE_API int vqscopeM_trigger_query(int handle, int *source, double *level, int *slope, int *type) {
+    int status = vqscopeM_single_trigger_source_query(handle, source);
+    if (status < 0) return status;
+    status = vqscopeM_single_trigger_slope_query(handle, slope);
+    if (status < 0) return status;
+    status = vqscopeM_single_trigger_level_query(handle, *source, level);
+    if (status < 0) return status;
+    return vqscopeM_single_trigger_type_query(handle, type);
+}
+
+VQSCOPE_API int vqscopeM_trigger_holdoff(int handle, double holdoff, int count) {
+    int status = vqscopeM_single_trigger_holdoff(handle, holdoff);
+    if (status < 0) return status;
+    return vqscopeM_single_trigger_event_count(handle, count);
+}
+
+VQSCOPE_API int vqscopeM_trigger_holdoff_query(int handle, double *holdoff, int *count) {
+    int status = vqscopeM_single_trigger_holdoff_query(handle, holdoff);
+    if (status < 0) return status;
+    return vqscopeM_single_trigger_event_count_query(handle, count);
+}
+
+VQSCOPE_API int vqscopeM_input_external(int handle, double level, double impedance) {
+    int status = vqscopeM_single_trigger_level(handle, kExternalSource, level);
+    if (status < 0) return status;
+    return vqscopeM_single_trigger_impedance(handle, impedance);
+}
+
+VQSCOPE_API int vqscopeM_input_external_query(int handle, double *level, double *impedance) {
+    int status = vqscopeM_single_trigger_level_query(handle, kExternalSource, level);
+    if (status < 0) return status;
+    return vqscopeM_single_trigger_impedance_query(handle, impedance);
+}
+
+}  // extern "C"
