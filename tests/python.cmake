@@ -1,4 +1,6 @@
 # The Python binding's tests, run with the interpreter the system provides.
+# Debian's interpreter first: its python3-numpy and python3-pytest are what the tests use.
+find_program(VQ_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(VQ_PYTHON3 python3)
 if(VQ_PYTHON3)
     add_test(NAME PythonBinding
