@@ -31,15 +31,10 @@ def test_every_header_function_is_bound_with_its_signature():
         assert f.name in vqscope.SIGNATURES, f.name
         restype, argtypes, _ = vqscope.SIGNATURES[f.name]
         assert len(argtypes) == len(f.params), f.name
-        assert [gen_python_api.ctype(vars(p)) for p in f.params] == [_name(t) for t in argtypes], f.name
+        expected = [eval(gen_python_api.ctype(vars(p)), vars(ctypes)) for p in f.params]  # noqa: S307
+        assert expected == list(argtypes), f.name
         function = getattr(vqscope.lib, f.name)
         assert function.argtypes == argtypes and function.restype == restype, f.name
-
-
-def _name(ctype):
-    if hasattr(ctype, "_type_") and ctype.__name__.startswith("LP_"):
-        return "POINTER(%s)" % _name(ctype._type_)
-    return ctype.__name__
 
 
 def test_negative_status_raises_with_function_and_message():

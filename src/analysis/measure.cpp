@@ -1,0 +1,245 @@
+// measure.cpp - measurement method and gate, reference method and levels, edge number, nth
+// maximum, error status, immediate measurements and the measurement aggregates.
+#include <cmath>
+
+#include "core/dispatch.hpp"
+#include "vqscope.h"
+#include "vqscopesim.h"
+
+namespace {
+
+constexpr vq::Keyword kMethods[] = {{VQSCOPE_MEASURE_METHOD_ALL, "ALL"}, {VQSCOPE_MEASURE_METHOD_GATE, "GATE"}};
+constexpr vq::Keyword kReferenceMethods[] = {{VQSCOPE_MEASURE_REFERENCE_ABSOLUTE, "ABS"},
+                                             {VQSCOPE_MEASURE_REFERENCE_RELATIVE, "REL"}};
+
+// Fallbacks: only 1 selects the gate, only 0 absolute levels.
+const char *method_word(int method) { return method == VQSCOPE_MEASURE_METHOD_GATE ? "GATE" : "ALL"; }
+const char *reference_method_word(int method) { return method == VQSCOPE_MEASURE_REFERENCE_ABSOLUTE ? "ABS" : "REL"; }
+
+// A point number given as a double: truncated toward zero to a 64-bit integer of which the low
+// 32 bits are the point. A value without such an integer (not a number, infinite, beyond 64
+// bits) gives point 0 instead of an undefined conversion.
+uint32_t point_of(double value) {
+    double t = std::trunc(value);
+    if (!std::isfinite(t) || std::fabs(t) >= 9.2233720368547758e18) return 0;
+    return static_cast<uint32_t>(static_cast<int64_t>(t));
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- measurement settings ---------------------------------------------------------------------
+
+VQSCOPE_API int vqscopeM_single_measure_method(int handle, int method) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_method(method);
+    return ins.send("MEAS:METH %s", method_word(method));
+}
+
+VQSCOPE_API int vqscopeM_single_measure_method_query(int handle, int *method) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_method_query(method);
+    return ins.query_keyword("MEAS:METH?", kMethods, method);
+}
+
+VQSCOPE_API int vqscopeM_single_measure_gate_time(int handle, double start, double stop) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_gate_time(start, stop);
+    return ins.send("MEAS:GATE %lg,%lg", start, stop);
+}
+
+VQSCOPE_API int vqscopeM_single_measure_gate_time_query(int handle, double *start, double *stop) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_gate_time_query(start, stop);
+    return ins.query("MEAS:GATE?", "%lg,%lg", start, stop);
+}
+
+VQSCOPE_API int vqscopeM_single_measure_gate_points(int handle, uint32_t first, uint32_t last) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_gate_points(first, last);
+    return ins.send("MEAS:GATE:POIN %u,%u", first, last);
+}
+
+VQSCOPE_API int vqscopeM_single_measure_gate_points_query(int handle, uint32_t *first, uint32_t *last) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_gate_points_query(first, last);
+    return ins.query("MEAS:GATE:POIN?", "%u,%u", first, last);
+}
+
+VQSCOPE_API int vqscopeM_single_measure_gate_frequency(int handle, double lower, double upper) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_gate_frequency(lower, upper);
+    return ins.send("MEAS:GATE:FREQ %lg,%lg", lower, upper);
+}
+
+VQSCOPE_API int vqscopeM_single_measure_gate_frequency_query(int handle, double *lower, double *upper) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_gate_frequency_query(lower, upper);
+    return ins.query("MEAS:GATE:FREQ?", "%lg,%lg", lower, upper);
+}
+
+VQSCOPE_API int vqscopeM_single_measure_gate_cursors(int handle) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_gate_cursors();
+    return ins.send("MEAS:GATE:CURS");
+}
+
+VQSCOPE_API int vqscopeM_single_measure_reference_method(int handle, int method) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_reference_method(method);
+    return ins.send("MEAS:REF:METH %s", reference_method_word(method));
+}
+
+VQSCOPE_API int vqscopeM_single_measure_reference_method_query(int handle, int *method) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_reference_method_query(method);
+    return ins.query_keyword("MEAS:REF:METH?", kReferenceMethods, method);
+}
+
+// Sent as given; only the simulated instrument orders the levels.
+VQSCOPE_API int vqscopeM_single_measure_reference(int handle, double lower, double middle, double upper) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_reference(lower, middle, upper);
+    return ins.send("MEAS:REF %lg,%lg,%lg", lower, middle, upper);
+}
+
+VQSCOPE_API int vqscopeM_single_measure_reference_query(int handle, double *lower, double *middle,
+                                                        double *upper) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_reference_query(lower, middle, upper);
+    return ins.query("MEAS:REF?", "%lg,%lg,%lg", lower, middle, upper);
+}
+
+VQSCOPE_API int vqscopeM_single_measure_edge_number(int handle, int edge) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_edge_number(edge);
+    return ins.send("MEAS:EDGE %d", edge);
+}
+
+VQSCOPE_API int vqscopeM_single_measure_edge_number_query(int handle, int *edge) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_measure_edge_number_query(edge);
+    return ins.query("MEAS:EDGE?", "%d", edge);
+}
+
+VQSCOPE_API int vqscopeM_measure_nth_maximum(int handle, int rank) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_measure_nth_maximum(rank);
+    return ins.send("MEAS:NMAX %d", rank);
+}
+
+VQSCOPE_API int vqscopeM_measure_nth_maximum_query(int handle, int *rank) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_measure_nth_maximum_query(rank);
+    return ins.query("MEAS:NMAX?", "%d", rank);
+}
+
+VQSCOPE_API int vqscopeM_measure_status(int handle, int state) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_measure_status(state);
+    return ins.send("MEAS:ERR:STAT %d", state);
+}
+
+VQSCOPE_API int vqscopeM_measure_status_query(int handle, int *state) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_measure_status_query(state);
+    return ins.query("MEAS:ERR:STAT?", "%d", state);
+}
+
+// ---- immediate measurements -------------------------------------------------------------------
+// The channel and then the code are converted before the simulated test, so a bad argument
+// fails with -220 on every instrument.
+
+VQSCOPE_API int vqscopeM_measure_immediate(int handle, int measurement, int channel, double *value) {
+    vq::Instrument ins(handle);
+    vq::Name name, keyword;
+    int status = vq::channel_name(channel, name);
+    if (status < 0) return status;
+    status = vq::measurement_name(measurement, keyword);
+    if (status < 0) return status;
+    if (ins.simulated()) return vqscopesim_measure_immediate(measurement, channel, value);
+    return ins.query(vq::q("MEAS:VOLT:%s? %s", keyword, name), "%lg", value);
+}
+
+VQSCOPE_API int vqscopeM_measure_immediate_status(int handle, int measurement, int channel, double *value,
+                                                  uint16_t *word) {
+    vq::Instrument ins(handle);
+    vq::Name name, keyword;
+    int status = vq::channel_name(channel, name);
+    if (status < 0) return status;
+    status = vq::measurement_name(measurement, keyword);
+    if (status < 0) return status;
+    if (ins.simulated()) return vqscopesim_measure_immediate_status(measurement, channel, value, word);
+    return ins.query(vq::q("MEAS:VOLT:%s? %s", keyword, name), "%lg,%hu", value, word);
+}
+
+// ---- aggregates -------------------------------------------------------------------------------
+
+VQSCOPE_API int vqscopeM_measure_reference(int handle, int method, double lower, double middle, double upper) {
+    int status = vqscopeM_single_measure_reference_method(handle, method);
+    if (status < 0) return status;
+    return vqscopeM_single_measure_reference(handle, lower, middle, upper);
+}
+
+VQSCOPE_API int vqscopeM_measure_method(int handle, int method, int gate_kind, double first, double second,
+                                        int edge) {
+    int status = vqscopeM_single_measure_method(handle, method);
+    if (status < 0) return status;
+    if (method == VQSCOPE_MEASURE_METHOD_GATE) {
+        switch (gate_kind) {
+        case VQSCOPE_MEASURE_GATE_FREQUENCY:
+            status = vqscopeM_single_measure_gate_frequency(handle, first, second);
+            break;
+        case VQSCOPE_MEASURE_GATE_CURSORS:
+            status = vqscopeM_single_measure_gate_cursors(handle);
+            break;
+        case VQSCOPE_MEASURE_GATE_POINTS:
+            status = vqscopeM_single_measure_gate_points(handle, point_of(first), point_of(second));
+            break;
+        default:  // time, and every kind without a meaning of its own
+            status = vqscopeM_single_measure_gate_time(handle, first, second);
+            break;
+        }
+        if (status < 0) return status;
+    }
+    return vqscopeM_single_measure_edge_number(handle, edge);
+}
+
+// The edge number is read last although its output comes eighth.
+VQSCOPE_API int vqscopeM_measurement_query(int handle, int *method, double *gate_start, double *gate_stop,
+                                           uint32_t *first_point, uint32_t *last_point,
+                                           double *lower_frequency, double *upper_frequency, int *edge,
+                                           int *reference_method, double *lower, double *middle,
+                                           double *upper) {
+    int status = vqscopeM_single_measure_method_query(handle, method);
+    if (status < 0) return status;
+    status = vqscopeM_single_measure_gate_time_query(handle, gate_start, gate_stop);
+    if (status < 0) return status;
+    status = vqscopeM_single_measure_gate_points_query(handle, first_point, last_point);
+    if (status < 0) return status;
+    status = vqscopeM_single_measure_gate_frequency_query(handle, lower_frequency, upper_frequency);
+    if (status < 0) return status;
+    status = vqscopeM_single_measure_reference_method_query(handle, reference_method);
+    if (status < 0) return status;
+    status = vqscopeM_single_measure_reference_query(handle, lower, middle, upper);
+    if (status < 0) return status;
+    return vqscopeM_single_measure_edge_number_query(handle, edge);
+}
+
+VQSCOPE_API int vqscopeM_measure_cursors(int handle, double *time1, double *magnitude1, double *time2,
+                                         double *magnitude2, double *time_delta, double *magnitude_delta) {
+    int status = vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_FIRST, time1);
+    if (status < 0) return status;
+    status = vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_SECOND, time2);
+    if (status < 0) return status;
+    status = vqscopeM_single_cursor_magnitude_query(handle, VQSCOPE_CURSOR_FIRST, magnitude1);
+    if (status < 0) return status;
+    status = vqscopeM_single_cursor_magnitude_query(handle, VQSCOPE_CURSOR_SECOND, magnitude2);
+    if (status < 0) return status;
+    status = vqscopeM_single_cursor_time_delta(handle, time_delta);
+    if (status < 0) return status;
+    return vqscopeM_single_cursor_magnitude_delta(handle, magnitude_delta);
+}
+
+}  // extern "C"
