@@ -1,4 +1,22 @@
-/* vqscope_calc.h - part of the vqscope driver interface; include <vqscope.h>. */
+/* vqscope_calc.h - calc channels (function, operands, transforms, display format, range,
+ * offset, position, measurement) and the limit and mask tests that run on them.
+ * Part of the vqscope driver interface; include <vqscope.h>.
+ *
+ * Channel indexes are 0-11 (0-3 "INP1".."INP4", 4-7 the calc channels "CALC1".."CALC4",
+ * 8-11 "REF1".."REF4"). Every channel argument is converted to its keyword first: an index
+ * outside 0-11 returns -220 before anything is sent, on simulated instruments too (the one
+ * exception is vqscopeM_single_calculate_function, whose simulator twin sees its arguments
+ * before any check). The calc channel argument may be any index 0-11; its keyword is sent as
+ * given. Measurement codes are those of vqscopeM_measurement_int_to_string (0-40, -220
+ * outside).
+ *
+ * Every function returns the status code: 0 or a positive value from the I/O library on
+ * success, a negative value from the I/O library unchanged, or one of the library's own codes
+ * named below. Outputs are written only on success. On a simulated instrument (handle below
+ * 32) a function returns the result of its simulator twin, which refuses a calc channel index
+ * outside 4-7 with 1 and writes nothing (enable, format, range and offset accept any index
+ * 0-11; mask generation writes 0 for any index). Aggregates call their single functions in the order given, stop at the first
+ * negative status and return it, else return the status of the last call. */
 #ifndef VQSCOPE_CALC_H
 #define VQSCOPE_CALC_H
 
@@ -7,6 +25,265 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Calc function codes; the operand count is given after each. */
+#define VQSCOPE_CALC_ADD 0       /* "ADD", 2 operands */
+#define VQSCOPE_CALC_AVAL 1      /* "AVAL", 1 */
+#define VQSCOPE_CALC_COPY 2      /* "COPY", 1 */
+#define VQSCOPE_CALC_DER 3       /* "DER", 1 */
+#define VQSCOPE_CALC_INT 4       /* "INT", 1 */
+#define VQSCOPE_CALC_INV 5       /* "INV", 1 */
+#define VQSCOPE_CALC_MULT 6      /* "MULT", 2 */
+#define VQSCOPE_CALC_SUBT 7      /* "SUBT", 2 */
+#define VQSCOPE_CALC_LIM 8       /* "LIM", 1: the limit and mask tests */
+#define VQSCOPE_CALC_FFT 9       /* "TRAN:FREQ", 1; reported as "FTR" */
+#define VQSCOPE_CALC_TIME_TRANSFORM 10 /* "TRAN:TIME", 1; reported as "TTR" */
+#define VQSCOPE_CALC_MEAS 11     /* "MEAS", 1 */
+#define VQSCOPE_CALC_HIST 12     /* "HIST", 1 */
+#define VQSCOPE_CALC_NOOP 13     /* "NOOP", no operand */
+
+/* FFT window codes. Any other code is sent as "HANN". */
+#define VQSCOPE_FFT_WINDOW_RECT 0
+#define VQSCOPE_FFT_WINDOW_HAMM 1
+#define VQSCOPE_FFT_WINDOW_HANN 2
+#define VQSCOPE_FFT_WINDOW_BLAC 3
+#define VQSCOPE_FFT_WINDOW_FLAT 4
+
+/* Display format codes. Any other code is sent as "MLIN". */
+#define VQSCOPE_CALC_FORMAT_MLIN 0
+#define VQSCOPE_CALC_FORMAT_MLOG 1
+#define VQSCOPE_CALC_FORMAT_PHAS 2
+#define VQSCOPE_CALC_FORMAT_REAL 3
+#define VQSCOPE_CALC_FORMAT_IMAG 4
+
+/* Mask methods: the whole record or only inside the gate. */
+#define VQSCOPE_MASK_METHOD_ALL 0
+#define VQSCOPE_MASK_METHOD_GATE 1
+
+/* Mask gate kinds of vqscopeM_calculate_mask_test_gate and its query. */
+#define VQSCOPE_MASK_GATE_TIME 0       /* two times, seconds */
+#define VQSCOPE_MASK_GATE_POINTS 1     /* two point numbers */
+#define VQSCOPE_MASK_GATE_FREQUENCY 2  /* two frequencies, hertz */
+#define VQSCOPE_MASK_GATE_CURSORS 3    /* the current cursors, no values */
+
+/* Measurement code that makes a limit test a mask test. */
+#define VQSCOPE_MEASUREMENT_MASK 40
+
+/* ---- calc functions ------------------------------------------------------------------- */
+
+/** Sets the function of @p calc and its operands: "<calc>:ADD <first>,<second>" for the
+ *  two-operand codes 0, 6, 7, "<calc>:<word> <first>" for the one-operand codes, "<calc>:NOOP"
+ *  for 13. All three channels are converted whatever the function uses (-220 outside 0-11);
+ *  a @p function above 13 returns -220 and sends nothing. A simulated instrument passes the
+ *  arguments to its twin unchecked. */
+VQSCOPE_API int vqscopeM_single_calculate_function(int handle, int calc, unsigned function, int first,
+                                                   int second);
+/** Reads the function ("<calc>:FUNC?"): the function code and the operand channels. An
+ *  operand the reply does not name (one-operand functions, "NOOP") leaves its output
+ *  untouched. An operand name that is no channel returns -902 (the first operand may already
+ *  be written); an unknown function word returns -902 with @p function untouched. Returns the
+ *  status of the reply. */
+VQSCOPE_API int vqscopeM_single_calculate_function_query(int handle, int calc, int *function, int *first,
+                                                         int *second);
+/** Display range of @p calc ("<calc>:RANG <range>"). */
+VQSCOPE_API int vqscopeM_single_calculate_range(int handle, int calc, double range);
+/** Reads the display range ("<calc>:RANG?"). */
+VQSCOPE_API int vqscopeM_single_calculate_range_query(int handle, int calc, double *range);
+/** Display offset of @p calc ("<calc>:OFFS <offset>"). */
+VQSCOPE_API int vqscopeM_single_calculate_offset(int handle, int calc, double offset);
+/** Reads the display offset ("<calc>:OFFS?"). */
+VQSCOPE_API int vqscopeM_single_calculate_offset_query(int handle, int calc, double *offset);
+/** Makes @p calc the FFT of channel @p source ("<calc>:TRAN:FREQ <source>"). */
+VQSCOPE_API int vqscopeM_single_calculate_fft(int handle, int calc, int source);
+/** FFT window ("<calc>:TRAN:FREQ:WIND"), a VQSCOPE_FFT_WINDOW_ code; any other code sends
+ *  "HANN" (a simulated instrument stores the code as given). */
+VQSCOPE_API int vqscopeM_single_calculate_fft_window(int handle, int calc, int window);
+/** Reads the FFT window code; an unknown reply word returns -902. Returns the status of the
+ *  reply. */
+VQSCOPE_API int vqscopeM_single_calculate_fft_window_query(int handle, int calc, int *window);
+/** Makes @p calc the time transform of channel @p source ("<calc>:TRAN:TIME <source>"). */
+VQSCOPE_API int vqscopeM_single_calculate_time_transform(int handle, int calc, int source);
+/** Time-transform length in points ("<calc>:TRAN:TIME:POIN <points>"). */
+VQSCOPE_API int vqscopeM_single_calculate_time_transform_points(int handle, int calc, int points);
+/** Reads the time-transform length ("<calc>:TRAN:TIME:POIN?"). */
+VQSCOPE_API int vqscopeM_single_calculate_time_transform_points_query(int handle, int calc, int *points);
+/** Switches @p calc on (1) or off (0) ("<calc> <state>", the state sent as given). */
+VQSCOPE_API int vqscopeM_calc_channel_enable(int handle, int calc, int state);
+/** Reads whether @p calc is on ("<calc>?"). */
+VQSCOPE_API int vqscopeM_calc_channel_query(int handle, int calc, int *state);
+/** Display format ("<calc>:FORM"), a VQSCOPE_CALC_FORMAT_ code; any other code sends "MLIN"
+ *  (a simulated instrument stores the code as given). */
+VQSCOPE_API int vqscopeM_calc_channel_format(int handle, int calc, int format);
+/** Reads the display format code; an unknown reply word returns -902. Returns the status of
+ *  the reply. */
+VQSCOPE_API int vqscopeM_calc_channel_format_query(int handle, int calc, int *format);
+/** Vertical position of @p calc ("<calc>:POS <position>"). */
+VQSCOPE_API int vqscopeM_calculate_position(int handle, int calc, double position);
+/** Reads the vertical position ("<calc>:POS?"). */
+VQSCOPE_API int vqscopeM_calculate_position_query(int handle, int calc, double *position);
+/** Recalculates @p calc now ("<calc>:IMM"). A simulated instrument returns 0. */
+VQSCOPE_API int vqscopeM_calculate_immediate(int handle, int calc);
+/** Clears the measurement statistics of @p calc ("<calc>:MEAS:CLE"). A simulated instrument
+ *  returns 0. */
+VQSCOPE_API int vqscopeM_calculate_measure_clear(int handle, int calc);
+/** Source channel of the measurement of @p calc ("<calc>:MEAS <source>"). */
+VQSCOPE_API int vqscopeM_single_calculate_measure_source(int handle, int calc, int source);
+/** Reads the measurement source ("<calc>:MEAS?"); a reply that is no channel returns -902.
+ *  Returns 0 on success. */
+VQSCOPE_API int vqscopeM_single_calculate_measure_source_query(int handle, int calc, int *source);
+/** Measurement of @p calc ("<calc>:MEAS:TYPE <keyword>"); -220 for a code outside 0-40. */
+VQSCOPE_API int vqscopeM_single_calculate_measure_type(int handle, int calc, int measurement);
+/** Reads the measurement code ("<calc>:MEAS:TYPE?"); a reply that is no measurement keyword
+ *  returns -902. Returns 0 on success. */
+VQSCOPE_API int vqscopeM_single_calculate_measure_type_query(int handle, int calc, int *measurement);
+
+/* ---- calc aggregates ---------------------------------------------------------------------- */
+
+/** vqscopeM_single_calculate_function, then, only when @p scale is non-zero,
+ *  vqscopeM_single_calculate_range and vqscopeM_single_calculate_offset. */
+VQSCOPE_API int vqscopeM_calculate_function(int handle, int calc, int function, int first, int second,
+                                            int scale, double range, double offset);
+/** Function query, range query, offset query. */
+VQSCOPE_API int vqscopeM_calculate_function_query(int handle, int calc, int *function, int *first,
+                                                  int *second, double *range, double *offset);
+/** Window first (vqscopeM_single_calculate_fft_window), then vqscopeM_single_calculate_fft. */
+VQSCOPE_API int vqscopeM_calculate_fft(int handle, int calc, int source, int window);
+/** Function query (its first operand is written to @p source; the function need not be an
+ *  FFT), then the window query. */
+VQSCOPE_API int vqscopeM_calculate_fft_query(int handle, int calc, int *source, int *window);
+/** Points first (vqscopeM_single_calculate_time_transform_points), then
+ *  vqscopeM_single_calculate_time_transform. */
+VQSCOPE_API int vqscopeM_calculate_time_transform(int handle, int calc, int source, int points);
+/** Function query (its first operand is written to @p source), then the points query. */
+VQSCOPE_API int vqscopeM_calculate_time_transform_query(int handle, int calc, int *source, int *points);
+/** Measurement source, then measurement type. */
+VQSCOPE_API int vqscopeM_calculate_measurement(int handle, int calc, int source, int measurement);
+/** Measurement source query, then measurement type query. */
+VQSCOPE_API int vqscopeM_calculate_measurement_query(int handle, int calc, int *source, int *measurement);
+
+/* ---- limit tests ---------------------------------------------------------------------- */
+
+/** Makes @p calc a limit test of channel @p source ("<calc>:LIM <source>"). */
+VQSCOPE_API int vqscopeM_single_calculate_limit_test(int handle, int calc, int source);
+/** Quantity tested ("<calc>:LIM:MEAS <keyword>"); -220 for a code outside 0-40; 40 ("MASK")
+ *  makes it a mask test. */
+VQSCOPE_API int vqscopeM_single_calculate_limit_test_measurement(int handle, int calc, int measurement);
+/** Reads the quantity tested ("<calc>:LIM:MEAS?"); a reply that is no measurement keyword
+ *  returns -902. Returns 0 on success. */
+VQSCOPE_API int vqscopeM_single_calculate_limit_test_measurement_query(int handle, int calc,
+                                                                       int *measurement);
+/** Lower limit ("<calc>:LIM:LOW <limit>"). */
+VQSCOPE_API int vqscopeM_single_calculate_limit_test_lower_limit(int handle, int calc, double limit);
+/** Reads the lower limit ("<calc>:LIM:LOW?"). */
+VQSCOPE_API int vqscopeM_single_calculate_limit_test_lower_limit_query(int handle, int calc, double *limit);
+/** Upper limit ("<calc>:LIM:UPP <limit>"). */
+VQSCOPE_API int vqscopeM_single_calculate_limit_test_upper_limit(int handle, int calc, double limit);
+/** Reads the upper limit ("<calc>:LIM:UPP?"). */
+VQSCOPE_API int vqscopeM_single_calculate_limit_test_upper_limit_query(int handle, int calc, double *limit);
+/** Instrument-wide limit number of the limit and mask tests ("CALC:LIM:NUMB", sent as
+ *  unsigned). */
+VQSCOPE_API int vqscopeM_single_calculate_limit_number(int handle, int number);
+/** Reads the limit number ("CALC:LIM:NUMB?"). */
+VQSCOPE_API int vqscopeM_single_calculate_limit_number_query(int handle, int *number);
+/** Verdict of the test on @p calc ("<calc>:LIM:FAIL?"): 1 failed, 0 passed. A simulated
+ *  instrument returns 1 and writes nothing for a mask test. */
+VQSCOPE_API int vqscopeM_calculate_limit_test_fail(int handle, int calc, int *failed);
+/** Report of the test on @p calc ("<calc>:LIM:REP?"): the number of results tested, the
+ *  number of failures and five statistics of the tested quantity, passed on in the
+ *  instrument's order. */
+VQSCOPE_API int vqscopeM_calculate_limit_test_report(int handle, int calc, unsigned *tested,
+                                                     unsigned *failures, double *stat1, double *stat2,
+                                                     double *stat3, double *stat4, double *stat5);
+/** Clears the results of the test on @p calc ("<calc>:LIM:CLE"). A simulated instrument
+ *  returns 0. */
+VQSCOPE_API int vqscopeM_calculate_limit_test_clear(int handle, int calc);
+/** Limit-test event, read from the operation status register with
+ *  vqscopeM_single_operation_register_query: @p flag is 1 when bit 10 (1024) is set on model
+ *  0x12000101, bit 9 (512) on every other hardware model, else 0. A simulated instrument writes
+ *  1 whenever the register read succeeds. Returns the register read's status; on its failure
+ *  @p flag is untouched. */
+VQSCOPE_API int vqscopeM_calculate_limit_test_event(int handle, int *flag);
+
+/** vqscopeM_single_calculate_limit_test, the measurement, the lower limit, the upper limit,
+ *  the limit number. */
+VQSCOPE_API int vqscopeM_calculate_limit_test(int handle, int calc, int source, int measurement, double lower,
+                                              double upper, int number);
+/** Function query (its first operand is written to @p source), then the measurement, lower
+ *  limit, upper limit and limit number queries. */
+VQSCOPE_API int vqscopeM_calculate_limit_test_query(int handle, int calc, int *source, int *measurement,
+                                                    double *lower, double *upper, int *number);
+
+/* ---- mask tests ----------------------------------------------------------------------- */
+
+/** Channel holding the lower mask ("<calc>:LIM:MASK:LOW <reference>"). */
+VQSCOPE_API int vqscopeM_single_calculate_mask_test_lower_reference(int handle, int calc, int reference);
+/** Reads the lower mask channel; a reply that is no channel returns -902. Returns 0 on
+ *  success. */
+VQSCOPE_API int vqscopeM_single_calculate_mask_test_lower_reference_query(int handle, int calc,
+                                                                          int *reference);
+/** Channel holding the upper mask ("<calc>:LIM:MASK:UPP <reference>"). */
+VQSCOPE_API int vqscopeM_single_calculate_mask_test_upper_reference(int handle, int calc, int reference);
+/** Reads the upper mask channel; a reply that is no channel returns -902. Returns 0 on
+ *  success. */
+VQSCOPE_API int vqscopeM_single_calculate_mask_test_upper_reference_query(int handle, int calc,
+                                                                          int *reference);
+/** Mask method ("<calc>:LIM:MASK:METH"): VQSCOPE_MASK_METHOD_ALL or _GATE; any other value
+ *  returns -902 and sends nothing, on simulated instruments too. */
+VQSCOPE_API int vqscopeM_calculate_mask_test_method(int handle, int calc, int method);
+/** Reads the mask method; an unknown reply word returns -902. Returns the status of the
+ *  reply. */
+VQSCOPE_API int vqscopeM_calculate_mask_test_method_query(int handle, int calc, int *method);
+/** Mask gate by times in seconds ("<calc>:LIM:MASK:GATE <start>,<stop>"). */
+VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_time(int handle, int calc, double start,
+                                                              double stop);
+/** Reads the mask gate times ("<calc>:LIM:MASK:GATE?"). */
+VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_time_query(int handle, int calc, double *start,
+                                                                    double *stop);
+/** Mask gate by point numbers ("<calc>:LIM:MASK:GATE:POIN <first>,<last>"). */
+VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_points(int handle, int calc, unsigned first,
+                                                                unsigned last);
+/** Reads the mask gate points ("<calc>:LIM:MASK:GATE:POIN?"). */
+VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_points_query(int handle, int calc, unsigned *first,
+                                                                      unsigned *last);
+/** Mask gate by frequencies in hertz ("<calc>:LIM:MASK:GATE:FREQ <lower>,<upper>"). */
+VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_frequency(int handle, int calc, double lower,
+                                                                   double upper);
+/** Reads the mask gate frequencies ("<calc>:LIM:MASK:GATE:FREQ?"). */
+VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_frequency_query(int handle, int calc,
+                                                                         double *lower, double *upper);
+/** Mask gate at the current cursors ("<calc>:LIM:MASK:GATE:CURS"). */
+VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_cursors(int handle, int calc);
+/** Instrument-wide horizontal mask offset ("CALC:LIM:MASK:HDEL <offset>"). */
+VQSCOPE_API int vqscopeM_calculate_mask_test_horizontal_offset(int handle, double offset);
+/** Reads the horizontal mask offset ("CALC:LIM:MASK:HDEL?"). */
+VQSCOPE_API int vqscopeM_calculate_mask_test_horizontal_offset_query(int handle, double *offset);
+/** Instrument-wide vertical mask offset ("CALC:LIM:MASK:VDEL <offset>"). */
+VQSCOPE_API int vqscopeM_calculate_mask_test_vertical_offset(int handle, double offset);
+/** Reads the vertical mask offset ("CALC:LIM:MASK:VDEL?"). */
+VQSCOPE_API int vqscopeM_calculate_mask_test_vertical_offset_query(int handle, double *offset);
+/** Lets the instrument generate the masks of @p calc ("<calc>:LIM:MASK:AUT?") and writes its
+ *  result. The reply time-out is switched off for this long query and the saved setting is
+ *  restored on every path, also when the query or its reply fails. Returns the status of the
+ *  reply. A simulated instrument writes 0 and generates nothing. */
+VQSCOPE_API int vqscopeM_calculate_mask_test_generate_masks(int handle, int calc, int *result);
+
+/** vqscopeM_single_calculate_limit_test, the limit measurement 40 ("MASK"), the lower and
+ *  upper mask channels, the limit number. */
+VQSCOPE_API int vqscopeM_calculate_mask_test(int handle, int calc, int source, int lower_reference,
+                                             int upper_reference, int number);
+/** Function query (its first operand is written to @p source), then the lower mask, upper
+ *  mask and limit number queries. */
+VQSCOPE_API int vqscopeM_calculate_mask_test_query(int handle, int calc, int *source, int *lower_reference,
+                                                   int *upper_reference, int *number);
+/** Sets the mask gate by @p kind (VQSCOPE_MASK_GATE_): times, points (each value truncated
+ *  toward zero; the low 32 bits of the integer are sent, 0 for a value that is not a finite
+ *  number within 64 bits), frequencies, or the cursors (values unused). Any other kind returns
+ *  -220 and sends nothing. */
+VQSCOPE_API int vqscopeM_calculate_mask_test_gate(int handle, int calc, int kind, double first, double second);
+/** Reads the mask gate by @p kind: points (as doubles), frequencies, and the times for every
+ *  other kind (cursors and unknown kinds included). */
+VQSCOPE_API int vqscopeM_calculate_mask_test_gate_query(int handle, int calc, int kind, double *first,
+                                                        double *second);
 
 #ifdef __cplusplus
 }
