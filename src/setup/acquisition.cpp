@@ -1,0 +1,235 @@
+// acquisition.cpp - acquisition type, averaging, continuous state, sweep mode, record views,
+// arm settings, and the acquisition and arm aggregates.
+#include <unistd.h>
+
+#include "core/dispatch.hpp"
+#include "vqscope.h"
+#include "vqscopesim.h"
+
+namespace {
+
+// Types other than 0 are chosen by averaging on plus one of these keywords; an unknown type
+// is sent as "SCAL".
+constexpr vq::Keyword kAcquisitionTypes[] = {{1, "SCAL"}, {2, "ENV"},  {3, "PDET"},
+                                             {4, "HRES"}, {16, "ETIM"}, {5, "FAST"}};
+constexpr const char *kFallbackType = "SCAL";
+
+// Two-valued settings: the setter sends the first keyword for its own code and the second for
+// every other value; the query knows only these two words.
+constexpr vq::Keyword kSweepModes[] = {{0, "AUTO"}, {1, "NORM"}};
+constexpr vq::Keyword kArmPolarities[] = {{0, "NEG"}, {1, "POS"}};
+constexpr vq::Keyword kAverageViews[] = {{1, "SEGM"}, {0, "AVER"}};
+constexpr vq::Keyword kEnvelopeViews[] = {{1, "MAX"}, {0, "MIN"}};
+
+constexpr int kExternalSource = 14;  // the trigger-source code of the external input
+
+constexpr useconds_t kSettleTime = 100000;  // between the acquisition aggregate's commands
+
+// The type query's reply holds the averaging state and the type keyword ("1;PDET"). Both are
+// read into locals; the caller's output is written only for a recognised reply.
+int receive_state_and_type(const vq::Instrument &ins, int *averaging, vq::Word &word) {
+    const vq::Link *io = vq::link();
+    if (!io) return vq::kErrOpen;
+    int state = 0;
+    vq::Word local;
+    int status = io->receive(ins.handle(), 1, "%d;%255s", &state, local.text);
+    local.text[vq::kTextSize - 1] = '\0';
+    if (status < 0) return status;
+    *averaging = state;
+    word = local;
+    return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- acquisition type and averaging ------------------------------------------------------
+
+VQSCOPE_API int vqscopeM_single_acquisition_type(int handle, int type) {
+    vq::Instrument ins(handle);
+    const char *keyword = vq::keyword_of(kAcquisitionTypes, type);
+    if (keyword == nullptr) keyword = kFallbackType;
+    if (ins.simulated()) return vqscopesim_single_acquisition_type(type);
+    if (type == 0) return vqscopeM_single_acquisition_average(handle, 0);
+    int status = vqscopeM_single_acquisition_average(handle, 1);
+    if (status < 0) return status;
+    return ins.send("AVER:TYPE %s", keyword);
+}
+
+VQSCOPE_API int vqscopeM_single_acquisition_type_query(int handle, int *type) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_acquisition_type_query(type);
+    int status = ins.ask("AVER?;AVER:TYPE?");
+    if (status < 0) return status;
+    int averaging = 0;
+    vq::Word word;
+    status = receive_state_and_type(ins, &averaging, word);
+    if (status < 0) return status;
+    if (averaging == 0) {
+        *type = 0;  // averaging off is type 0 whatever keyword the instrument still holds
+        return status;
+    }
+    return vq::code_of(kAcquisitionTypes, word.text, type) ? status : vq::kErrKeyword;
+}
+
+VQSCOPE_API int vqscopeM_single_acquisition_average(int handle, int state) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_acquisition_average(state);
+    return ins.send("AVER:STAT %d", state);
+}
+
+VQSCOPE_API int vqscopeM_single_acquisition_average_query(int handle, int *state) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_acquisition_average_query(state);
+    return ins.query("AVER?", "%d", state);
+}
+
+VQSCOPE_API int vqscopeM_single_acquisition_count(int handle, int count) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_acquisition_count(count);
+    return ins.send("AVER:COUN %d", count);
+}
+
+VQSCOPE_API int vqscopeM_single_acquisition_count_query(int handle, int *count) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_acquisition_count_query(count);
+    return ins.query("AVER:COUN?", "%d", count);
+}
+
+VQSCOPE_API int vqscopeM_single_acquisition_continuous(int handle, int state) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_acquisition_continuous(state);
+    return ins.send("INIT:CONT %d", state);
+}
+
+VQSCOPE_API int vqscopeM_single_acquisition_continuous_query(int handle, int *state) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_acquisition_continuous_query(state);
+    return ins.query("INIT:CONT?", "%d", state);
+}
+
+// ---- sweep mode and record views ---------------------------------------------------------
+
+VQSCOPE_API int vqscopeM_single_trigger_mode(int handle, int mode) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_mode(mode);
+    return ins.send("SWE:MODE %s", mode == 0 ? "AUTO" : "NORM");
+}
+
+VQSCOPE_API int vqscopeM_single_trigger_mode_query(int handle, int *mode) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_trigger_mode_query(mode);
+    return ins.query_keyword("SWE:MODE?", kSweepModes, mode);
+}
+
+VQSCOPE_API int vqscopeM_average_view(int handle, int view) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_average_view(view);
+    return ins.send("AVER:VIEW %s", view == 1 ? "SEGM" : "AVER");
+}
+
+VQSCOPE_API int vqscopeM_average_view_query(int handle, int *view) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_average_view_query(view);
+    return ins.query_keyword("AVER:VIEW?", kAverageViews, view);
+}
+
+VQSCOPE_API int vqscopeM_envelope_view(int handle, int view) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_envelope_view(view);
+    return ins.send("AVER:ENV:VIEW %s", view == 1 ? "MAX" : "MIN");
+}
+
+VQSCOPE_API int vqscopeM_envelope_view_query(int handle, int *view) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_envelope_view_query(view);
+    return ins.query_keyword("AVER:ENV:VIEW?", kEnvelopeViews, view);
+}
+
+// ---- arm source and polarity -------------------------------------------------------------
+
+VQSCOPE_API int vqscopeM_single_arm_source(int handle, int source) {
+    vq::Instrument ins(handle);
+    vq::Name name;
+    int status = vq::trigger_source_name(source, name);  // -220 on every instrument
+    if (status < 0) return status;
+    if (ins.simulated()) return vqscopesim_single_arm_source(source);
+    return ins.send("ARM:SOUR %s", name);
+}
+
+VQSCOPE_API int vqscopeM_single_arm_source_query(int handle, int *source) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_arm_source_query(source);
+    vq::Word word;
+    int status = ins.query_word("ARM:SOUR?", word);
+    if (status < 0) return status;
+    return vqscopeM_trigger_source_string_to_int(word.text, source);
+}
+
+VQSCOPE_API int vqscopeM_single_arm_polarity(int handle, int polarity) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_arm_polarity(polarity);
+    return ins.send("ARM:POL %s", polarity == 0 ? "NEG" : "POS");
+}
+
+VQSCOPE_API int vqscopeM_single_arm_polarity_query(int handle, int *polarity) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_arm_polarity_query(polarity);
+    return ins.query_keyword("ARM:POL?", kArmPolarities, polarity);
+}
+
+// ---- aggregates --------------------------------------------------------------------------
+
+VQSCOPE_API int vqscopeM_acquisition(int handle, int type, int count, int continuous, int sweep_mode) {
+    int status;
+    if (type != 0) {
+        // Averaging on, then the type (whose setter sends the averaging command once more),
+        // then the count.
+        status = vqscopeM_single_acquisition_average(handle, 1);
+        if (status < 0) return status;
+        status = vqscopeM_single_acquisition_type(handle, type);
+        if (status < 0) return status;
+        status = vqscopeM_single_acquisition_count(handle, count);
+    } else {
+        status = vqscopeM_single_acquisition_average(handle, 0);
+    }
+    if (status < 0) return status;
+    usleep(kSettleTime);
+    status = vqscopeM_single_acquisition_continuous(handle, continuous);
+    if (status < 0) return status;
+    usleep(kSettleTime);
+    return vqscopeM_single_trigger_mode(handle, sweep_mode);
+}
+
+VQSCOPE_API int vqscopeM_acquisition_query(int handle, int *type, int *count, int *continuous, int *sweep_mode) {
+    int status = vqscopeM_single_acquisition_type_query(handle, type);
+    if (status < 0) return status;
+    status = vqscopeM_single_acquisition_count_query(handle, count);
+    if (status < 0) return status;
+    status = vqscopeM_single_acquisition_continuous_query(handle, continuous);
+    if (status < 0) return status;
+    return vqscopeM_single_trigger_mode_query(handle, sweep_mode);
+}
+
+// The level goes to the arm source's own trigger level, which exists only for the inputs and
+// the external input; for any other source the level call sends nothing.
+VQSCOPE_API int vqscopeM_arm(int handle, int source, int polarity, double level) {
+    int status = vqscopeM_single_arm_source(handle, source);
+    if (status < 0) return status;
+    status = vqscopeM_single_arm_polarity(handle, polarity);
+    if (status < 0) return status;
+    return vqscopeM_single_trigger_level(handle, source, level);
+}
+
+VQSCOPE_API int vqscopeM_arm_query(int handle, int *source, int *polarity, double *level) {
+    int status = vqscopeM_single_arm_source_query(handle, source);
+    if (status < 0) return status;
+    status = vqscopeM_single_arm_polarity_query(handle, polarity);
+    if (status < 0) return status;
+    if (*source == kExternalSource) return vqscopeM_single_trigger_level_query(handle, kExternalSource, level);
+    *level = 0.0;
+    return status;
+}
+
+}  // extern "C"

@@ -1,0 +1,203 @@
+// horizontal.cpp - timebase, sample clock, input delay, segments and channel state.
+#include "core/dispatch.hpp"
+#include "vqscope.h"
+#include "vqscopesim.h"
+
+namespace {
+
+// Only these models have a sample clock of their own; every other hardware model is told
+// nothing and reports nothing.
+constexpr auto kClockModels = vq::models(0x12010201, 0x12010202, 0x12010204);
+
+// Setter: 0 "ZOOM", anything else "HIST"; a reply outside the table is -902.
+constexpr vq::Keyword kSegmentModes[] = {{0, "ZOOM"}, {1, "HIST"}};
+
+}  // namespace
+
+extern "C" {
+
+// ---- timebase ----------------------------------------------------------------------------
+
+VQSCOPE_API int vqscopeM_single_horizontal_points(int handle, uint32_t points) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_horizontal_points(points);
+    return ins.send("SWE:POIN %u", points);
+}
+
+VQSCOPE_API int vqscopeM_single_horizontal_points_query(int handle, uint32_t *points) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_horizontal_points_query(points);
+    return ins.query("SWE:POIN?", "%u", points);
+}
+
+VQSCOPE_API int vqscopeM_single_horizontal_time(int handle, double time) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_horizontal_time(time);
+    return ins.send("SWE:TIME %lg", time);
+}
+
+VQSCOPE_API int vqscopeM_single_horizontal_time_query(int handle, double *time) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_horizontal_time_query(time);
+    return ins.query("SWE:TIME?", "%lg", time);
+}
+
+VQSCOPE_API int vqscopeM_single_horizontal_offset_time(int handle, double offset) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_horizontal_offset_time(offset);
+    return ins.send("SWE:OFFS:TIME %lg", offset);
+}
+
+VQSCOPE_API int vqscopeM_single_horizontal_offset_time_query(int handle, double *offset) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_single_horizontal_offset_time_query(offset);
+    return ins.query("SWE:OFFS:TIME?", "%lg", offset);
+}
+
+VQSCOPE_API int vqscopeM_horizontal_interval_query(int handle, double *interval) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_horizontal_interval_query(interval);
+    return ins.query("SWE:TINT?", "%lg", interval);
+}
+
+VQSCOPE_API int vqscopeM_horizontal_sample_rate_query(int handle, double *rate) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_horizontal_sample_rate_query(rate);
+    return ins.query("SWE:CLOC:FREQ?", "%lg", rate);
+}
+
+VQSCOPE_API int vqscopeM_horizontal_offset_reference(int handle, double location) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_horizontal_offset_reference(location);
+    return ins.send("SWE:OREF:LOC %lg", location);
+}
+
+VQSCOPE_API int vqscopeM_horizontal_offset_reference_query(int handle, double *location) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_horizontal_offset_reference_query(location);
+    return ins.query("SWE:OREF:LOC?", "%lg", location);
+}
+
+VQSCOPE_API int vqscopeM_horizontal(int handle, uint32_t points, double time, double offset) {
+    int status = vqscopeM_single_horizontal_points(handle, points);
+    if (status < 0) return status;
+    status = vqscopeM_single_horizontal_time(handle, time);
+    if (status < 0) return status;
+    return vqscopeM_single_horizontal_offset_time(handle, offset);
+}
+
+VQSCOPE_API int vqscopeM_horizontal_query(int handle, uint32_t *points, double *time, double *offset) {
+    int status = vqscopeM_single_horizontal_points_query(handle, points);
+    if (status < 0) return status;
+    status = vqscopeM_single_horizontal_time_query(handle, time);
+    if (status < 0) return status;
+    return vqscopeM_single_horizontal_offset_time_query(handle, offset);
+}
+
+// ---- sample clock ------------------------------------------------------------------------
+
+VQSCOPE_API int vqscopeM_clock_source(int handle, int source) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_clock_source(source);
+    if (!ins.in(kClockModels)) return vq::kOk;
+    return ins.send("SWE:CLOC:SOUR %s", source == 1 ? "EXT" : "INT");
+}
+
+VQSCOPE_API int vqscopeM_clock_source_query(int handle, int *source) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_clock_source_query(source);
+    if (!ins.in(kClockModels)) return vq::kOk;
+    vq::Word word;
+    int status = ins.query_word("SWE:CLOC:SOUR?", word);
+    if (status < 0) return status;
+    // Anything but "EXT" reads as the internal clock, never as an error.
+    *source = word == "EXT" ? 1 : 0;
+    return status;
+}
+
+VQSCOPE_API int vqscopeM_clock_divider(int handle, uint32_t divider) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_clock_divider(divider);
+    if (!ins.in(kClockModels)) return vq::kOk;
+    return ins.send("SWE:CLOC:DIV %u", divider);
+}
+
+VQSCOPE_API int vqscopeM_clock_divider_query(int handle, uint32_t *divider) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_clock_divider_query(divider);
+    if (!ins.in(kClockModels)) return vq::kOk;
+    return ins.query("SWE:CLOC:DIV?", "%u", divider);
+}
+
+// ---- input delay and channel state -------------------------------------------------------
+// The channel keyword is made before the simulator check, so a bad index is -220 everywhere.
+
+VQSCOPE_API int vqscopeM_input_delay(int handle, int channel, double delay) {
+    vq::Instrument ins(handle);
+    vq::Name name;
+    int status = vq::channel_name(channel, name);
+    if (status < 0) return status;
+    if (ins.simulated()) return vqscopesim_input_delay(channel, delay);
+    return ins.send("%s:DEL %lg", name, delay);
+}
+
+VQSCOPE_API int vqscopeM_input_delay_query(int handle, int channel, double *delay) {
+    vq::Instrument ins(handle);
+    vq::Name name;
+    int status = vq::channel_name(channel, name);
+    if (status < 0) return status;
+    if (ins.simulated()) return vqscopesim_input_delay_query(channel, delay);
+    return ins.query(vq::q("%s:DEL?", name), "%lg", delay);
+}
+
+VQSCOPE_API int vqscopeM_channel_enable(int handle, int channel, int state) {
+    vq::Instrument ins(handle);
+    vq::Name name;
+    int status = vq::channel_name(channel, name);
+    if (status < 0) return status;
+    if (ins.simulated()) return vqscopesim_channel_enable(channel, state);
+    return ins.send("%s %d", name, state);
+}
+
+VQSCOPE_API int vqscopeM_channel_query(int handle, int channel, int *state) {
+    vq::Instrument ins(handle);
+    vq::Name name;
+    int status = vq::channel_name(channel, name);
+    if (status < 0) return status;
+    if (ins.simulated()) return vqscopesim_channel_query(channel, state);
+    return ins.query(vq::q("%s?", name), "%d", state);
+}
+
+// ---- segments ----------------------------------------------------------------------------
+
+VQSCOPE_API int vqscopeM_segment_mode(int handle, int mode) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_segment_mode(mode);
+    return ins.send("SWE:SEGM:MODE %s", mode == 0 ? "ZOOM" : "HIST");
+}
+
+VQSCOPE_API int vqscopeM_segment_mode_query(int handle, int *mode) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_segment_mode_query(mode);
+    return ins.query_keyword("SWE:SEGM:MODE?", kSegmentModes, mode);
+}
+
+VQSCOPE_API int vqscopeM_segment_view(int handle, int view) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_segment_view(view);
+    return ins.send("SWE:SEGM:VIEW %d", view);
+}
+
+VQSCOPE_API int vqscopeM_segment_view_query(int handle, int *view) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_segment_view_query(view);
+    return ins.query("SWE:SEGM:VIEW?", "%d", view);
+}
+
+VQSCOPE_API int vqscopeM_segment_count_query(int handle, int *count) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_segment_count_query(count);
+    return ins.query("SWE:SEGM:COUN?", "%d", count);
+}
+
+}  // extern "C"
