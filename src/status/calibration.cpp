@@ -1,0 +1,248 @@
+// calibration.cpp - calibration adjustments, defaults, the calibration store, calibration data,
+// the calibration date, self-calibration and the measured reference frequency.
+//
+// Most commands exist only on some models; a model outside a command's list (and the simulated
+// instrument, unless a twin answers) gets status 0 and nothing is sent.
+#include <cstdint>
+
+#include "core/dispatch.hpp"
+#include "status/calibration_guard.hpp"
+#include "vqscope.h"
+#include "vqscopesim.h"
+
+namespace {
+
+// Guards as the "%u" and "%d" fields of the commands expect them.
+constexpr unsigned kGuard1 = vqcal::kGuard1;
+constexpr unsigned kGuard2 = vqcal::kGuard2;
+constexpr int kGuard2AsInt = vqcal::kGuard2;
+
+constexpr uint32_t kExtendedModel = 0x12000401u;  // its gain and offset commands take A, B, N
+constexpr uint32_t kFourConverterModel = 0x12000101u;
+
+constexpr auto kNarrow = vq::models(0x12010201, 0x12010202, 0x12010204);
+constexpr auto kRangeModels = vq::models(0x12000102);
+constexpr auto kGainModels = vq::models(0x12000101, 0x12000401, 0x12000201, 0x12000202, 0x12000204, 0x12010201,
+                                        0x12010202, 0x12010204, 0x12020201, 0x12020202, 0x12020204);
+constexpr auto kAdcModels = kGainModels;
+
+// Offset data: which outputs a model's reply fills, and whether the query carries A, B, N.
+enum class OffsetReply { kNone, kBoth, kBothWithArguments, kSecondOnly };
+struct OffsetRow {
+    uint32_t model;
+    OffsetReply reply;
+};
+constexpr OffsetRow kOffsetRows[] = {
+    {0x12000101, OffsetReply::kBoth},       {0x12000401, OffsetReply::kBothWithArguments},
+    {0x12000102, OffsetReply::kSecondOnly}, {0x12000201, OffsetReply::kSecondOnly},
+    {0x12000202, OffsetReply::kSecondOnly}, {0x12000204, OffsetReply::kSecondOnly},
+    {0x12010201, OffsetReply::kSecondOnly}, {0x12010202, OffsetReply::kSecondOnly},
+    {0x12010204, OffsetReply::kSecondOnly}, {0x12020201, OffsetReply::kSecondOnly},
+    {0x12020202, OffsetReply::kSecondOnly}, {0x12020204, OffsetReply::kSecondOnly}};
+constexpr OffsetRow kNoOffset{0, OffsetReply::kNone};
+
+constexpr uint32_t kReferenceFrequencyAddress = 0x9010007Cu;
+
+// Every hardware model: any code but the simulated one.
+bool hardware(const vq::Instrument &ins) { return !ins.simulated(); }
+
+}  // namespace
+
+extern "C" {
+
+// ---- adjustments, defaults and the store ----
+
+VQSCOPE_API int vqscopeM_calibrate_trigger_zero_adjust(int handle, int channel, double value) {
+    vq::Instrument ins(handle);
+    int input = vq::input_number(channel);
+    if (!ins.in(kNarrow)) return vq::kOk;
+    return ins.send("CAL:TRIG%d:ZADJ %u,%lg", input, kGuard1, value);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_trigger_gain_adjust(int handle, int channel, double value) {
+    vq::Instrument ins(handle);
+    int input = vq::input_number(channel);
+    if (!ins.in(kNarrow)) return vq::kOk;
+    return ins.send("CAL:TRIG%d:GADJ %u,%lg", input, kGuard1, value);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_range_adjust(int handle, int channel, double value) {
+    vq::Instrument ins(handle);
+    int input = vq::input_number(channel);
+    if (!ins.in(kRangeModels)) return vq::kOk;
+    return ins.send("CAL:RANG%d:ADJ %u,%lg", input, kGuard2, value);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_input_adjust(int handle, int channel, double value) {
+    vq::Instrument ins(handle);
+    int input = vq::input_number(channel);
+    if (!ins.in(kRangeModels)) return vq::kOk;
+    return ins.send("CAL:INP%d:ADJ %u,%lg", input, kGuard2, value);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_gain_adjust(int handle, int channel, double a, double b, int n, double c) {
+    vq::Instrument ins(handle);
+    int input = vq::input_number(channel);
+    if (!ins.in(kGainModels)) return vq::kOk;
+    if (ins.is(kExtendedModel)) return ins.send("CAL:GAIN%d:ADJ %u,%lg,%lg,%d,%lg", input, kGuard1, a, b, n, c);
+    return ins.send("CAL:GAIN%d:ADJ %u,%lg", input, kGuard1, c);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_reference_oscillator_adjust(int handle, int value) {
+    vq::Instrument ins(handle);
+    if (!hardware(ins)) return vq::kOk;
+    return ins.send("CAL:ROSC:ADJ %u,%d", kGuard2, value);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_external_adjust(int handle, double value) {
+    vq::Instrument ins(handle);
+    if (!hardware(ins)) return vq::kOk;
+    return ins.send("CAL:EXT:ADJ %u,%lg", kGuard2, value);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_reference_oscillator_default(int handle) {
+    vq::Instrument ins(handle);
+    if (!hardware(ins)) return vq::kOk;
+    return ins.send("CAL:ROSC:DEF %d", kGuard2AsInt);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_external_default(int handle) {
+    vq::Instrument ins(handle);
+    if (!hardware(ins)) return vq::kOk;
+    return ins.send("CAL:EXT:DEF %d", kGuard2AsInt);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_default(int handle) {
+    vq::Instrument ins(handle);
+    if (!hardware(ins)) return vq::kOk;
+    return ins.send("CAL:DEF %u", kGuard1);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_save(int handle) {
+    vq::Instrument ins(handle);
+    if (!hardware(ins)) return vq::kOk;
+    return ins.send("CAL:SAVE %u", kGuard1);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_restore(int handle) {
+    vq::Instrument ins(handle);
+    if (!hardware(ins)) return vq::kOk;
+    return ins.strout("CAL:REST\n");
+}
+
+// ---- calibration data ----
+
+VQSCOPE_API int vqscopeM_calibrate_range_data_query(int handle, int channel, uint32_t *first, uint32_t *second) {
+    vq::Instrument ins(handle);
+    int input = vq::input_number(channel);
+    if (!ins.in(kRangeModels)) return vq::kOk;
+    return ins.query(vq::q("CAL:RANG%d:DATA?", input), "%u,%u", first, second);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_input_data_query(int handle, int channel, uint32_t *first, uint32_t *second) {
+    vq::Instrument ins(handle);
+    int input = vq::input_number(channel);
+    if (!ins.in(kRangeModels)) return vq::kOk;
+    return ins.query(vq::q("CAL:INP%d:DATA?", input), "%u,%u", first, second);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_trigger_data_query(int handle, int channel, uint32_t *first, uint32_t *second) {
+    vq::Instrument ins(handle);
+    int input = vq::input_number(channel);
+    if (!hardware(ins)) return vq::kOk;
+    return ins.query(vq::q("CAL:TRIG%d:DATA?", input), "%u,%u", first, second);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_external_data_query(int handle, uint32_t *first, uint32_t *second) {
+    vq::Instrument ins(handle);
+    if (!hardware(ins)) return vq::kOk;
+    return ins.query("CAL:EXT:DATA?", "%u,%u", first, second);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_reference_oscillator_data_query(int handle, uint32_t *data) {
+    vq::Instrument ins(handle);
+    if (!hardware(ins)) return vq::kOk;
+    return ins.query("CAL:ROSC:DATA?", "%u", data);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_offset_data_query(int handle, int channel, double a, double b, int n,
+                                                     uint32_t *first, uint32_t *second) {
+    vq::Instrument ins(handle);
+    int input = vq::input_number(channel);
+    switch (vq::row_for<OffsetRow>(kOffsetRows, ins.model(), kNoOffset).reply) {
+    case OffsetReply::kBoth:
+        return ins.query(vq::q("CAL:OFFS%d:DATA?", input), "%u,%u", first, second);
+    case OffsetReply::kBothWithArguments:
+        return ins.query(vq::q("CAL:OFFS%d:DATA? %lg,%lg,%d", input, a, b, n), "%u,%u", first, second);
+    case OffsetReply::kSecondOnly:
+        return ins.query(vq::q("CAL:OFFS%d:DATA?", input), "%u", second);
+    case OffsetReply::kNone:
+        break;
+    }
+    return vq::kOk;
+}
+
+VQSCOPE_API int vqscopeM_calibrate_gain_data_query(int handle, int channel, double a, double b, int n,
+                                                   uint32_t *data) {
+    vq::Instrument ins(handle);
+    int input = vq::input_number(channel);
+    if (!ins.in(kGainModels)) return vq::kOk;
+    if (ins.is(kExtendedModel)) return ins.query(vq::q("CAL:GAIN%d:DATA? %lg,%lg,%d", input, a, b, n), "%u", data);
+    return ins.query(vq::q("CAL:GAIN%d:DATA?", input), "%u", data);
+}
+
+VQSCOPE_API int vqscopeM_calibrate_adc_table_data_query(int handle, int channel, int entry, uint32_t *first,
+                                                        uint32_t *second) {
+    vq::Instrument ins(handle);
+    int input = vq::input_number(channel);
+    if (!ins.in(kRangeModels)) return vq::kOk;
+    return ins.query(vq::q("CAL:ADC%d:TDAT? %d", input, entry), "%u,%u", first, second);
+}
+
+// The converter number goes into the query as given, not as an input number.
+VQSCOPE_API int vqscopeM_calibrate_adc_data_query(int handle, int converter, uint32_t *first, uint32_t *second,
+                                                  uint32_t *third, uint32_t *fourth) {
+    vq::Instrument ins(handle);
+    if (!ins.in(kAdcModels)) return vq::kOk;
+    auto question = vq::q("CAL:ADC:DATA? %d", converter);
+    if (ins.is(kFourConverterModel) || ins.is(kExtendedModel))
+        return ins.query(question, "%u,%u,%u,%u", first, second, third, fourth);
+    return ins.query(question, "%u,%u", first, second);
+}
+
+// ---- date, self-calibration, reference frequency ----
+
+VQSCOPE_API int vqscopeM_calibrate_date(int handle, uint16_t *first, uint16_t *second, uint16_t *third) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_calibrate_date(first, second, third);
+    return ins.query("CAL:DATE?", "%hu,%hu,%hu", first, second, third);
+}
+
+// Self-calibration outlasts any reply time-out, so the time-out is off for the run. It is
+// restored on every path, the failed send and read included, so that a failed run does not
+// leave the instrument without a time-out. A time-out that cannot be switched off does not
+// stop the run: the reply may still come in time.
+VQSCOPE_API int vqscopeM_calibrate(int handle, int *result) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) return vqscopesim_calibrate(result);
+    vq::TimeoutSuspended no_timeout(ins);
+    int status = ins.query("*CAL?", "%d", result);
+    no_timeout.restore();
+    return status;
+}
+
+VQSCOPE_API int vqscopeM_calibrate_reference_frequency_query(int handle, uint32_t *frequency) {
+    vq::Instrument ins(handle);
+    if (ins.simulated()) {
+        *frequency = 0;
+        return vq::kOk;
+    }
+    const vq::Link *io = vq::link();
+    if (!io) return vq::kErrOpen;
+    uint32_t value = 0;
+    int status = io->blkin(handle, kReferenceFrequencyAddress, sizeof value, &value);
+    if (status >= 0) *frequency = value;
+    return status;
+}
+
+}  // extern "C"
