@@ -30,6 +30,8 @@ struct Instrument {
     std::string resource;
     vqlinkctl_config config{};
     std::vector<unsigned char> memory;
+    // Further address windows (registers far above the memory), each {base, bytes}.
+    std::vector<std::pair<uint32_t, std::vector<unsigned char>>> regions;
     int add_failure = 0;
     int last_handle = 0;
     int last_add_type = -1;
@@ -185,6 +187,16 @@ bool next_reply(Session &s, const char *format, std::string &reply) {
     return false;
 }
 
+// The bytes [address, address + count) in the memory or in one region, or null.
+unsigned char *locate(Instrument &instrument, uint32_t address, uint32_t count) {
+    uint64_t end = static_cast<uint64_t>(address) + count;
+    if (end <= instrument.memory.size()) return instrument.memory.data() + address;
+    for (auto &[base, bytes] : instrument.regions)
+        if (address >= base && end <= static_cast<uint64_t>(base) + bytes.size())
+            return bytes.data() + (address - base);
+    return nullptr;
+}
+
 int block_access(int handle, vqlinkctl_kind kind, uint32_t address, uint32_t count, void *in,
                  const void *out) {
     return with_session(handle, [&](Session &s) {
@@ -195,17 +207,16 @@ int block_access(int handle, vqlinkctl_kind kind, uint32_t address, uint32_t cou
             e.result = f;
             return record(s, e);
         }
-        auto &memory = s.instrument->memory;
-        if (static_cast<uint64_t>(address) + count > memory.size() ||
-            (count != 0 && (in == nullptr && out == nullptr))) {
+        unsigned char *bytes = locate(*s.instrument, address, count);
+        if (bytes == nullptr || (count != 0 && (in == nullptr && out == nullptr))) {
             e.result = VQLINK_ERR_ADDRESS;
             return record(s, e);
         }
         if (count != 0) {
             if (kind == VQLINKCTL_BLKIN)
-                std::memcpy(in, memory.data() + address, count);
+                std::memcpy(in, bytes, count);
             else
-                std::memcpy(memory.data() + address, out, count);
+                std::memcpy(bytes, out, count);
         }
         return record(s, e);
     });
@@ -350,9 +361,9 @@ int vqlinkctl_memory_write(int handle, uint32_t address, const void *data, uint3
     Session *s = find_session(handle);
     if (s == nullptr) return VQLINK_ERR_NO_INSTRUMENT;
     std::lock_guard<std::mutex> g(s->instrument->lock);
-    auto &m = s->instrument->memory;
-    if (static_cast<uint64_t>(address) + count > m.size()) return VQLINK_ERR_ADDRESS;
-    if (count) std::memcpy(m.data() + address, data, count);
+    unsigned char *bytes = locate(*s->instrument, address, count);
+    if (bytes == nullptr) return VQLINK_ERR_ADDRESS;
+    if (count) std::memcpy(bytes, data, count);
     return 0;
 }
 
@@ -360,9 +371,18 @@ int vqlinkctl_memory_read(int handle, uint32_t address, void *data, uint32_t cou
     Session *s = find_session(handle);
     if (s == nullptr) return VQLINK_ERR_NO_INSTRUMENT;
     std::lock_guard<std::mutex> g(s->instrument->lock);
-    auto &m = s->instrument->memory;
-    if (static_cast<uint64_t>(address) + count > m.size()) return VQLINK_ERR_ADDRESS;
-    if (count) std::memcpy(data, m.data() + address, count);
+    unsigned char *bytes = locate(*s->instrument, address, count);
+    if (bytes == nullptr) return VQLINK_ERR_ADDRESS;
+    if (count) std::memcpy(data, bytes, count);
+    return 0;
+}
+
+int vqlinkctl_memory_region(int handle, uint32_t base, uint32_t size) {
+    Session *s = find_session(handle);
+    if (s == nullptr) return VQLINK_ERR_NO_INSTRUMENT;
+    std::lock_guard<std::mutex> g(s->instrument->lock);
+    if (static_cast<uint64_t>(base) + size > 0x100000000ull) return VQLINK_ERR_ADDRESS;
+    s->instrument->regions.emplace_back(base, std::vector<unsigned char>(size, 0));
     return 0;
 }
 

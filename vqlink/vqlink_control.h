@@ -105,6 +105,9 @@ VQLINK_API size_t vqlinkctl_pending_replies(int handle);
 /** Direct access to the instrument memory (bypasses the log). 0 = done. */
 VQLINK_API int vqlinkctl_memory_write(int handle, uint32_t address, const void *data, uint32_t count);
 VQLINK_API int vqlinkctl_memory_read(int handle, uint32_t address, void *data, uint32_t count);
+/** Adds a zeroed address window [base, base + size) beside the memory (registers far above it);
+ *  block calls and the memory functions reach it. 0 = done. */
+VQLINK_API int vqlinkctl_memory_region(int handle, uint32_t base, uint32_t size);
 /** Pointer to the instrument memory, for benchmarks and responders. */
 VQLINK_API unsigned char *vqlinkctl_memory(int handle, uint32_t *size);
 

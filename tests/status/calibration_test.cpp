@@ -308,6 +308,13 @@ TEST_F(HardwareTest, ReferenceFrequencyIsAFourByteBlockRead) {
     vqlinkctl_fail_nth(h, 1, -93);
     EXPECT_EQ(vqscopeM_calibrate_reference_frequency_query(h, &frequency), -93);
     EXPECT_EQ(frequency, 77u);
+
+    // With the register window mapped, the four bytes there are the frequency, host order.
+    ASSERT_EQ(vqlinkctl_memory_region(h, 0x90100000u, 0x100), 0);
+    const uint32_t stored = 10000000u;
+    ASSERT_EQ(vqlinkctl_memory_write(h, 0x9010007Cu, &stored, 4), 0);
+    EXPECT_GE(vqscopeM_calibrate_reference_frequency_query(h, &frequency), 0);
+    EXPECT_EQ(frequency, stored);
 }
 
 }  // namespace
