@@ -5,9 +5,14 @@ find_program(VQ_PYTHON3 python3)
 if(VQ_PYTHON3)
     add_test(NAME PythonBinding
         COMMAND ${VQ_PYTHON3} -m pytest -q -p no:cacheprovider ${PROJECT_SOURCE_DIR}/python/tests)
-    set_tests_properties(PythonBinding PROPERTIES
-        ENVIRONMENT "VQSCOPE_LIBRARY=$<TARGET_FILE:vqscope>;LD_LIBRARY_PATH=$<TARGET_FILE_DIR:vqlink>"
-        TIMEOUT 600)
+    set(VQ_PYTHON_ENV "VQSCOPE_LIBRARY=$<TARGET_FILE:vqscope>;LD_LIBRARY_PATH=$<TARGET_FILE_DIR:vqlink>")
+    if(VQSCOPE_SANITIZE MATCHES "address")
+        # The interpreter is not instrumented: the sanitizer runtime must be loaded before the driver.
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+            OUTPUT_VARIABLE VQ_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+        list(APPEND VQ_PYTHON_ENV "LD_PRELOAD=${VQ_ASAN_RUNTIME}" "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    endif()
+    set_tests_properties(PythonBinding PROPERTIES ENVIRONMENT "${VQ_PYTHON_ENV}" TIMEOUT 600)
 else()
     message(STATUS "python3 not found: the Python binding tests are skipped")
 endif()

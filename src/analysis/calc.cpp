@@ -49,16 +49,6 @@ bool function_code(const char *word, int *code) {
     return false;
 }
 
-// A keyword reply converted by a name-table conversion, whose status is the result.
-template <class... A>
-int query_converted(const vq::Instrument &ins, const vq::Query<A...> &question,
-                    int (*convert)(const char *, int *), int *out) {
-    vq::Word word;
-    int status = ins.query_word(question, word);
-    if (status < 0) return status;
-    return convert(word.text, out);
-}
-
 // An operand name from the function reply. A field the reply left out (one-operand functions,
 // "NOOP") is not converted and leaves its output untouched; a field that names no channel fails.
 int operand(const char *field, int *out) {
@@ -298,7 +288,7 @@ VQSCOPE_API int vqscopeM_single_calculate_measure_source_query(int handle, int c
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if (ins.simulated()) return vqscopesim_single_calculate_measure_source_query(calc, source);
-    return query_converted(ins, vq::q("%s:MEAS?", c), vqscopeM_channel_string_to_int, source);
+    return ins.query_converted(vq::q("%s:MEAS?", c), vqscopeM_channel_string_to_int, source);
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_measure_type(int handle, int calc, int measurement) {
@@ -317,7 +307,7 @@ VQSCOPE_API int vqscopeM_single_calculate_measure_type_query(int handle, int cal
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if (ins.simulated()) return vqscopesim_single_calculate_measure_type_query(calc, measurement);
-    return query_converted(ins, vq::q("%s:MEAS:TYPE?", c), vqscopeM_measurement_string_to_int, measurement);
+    return ins.query_converted(vq::q("%s:MEAS:TYPE?", c), vqscopeM_measurement_string_to_int, measurement);
 }
 
 // ---- aggregates --------------------------------------------------------------------------------

@@ -24,16 +24,6 @@ struct EventBit {
 constexpr EventBit kEventBits[] = {{0x12000101u, 1024}};
 constexpr EventBit kEventBitOther = {0, 512};
 
-// A keyword reply converted by a name-table conversion, whose status is the result.
-template <class... A>
-int query_converted(const vq::Instrument &ins, const vq::Query<A...> &question,
-                    int (*convert)(const char *, int *), int *out) {
-    vq::Word word;
-    int status = ins.query_word(question, word);
-    if (status < 0) return status;
-    return convert(word.text, out);
-}
-
 // A gate point given as a double: truncated toward zero to a 64-bit integer whose low 32 bits
 // are sent. A value that is not a finite number within 64 bits has no such integer: 0.
 uint32_t gate_point(double value) {
@@ -75,7 +65,7 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_measurement_query(int handl
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if (ins.simulated()) return vqscopesim_single_calculate_limit_test_measurement_query(calc, measurement);
-    return query_converted(ins, vq::q("%s:LIM:MEAS?", c), vqscopeM_measurement_string_to_int, measurement);
+    return ins.query_converted(vq::q("%s:LIM:MEAS?", c), vqscopeM_measurement_string_to_int, measurement);
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_limit_test_lower_limit(int handle, int calc, double limit) {
@@ -195,7 +185,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_lower_reference_query(int ha
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if (ins.simulated()) return vqscopesim_single_calculate_mask_test_lower_reference_query(calc, reference);
-    return query_converted(ins, vq::q("%s:LIM:MASK:LOW?", c), vqscopeM_channel_string_to_int, reference);
+    return ins.query_converted(vq::q("%s:LIM:MASK:LOW?", c), vqscopeM_channel_string_to_int, reference);
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_upper_reference(int handle, int calc, int reference) {
@@ -215,7 +205,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_upper_reference_query(int ha
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if (ins.simulated()) return vqscopesim_single_calculate_mask_test_upper_reference_query(calc, reference);
-    return query_converted(ins, vq::q("%s:LIM:MASK:UPP?", c), vqscopeM_channel_string_to_int, reference);
+    return ins.query_converted(vq::q("%s:LIM:MASK:UPP?", c), vqscopeM_channel_string_to_int, reference);
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_method(int handle, int calc, int method) {

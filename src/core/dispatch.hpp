@@ -281,6 +281,16 @@ public:
         return query_keyword(q(format), table, code);
     }
 
+    // A keyword reply converted by a name-table conversion (vqscopeM_channel_string_to_int and
+    // the like), whose status is the result: -902 with the output untouched for no match.
+    template <class... A>
+    int query_converted(const Query<A...> &question, int (*convert)(const char *, int *), int *out) const {
+        Word word;
+        int status = query_word(question, word);
+        if (status < 0) return status;
+        return convert(word.text, out);
+    }
+
     // A fixed command as raw bytes: vqlink_strout(handle, text, length).
     int strout(RawText command) const;
 
@@ -323,6 +333,15 @@ private:
     int32_t saved_ = 0;
     bool active_ = false;
 };
+
+// The steps of an aggregate, in order: stops at the first negative status and returns it,
+// else the status of the last step.
+template <class... Step>
+int in_order(Step &&...steps) {
+    int status = kOk;
+    (void)((status = steps(), status >= 0) && ...);
+    return status;
+}
 
 // Copies a NUL-terminated text of at most kTextSize - 1 characters into a caller's buffer.
 void copy_text(char *out, const char *text);

@@ -36,14 +36,6 @@ int query_source(const vq::Instrument &ins, const Question &question, int *sourc
     return vqscopeM_output_source_string_to_int(word.text, source);
 }
 
-// Runs the steps in order and stops at the first negative status; else the last one's.
-template <class... Step>
-int in_order(Step &&...steps) {
-    int status = vq::kOk;
-    (void)((status = steps(), status >= 0) && ...);
-    return status;
-}
-
 }  // namespace
 
 extern "C" {
@@ -139,13 +131,13 @@ VQSCOPE_API int vqscopeM_input_trigger_query(int handle, int line, int *state) {
 }
 
 VQSCOPE_API int vqscopeM_output_trigger(int handle, int line, int state, int source, int polarity) {
-    return in_order([&] { return vqscopeM_single_output_trigger_enable(handle, line, state); },
+    return vq::in_order([&] { return vqscopeM_single_output_trigger_enable(handle, line, state); },
                     [&] { return vqscopeM_single_output_trigger_source(handle, line, source); },
                     [&] { return vqscopeM_single_output_trigger_polarity(handle, line, polarity); });
 }
 
 VQSCOPE_API int vqscopeM_output_trigger_query(int handle, int line, int *state, int *source, int *polarity) {
-    return in_order([&] { return vqscopeM_single_output_trigger_state_query(handle, line, state); },
+    return vq::in_order([&] { return vqscopeM_single_output_trigger_state_query(handle, line, state); },
                     [&] { return vqscopeM_single_output_trigger_source_query(handle, line, source); },
                     [&] { return vqscopeM_single_output_trigger_polarity_query(handle, line, polarity); });
 }
@@ -218,11 +210,11 @@ VQSCOPE_API int vqscopeM_single_output_external_pulse_period_query(int handle, d
 // The pulse settings matter only when the output carries pulses; the period goes first.
 VQSCOPE_API int vqscopeM_output_external(int handle, int state, int source, int polarity, int pulse_mode,
                                          double period) {
-    int status = in_order([&] { return vqscopeM_single_output_external_enable(handle, state); },
+    int status = vq::in_order([&] { return vqscopeM_single_output_external_enable(handle, state); },
                           [&] { return vqscopeM_single_output_external_source(handle, source); },
                           [&] { return vqscopeM_single_output_external_polarity(handle, polarity); });
     if (status < 0 || source != kPulseSource) return status;
-    return in_order([&] { return vqscopeM_single_output_external_pulse_period(handle, period); },
+    return vq::in_order([&] { return vqscopeM_single_output_external_pulse_period(handle, period); },
                     [&] { return vqscopeM_single_output_external_pulse_mode(handle, pulse_mode); });
 }
 
@@ -230,11 +222,11 @@ VQSCOPE_API int vqscopeM_output_external(int handle, int state, int source, int 
 // mode goes first here.
 VQSCOPE_API int vqscopeM_output_external_query(int handle, int *state, int *source, int *polarity, int *pulse_mode,
                                                double *period) {
-    int status = in_order([&] { return vqscopeM_single_output_external_state_query(handle, state); },
+    int status = vq::in_order([&] { return vqscopeM_single_output_external_state_query(handle, state); },
                           [&] { return vqscopeM_single_output_external_source_query(handle, source); },
                           [&] { return vqscopeM_single_output_external_polarity_query(handle, polarity); });
     if (status < 0 || *source != kPulseSource) return status;
-    return in_order([&] { return vqscopeM_single_output_external_pulse_mode_query(handle, pulse_mode); },
+    return vq::in_order([&] { return vqscopeM_single_output_external_pulse_mode_query(handle, pulse_mode); },
                     [&] { return vqscopeM_single_output_external_pulse_period_query(handle, period); });
 }
 
@@ -265,12 +257,12 @@ VQSCOPE_API int vqscopeM_single_output_reference_oscillator_query(int handle, in
 }
 
 VQSCOPE_API int vqscopeM_output_reference_oscillator(int handle, int state, int source) {
-    return in_order([&] { return vqscopeM_single_output_reference_oscillator_enable(handle, state); },
+    return vq::in_order([&] { return vqscopeM_single_output_reference_oscillator_enable(handle, state); },
                     [&] { return vqscopeM_single_reference_oscillator_source(handle, source); });
 }
 
 VQSCOPE_API int vqscopeM_output_reference_oscillator_query(int handle, int *state, int *source) {
-    return in_order([&] { return vqscopeM_single_output_reference_oscillator_query(handle, state); },
+    return vq::in_order([&] { return vqscopeM_single_output_reference_oscillator_query(handle, state); },
                     [&] { return vqscopeM_single_reference_oscillator_source_query(handle, source); });
 }
 

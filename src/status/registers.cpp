@@ -48,14 +48,6 @@ int read_digitizer(int handle, int n, vq::QueryText query, int (*twin)(int, int 
     return ins.query(vq::q(query, n), "%d", value);
 }
 
-// Runs the steps in order and stops at the first negative status; else the last one's.
-template <class... Step>
-int in_order(Step &&...steps) {
-    int status = vq::kOk;
-    (void)((status = steps(), status >= 0) && ...);
-    return status;
-}
-
 }  // namespace
 
 extern "C" {
@@ -200,7 +192,7 @@ VQSCOPE_API int vqscopeM_status(int handle, int condition, int *status_byte, int
                                 int *operation, int *standard, int *questionable, int *voltage,
                                 int *calibration, int *digitizer1, int *digitizer2) {
     if (condition) {
-        return in_order([&] { return vqscopeM_single_status_register_query(handle, status_byte); },
+        return vq::in_order([&] { return vqscopeM_single_status_register_query(handle, status_byte); },
                         [&] { return vqscopeM_single_standard_register_query(handle, standard); },
                         [&] { return vqscopeM_single_frequency_register_condition_query(handle, frequency); },
                         [&] { return vqscopeM_single_test_register_condition_query(handle, test); },
@@ -211,7 +203,7 @@ VQSCOPE_API int vqscopeM_status(int handle, int condition, int *status_byte, int
                         [&] { return vqscopeM_single_digitizer_register_condition_query(handle, 1, digitizer1); },
                         [&] { return vqscopeM_single_digitizer_register_condition_query(handle, 2, digitizer2); });
     }
-    return in_order([&] { return vqscopeM_single_status_register_query(handle, status_byte); },
+    return vq::in_order([&] { return vqscopeM_single_status_register_query(handle, status_byte); },
                     [&] { return vqscopeM_single_standard_register_query(handle, standard); },
                     [&] { return vqscopeM_single_frequency_register_query(handle, frequency); },
                     [&] { return vqscopeM_single_test_register_query(handle, test); },
@@ -226,7 +218,7 @@ VQSCOPE_API int vqscopeM_status(int handle, int condition, int *status_byte, int
 VQSCOPE_API int vqscopeM_event_status_enable(int handle, int status_byte, int frequency, int test, int operation,
                                              int standard, int questionable, int voltage, int calibration,
                                              int digitizer1, int digitizer2) {
-    return in_order([&] { return vqscopeM_single_status_register_enable(handle, status_byte); },
+    return vq::in_order([&] { return vqscopeM_single_status_register_enable(handle, status_byte); },
                     [&] { return vqscopeM_single_standard_register_enable(handle, standard); },
                     [&] { return vqscopeM_single_frequency_register_enable(handle, frequency); },
                     [&] { return vqscopeM_single_test_register_enable(handle, test); },
@@ -241,7 +233,7 @@ VQSCOPE_API int vqscopeM_event_status_enable(int handle, int status_byte, int fr
 VQSCOPE_API int vqscopeM_event_status_enable_query(int handle, int *status_byte, int *frequency, int *test,
                                                    int *operation, int *standard, int *questionable, int *voltage,
                                                    int *calibration, int *digitizer1, int *digitizer2) {
-    return in_order([&] { return vqscopeM_single_status_register_enable_query(handle, status_byte); },
+    return vq::in_order([&] { return vqscopeM_single_status_register_enable_query(handle, status_byte); },
                     [&] { return vqscopeM_single_standard_register_enable_query(handle, standard); },
                     [&] { return vqscopeM_single_frequency_register_enable_query(handle, frequency); },
                     [&] { return vqscopeM_single_test_register_enable_query(handle, test); },

@@ -1,0 +1,1 @@
+"""A front panel in the browser for vqscope instruments: `vqscope-panel [RESOURCE]`."""

@@ -1,0 +1,539 @@
+'use strict';
+// The front panel: controls that each make one API request, a display refreshed from the
+// server's decimated frames, cursors, measurements, exports and the driver-status log.
+(function () {
+  const token = new URLSearchParams(location.search).get('token') || '';
+  const COLORS = {
+    INP1: '#f5d000', INP2: '#00d0ff', INP3: '#ff4fa8', INP4: '#40e060',
+    REF1: '#ff9a3c', REF2: '#c8a2ff', REF3: '#bbbbbb', REF4: '#ff6b6b',
+  };
+  const COUPLINGS = [[0, 'AC'], [1, 'DC'], [2, 'AC + high-pass']];
+  const IMPEDANCES = [[50, '50 Ω'], [1e6, '1 MΩ']];
+  const MEASUREMENT_TEXT = {
+    AC: 'AC rms', AMPL: 'amplitude', AVER: 'mean', CAV: 'cycle mean', CFR: 'cycle frequency', CPER: 'cycle period',
+    CRMS: 'cycle rms', DC: 'DC rms', FREQ: 'frequency', FTIM: 'fall time', HIGH: 'top level', LOW: 'base level',
+    MAX: 'maximum', MIN: 'minimum', MID: 'middle level', NDUT: 'negative duty cycle', NWID: 'negative width',
+    PDUT: 'positive duty cycle', PER: 'period', PHAS: 'phase', PTP: 'peak to peak', PWID: 'positive width',
+    RTIM: 'rise time', SDEV: 'standard deviation', TMAX: 'time of maximum', TMIN: 'time of minimum',
+    ROV: 'rise overshoot', FOV: 'fall overshoot', RPR: 'rise preshoot', FPR: 'fall preshoot',
+  };
+  const MEASUREMENT_UNITS = {
+    FREQ: 'Hz', CFR: 'Hz', PER: 's', CPER: 's', FTIM: 's', RTIM: 's', NWID: 's', PWID: 's', TMAX: 's', TMIN: 's',
+    REDG: 's', FEDG: 's', RTCR: 's', FTCR: 's', PDUT: '%', NDUT: '%', ROV: '%', FOV: '%', RPR: '%', FPR: '%',
+    PHAS: '°', ENOB: 'bits', SNR: 'dB', SNDR: 'dB', SFDR: 'dB', THD: 'dB', MASK: '',
+  };
+  const $ = id => document.getElementById(id);
+  const app = { state: null, tables: null, frame: null, cursors: [null, null], active: 0, measurementValues: {},
+    refreshing: false, again: false, looping: false };
+  window.vqpanel = app;  // for the browser test and the curious
+
+  // ---- numbers ----
+  const PREFIX = { f: 1e-15, p: 1e-12, n: 1e-9, u: 1e-6, 'µ': 1e-6, m: 1e-3, '': 1, k: 1e3, M: 1e6, G: 1e9, T: 1e12 };
+  function si(v, unit, digits) {
+    if (v === null || v === undefined || !isFinite(v)) return '—';
+    if (v === 0) return '0 ' + unit;
+    const [f, p] = window.plotPrefixFor(Math.abs(v));
+    return parseFloat((v / f).toPrecision(digits || 4)) + ' ' + p + unit;
+  }
+  function eng(v) {
+    if (v === null || v === undefined || !isFinite(v)) return '';
+    if (v === 0) return '0';
+    const [f, p] = window.plotPrefixFor(Math.abs(v));
+    return parseFloat((v / f).toPrecision(6)) + (p === 'µ' ? 'u' : p);
+  }
+  // "2u", "1.5 m", "500n", "1e-6" -> numbers; anything else goes to the server as typed, which
+  // answers with what is wrong with it.
+  function parseSI(text) {
+    const m = /^\s*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)\s*([fpnuµmkMGT]?)\s*(?:[a-zA-ZΩ/%°]*)\s*$/.exec(text);
+    return m ? parseFloat(m[1]) * PREFIX[m[2]] : text;
+  }
+
+  // ---- status log ----
+  const logEntries = [];
+  function describe(e) {
+    const where = e.channel ? ' (' + e.channel + ')' : '';
+    if (e.function) return e.function + ' returned ' + e.status + ': ' + e.message + where;
+    return (e.message || 'request failed') + where;
+  }
+  function report(e, level) {
+    if (!e) return;
+    const text = describe(e);
+    const key = level + '|' + text;
+    const i = logEntries.findIndex(x => x.key === key);
+    let entry;
+    if (i >= 0) { entry = logEntries.splice(i, 1)[0]; entry.count++; } else entry = { key, text, level, count: 1 };
+    entry.time = new Date().toLocaleTimeString();
+    logEntries.unshift(entry);
+    logEntries.length = Math.min(logEntries.length, 60);
+    renderLog();
+  }
+  function renderLog() {
+    const ol = $('log');
+    ol.replaceChildren(...logEntries.map(x => {
+      const li = document.createElement('li');
+      li.className = x.level;
+      li.textContent = x.time + '  ' + x.text + ' ';
+      if (x.count > 1) { const c = document.createElement('span'); c.className = 'count'; c.textContent = '×' + x.count; li.append(c); }
+      return li;
+    }));
+  }
+  function banner(e, level) {
+    const b = $('banner');
+    if (!e) { b.hidden = true; return; }
+    b.className = level || '';
+    b.textContent = describe(e);
+    b.hidden = false;
+  }
+
+  // ---- API ----
+  async function api(method, path, body, quiet) {
+    const headers = { 'X-Vqscope-Token': token };
+    if (body !== undefined) headers['Content-Type'] = 'application/json';
+    let res, payload;
+    try {
+      res = await fetch('api/' + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+    } catch (err) {
+      const e = { message: 'the panel server does not answer (' + err.message + ')' };
+      report(e, 'error'); banner(e);
+      return null;
+    }
+    try { payload = await res.json(); } catch (err) { payload = { ok: false, error: { message: 'HTTP ' + res.status } }; }
+    (payload.warnings || []).forEach(w => report(w, 'warning'));
+    if (!payload.ok) { report(payload.error, 'error'); banner(payload.error); } else if (!quiet) banner(null);
+    if (payload.state) applyState(payload.state);
+    return payload;
+  }
+  async function act(path, body) {
+    const p = await api('POST', path, body);
+    if (p && p.state && p.state.connected) refresh();
+    return p;
+  }
+
+  // ---- state -> controls ----
+  function option(value, text) { const o = document.createElement('option'); o.value = value; o.textContent = text; return o; }
+  function setSelect(sel, value) {
+    if (value === null || value === undefined) { sel.value = ''; return; }
+    if (![...sel.options].some(o => o.value === String(value))) sel.append(option(value, String(value)));
+    sel.value = String(value);
+  }
+  // Controls always show what the instrument reports: after a refused value, the setting in force.
+  function setField(input, value) { input.value = eng(value); }
+
+  function channelNames(s) {
+    const names = (s.inputs || []).map(c => c.name);
+    return names.concat((s.references || []).map(r => r.name));
+  }
+
+  function buildInputs(s) {
+    const body = $('inputs').tBodies[0];
+    if (body.rows.length === s.inputs.length && body.dataset.count === String(s.inputs.length)) return;
+    body.dataset.count = String(s.inputs.length);
+    body.replaceChildren();
+    for (const c of s.inputs) {
+      const tr = body.insertRow();
+      tr.dataset.channel = c.index;
+      tr.innerHTML =
+        '<td class="name"></td>' +
+        '<td><input type="checkbox" data-setting="enabled"></td>' +
+        '<td><input class="num" data-setting="range"> <button class="step" data-step="-1" title="Smaller range">▼</button>' +
+        '<button class="step" data-step="1" title="Larger range">▲</button></td>' +
+        '<td><input class="num" data-setting="offset"></td>' +
+        '<td><select data-setting="coupling"></select></td>' +
+        '<td><select data-setting="impedance"></select></td>';
+      const name = tr.cells[0];
+      name.textContent = c.name;
+      name.style.color = COLORS[c.name];
+      name.style.textShadow = '0 0 1px #000';
+      COUPLINGS.forEach(([v, t]) => tr.querySelector('[data-setting=coupling]').append(option(v, t)));
+      IMPEDANCES.forEach(([v, t]) => tr.querySelector('[data-setting=impedance]').append(option(v, t)));
+    }
+  }
+
+  function buildReferences(s) {
+    const body = $('references').tBodies[0];
+    if (body.rows.length !== s.references.length) {
+      body.replaceChildren();
+      for (const r of s.references) {
+        const tr = body.insertRow();
+        tr.dataset.channel = r.index;
+        tr.innerHTML =
+          '<td class="name"></td>' +
+          '<td><label><input type="checkbox" data-ref="show"> show</label></td>' +
+          '<td><select data-ref="source" title="Channel to store"></select> <button data-ref="store">Store</button></td>' +
+          '<td><input type="file" accept=".csv,.txt,text/csv" data-ref="load" title="Load a CSV file (time, volts)"></td>';
+        tr.cells[0].textContent = r.name;
+        tr.cells[0].style.color = COLORS[r.name];
+      }
+    }
+    const sources = channelNames(s);
+    for (const tr of body.rows) {
+      const sel = tr.querySelector('[data-ref=source]');
+      const keep = sel.value;
+      if (sel.options.length !== sources.length) {
+        sel.replaceChildren(...sources.map(n => option(app.tables ? app.tables.channels.indexOf(n) : n, n)));
+        if (keep) sel.value = keep;
+      }
+    }
+  }
+
+  function fillChannelSelect(sel, names, useIndex) {
+    const keep = sel.value;
+    const values = names.map(n => useIndex && app.tables ? String(app.tables.channels.indexOf(n)) : n);
+    if ([...sel.options].map(o => o.value).join() !== values.join()) {
+      sel.replaceChildren(...names.map((n, i) => option(values[i], n)));
+      if (values.includes(keep)) sel.value = keep;
+    }
+  }
+
+  function applyState(s) {
+    app.state = s;
+    const connected = !!s.connected;
+    document.body.classList.toggle('connected', connected);
+    for (const el of document.querySelectorAll('#controls input, #controls select, #controls button, #toolbar button, #cursors input, #cursors select, #measurements select, #measurements button'))
+      el.disabled = !connected;
+    $('disconnect').disabled = !connected;
+    $('reset').disabled = !connected;
+    $('test-signal').hidden = !(connected && s.simulated);
+    if (!connected) {
+      $('identity').textContent = 'not connected';
+      updateRunState();
+      return;
+    }
+    if (!$('resource').value) $('resource').value = s.resource || '';
+    const id = s.identity || {};
+    $('identity').innerHTML = '';
+    const parts = [['', id.idn || '—'], ['model ', id.model || '—'], ['inputs ', id.inputs], ['driver ', id.driver_revision || '—']];
+    parts.forEach(([label, value]) => { const b = document.createElement('b'); b.textContent = value; $('identity').append(label, b, '   '); });
+    if (s.simulated) $('identity').append('(simulated)');
+
+    buildInputs(s);
+    for (const c of s.inputs) {
+      const tr = $('inputs').querySelector('tr[data-channel="' + c.index + '"]');
+      tr.querySelector('[data-setting=enabled]').checked = !!c.enabled;
+      setField(tr.querySelector('[data-setting=range]'), c.range);
+      setField(tr.querySelector('[data-setting=offset]'), c.offset);
+      setSelect(tr.querySelector('[data-setting=coupling]'), c.coupling);
+      setSelect(tr.querySelector('[data-setting=impedance]'), c.impedance);
+      tr.cells[0].title = c.generator ? 'test signal: ' + c.generator.shape + ', ' + si(c.generator.amplitude, 'V') +
+        ' peak, ' + si(c.generator.frequency, 'Hz') : '';
+    }
+    const tb = s.timebase;
+    setField($('tb-points'), tb.points);
+    setField($('tb-time'), tb.time);
+    setField($('tb-offset'), tb.offset);
+    $('sample-rate').textContent = si(tb.sample_rate, 'S/s');
+    const flags = [];
+    if (tb.flags & 1) flags.push('interleaved');
+    if (tb.flags & 16) flags.push('equivalent time');
+    if (tb.flags & 32) flags.push('virtual record ' + tb.virtual_points + ' points');
+    $('tb-flags').textContent = flags.join(', ');
+
+    const tr = s.trigger;
+    setSelect($('trig-source'), tr.source);
+    $('trig-level').disabled = tr.level === null;
+    setField($('trig-level'), tr.level);
+    setSelect($('trig-slope'), tr.slope);
+    setSelect($('trig-mode'), tr.mode);
+    setSelect($('acq-type'), s.acquisition.type);
+    setField($('acq-count'), s.acquisition.count);
+
+    buildReferences(s);
+    for (const r of s.references) {
+      const row = $('references').querySelector('tr[data-channel="' + r.index + '"]');
+      row.querySelector('[data-ref=show]').checked = !!r.enabled;
+    }
+    const names = channelNames(s);
+    fillChannelSelect($('ts-channel'), s.inputs.map(c => c.name), true);
+    fillChannelSelect($('measurement-channel'), names, true);
+    fillChannelSelect($('cursor-channel'), names, false);
+    renderMeasurements();
+    (s.errors || []).forEach(e => report(e, 'error'));
+    updateRunState();
+  }
+
+  function updateRunState() {
+    const running = app.state && app.state.connected ? app.state.running : 'stop';
+    $('run-state').textContent = running === 'run' ? 'Running' : running === 'single' ? 'Waiting for trigger' : 'Stopped';
+    $('run-state').classList.toggle('running', running !== 'stop');
+    $('run').classList.toggle('active', running === 'run');
+    $('single').classList.toggle('active', running === 'single');
+    if (running !== 'stop') loop();
+  }
+
+  // ---- display ----
+  const plot = window.createPlot($('plot'), t => placeCursor(t));
+  app.renderer = plot.kind;
+  app.plotCanvas = () => plot.canvas();
+  $('renderer').textContent = plot.kind === 'uplot' ? 'uPlot' : 'built-in renderer';
+  plot.setFrame(null, COLORS);
+
+  async function refresh() {
+    if (!app.state || !app.state.connected) return;
+    if (app.refreshing) { app.again = true; return; }
+    app.refreshing = true;
+    try {
+      const p = await api('POST', 'waveforms', { width: plot.columns() }, true);
+      if (p && p.ok) {
+        app.state.running = p.running;
+        if (p.complete) {
+          app.frame = p.frame;
+          app.frames = (app.frames || 0) + 1;
+          plot.setFrame(p.frame, COLORS);
+          renderLegend(p.frame, p.errors || []);
+          (p.errors || []).forEach(e => report(e, 'error'));
+          app.measurementValues = {};
+          (p.measurements || []).forEach(m => { app.measurementValues[m.id] = m; if (m.error) report(Object.assign({}, m.error), 'error'); });
+          renderMeasurements();
+          await cursorValues();
+        }
+        updateRunState();
+      }
+    } finally {
+      app.refreshing = false;
+      if (app.again) { app.again = false; refresh(); }
+    }
+  }
+
+  async function loop() {
+    if (app.looping) return;
+    app.looping = true;
+    try {
+      while (app.state && app.state.connected && app.state.running !== 'stop') {
+        await refresh();
+        await new Promise(r => setTimeout(r, app.state.running === 'run' ? 15 : 100));
+      }
+    } finally { app.looping = false; }
+  }
+
+  function renderLegend(frame, errors) {
+    const legend = $('legend');
+    legend.replaceChildren();
+    for (const s of frame.series) {
+      const span = document.createElement('span');
+      span.className = 'entry';
+      const sw = document.createElement('span');
+      sw.className = 'swatch'; sw.style.background = COLORS[s.name];
+      span.append(sw, s.name + ' · ' + s.points.toLocaleString() + ' points');
+      legend.append(span);
+    }
+    for (const e of errors) {
+      if (!e.channel) continue;
+      const span = document.createElement('span');
+      span.className = 'entry failed';
+      span.textContent = e.channel + ': ' + (e.function === 'vqscopeM_read_waveform' && e.status === -1
+        ? 'no waveform' : e.function + ' returned ' + e.status);
+      span.title = describe(e);
+      legend.append(span);
+    }
+    if (!frame.series.length && !errors.length) legend.textContent = 'No channel is shown.';
+  }
+
+  // ---- cursors ----
+  function placeCursor(t) {
+    app.cursors[app.active] = t;
+    if (app.active === 0) setActive(1);
+    cursorsChanged();
+  }
+  function setActive(i) {
+    app.active = i;
+    document.querySelector('input[name=active-cursor][value="' + (i + 1) + '"]').checked = true;
+  }
+  function cursorsChanged() {
+    plot.setCursors(app.cursors);
+    setField($('t1'), app.cursors[0]);
+    setField($('t2'), app.cursors[1]);
+    cursorValues();
+  }
+  async function cursorValues() {
+    const [t1, t2] = app.cursors;
+    const dt = t1 !== null && t2 !== null ? t2 - t1 : null;
+    $('delta-t').textContent = dt === null ? '—' : si(dt, 's');
+    $('inv-delta-t').textContent = dt ? si(1 / Math.abs(dt), 'Hz') : '—';
+    const channel = $('cursor-channel').value;
+    let v1 = null, v2 = null;
+    if ((t1 !== null || t2 !== null) && channel && app.frame && app.frame.series.some(s => s.name === channel)) {
+      const p = await api('POST', 'cursors', { channel, t1, t2 }, true);
+      if (p && p.ok) { v1 = p.v1; v2 = p.v2; }
+    }
+    $('v1').textContent = si(v1, 'V');
+    $('v2').textContent = si(v2, 'V');
+    $('delta-v').textContent = v1 !== null && v2 !== null ? si(v2 - v1, 'V') : '—';
+  }
+
+  // ---- measurements ----
+  function renderMeasurements() {
+    const body = $('measurement-list').tBodies[0];
+    const list = (app.state && app.state.measurements) || [];
+    body.replaceChildren();
+    for (const m of list) {
+      const tr = body.insertRow();
+      const kw = app.tables ? app.tables.measurements[m.measurement] || String(m.measurement) : String(m.measurement);
+      const ch = app.tables ? app.tables.channels[m.channel] || String(m.channel) : String(m.channel);
+      tr.insertCell().textContent = kw + (MEASUREMENT_TEXT[kw] ? ' (' + MEASUREMENT_TEXT[kw] + ')' : '') + ' on ' + ch;
+      const value = tr.insertCell();
+      const got = app.measurementValues[m.id];
+      if (got && got.error) { value.className = 'error'; value.textContent = got.error.function + ' returned ' + got.error.status + ': ' + got.error.message; }
+      else value.textContent = got ? si(got.value, kw in MEASUREMENT_UNITS ? MEASUREMENT_UNITS[kw] : 'V') : '…';
+      const rm = document.createElement('button');
+      rm.textContent = 'Remove';
+      rm.onclick = () => act('measurements', { action: 'remove', id: m.id });
+      tr.insertCell().append(rm);
+    }
+  }
+
+  // ---- exports ----
+  function shownNames() { return app.frame ? app.frame.series.map(s => s.name) : []; }
+  function exportCsv() {
+    const a = document.createElement('a');
+    a.href = 'api/export.csv?token=' + encodeURIComponent(token) + '&channels=' + encodeURIComponent(shownNames().join(','));
+    a.download = 'vqscope-waveforms.csv';
+    document.body.append(a); a.click(); a.remove();
+  }
+  function exportPng() {
+    const source = plot.canvas();
+    if (!source) return;
+    const scale = source.width / source.clientWidth || 1;
+    const head = Math.round(26 * scale);
+    const out = document.createElement('canvas');
+    out.width = source.width; out.height = source.height + head;
+    const ctx = out.getContext('2d');
+    ctx.fillStyle = '#101216'; ctx.fillRect(0, 0, out.width, out.height);
+    ctx.drawImage(source, 0, head);
+    ctx.font = (12 * scale) + 'px system-ui, sans-serif';
+    ctx.textBaseline = 'middle';
+    let x = 10 * scale;
+    const items = shownNames().map(n => [n, COLORS[n]]);
+    if (app.cursors[0] !== null && app.cursors[1] !== null)
+      items.push(['ΔT ' + $('delta-t').textContent + '  1/ΔT ' + $('inv-delta-t').textContent + '  ΔV ' + $('delta-v').textContent, '#ffffff']);
+    items.push([new Date().toISOString().replace('T', ' ').slice(0, 19) + '  ' + ((app.state && app.state.identity && app.state.identity.idn) || ''), '#9aa0aa']);
+    for (const [text, color] of items) {
+      ctx.fillStyle = color; ctx.fillText(text, x, head / 2);
+      x += ctx.measureText(text).width + 18 * scale;
+    }
+    out.toBlob(blob => {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(blob);
+      a.download = 'vqscope-display.png';
+      document.body.append(a); a.click(); a.remove();
+      setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    }, 'image/png');
+  }
+
+  // ---- wiring ----
+  $('connect-form').addEventListener('submit', async e => {
+    e.preventDefault();
+    app.frame = null; plot.setFrame(null, COLORS); $('legend').replaceChildren();
+    await act('connect', { resource: $('resource').value || 'SIM VQ7312 VXI', reset: $('reset-on-connect').checked });
+  });
+  $('disconnect').onclick = async () => {
+    await api('POST', 'disconnect', {});
+    app.frame = null; plot.setFrame(null, COLORS); $('legend').replaceChildren();
+  };
+  $('reset').onclick = () => act('reset', {});
+  $('find-cards').onclick = async () => {
+    const p = await api('POST', 'cards', {});
+    if (p && p.ok) {
+      $('cards').replaceChildren(...p.cards.map(c => option(c, c)));
+      report({ message: p.cards.length ? 'cards found: ' + p.cards.join(', ') : 'no card was found' }, 'warning');
+    }
+  };
+
+  $('inputs').addEventListener('change', e => {
+    const el = e.target, tr = el.closest('tr');
+    if (!tr || !el.dataset.setting) return;
+    let value = el.type === 'checkbox' ? (el.checked ? 1 : 0) : el.tagName === 'SELECT' ? Number(el.value) : parseSI(el.value);
+    act('input', { channel: Number(tr.dataset.channel), setting: el.dataset.setting, value });
+  });
+  $('inputs').addEventListener('click', e => {
+    const el = e.target;
+    if (!el.dataset || !el.dataset.step) return;
+    act('input/step', { channel: Number(el.closest('tr').dataset.channel), step: Number(el.dataset.step) });
+  });
+
+  const fieldActions = [
+    ['tb-points', 'timebase', 'points'], ['tb-time', 'timebase', 'time'], ['tb-offset', 'timebase', 'offset'],
+    ['trig-level', 'trigger', 'level'], ['acq-count', 'acquisition', 'count'],
+  ];
+  for (const [id, path, setting] of fieldActions)
+    $(id).addEventListener('change', () => act(path, { setting, value: parseSI($(id).value) }));
+  const selectActions = [['trig-source', 'trigger', 'source'], ['trig-slope', 'trigger', 'slope'], ['trig-mode', 'trigger', 'mode'],
+    ['acq-type', 'acquisition', 'type']];
+  for (const [id, path, setting] of selectActions)
+    $(id).addEventListener('change', () => act(path, { setting, value: Number($(id).value) }));
+  $('faster').onclick = () => act('timebase/step', { direction: 1 });
+  $('slower').onclick = () => act('timebase/step', { direction: -1 });
+
+  $('run').onclick = () => act('acquire', { mode: 'run' });
+  $('single').onclick = () => act('acquire', { mode: 'single' });
+  $('stop').onclick = () => act('acquire', { mode: 'stop' });
+  $('export-csv').onclick = exportCsv;
+  $('export-png').onclick = exportPng;
+
+  $('references').addEventListener('change', async e => {
+    const el = e.target, tr = el.closest('tr');
+    if (!tr) return;
+    const channel = Number(tr.dataset.channel);
+    if (el.dataset.ref === 'show') act('reference/show', { channel, state: el.checked ? 1 : 0 });
+    if (el.dataset.ref === 'load' && el.files.length) {
+      const text = await el.files[0].text();
+      el.value = '';
+      act('reference/load', { channel, csv: text });
+    }
+  });
+  $('references').addEventListener('click', e => {
+    const el = e.target;
+    if (!el.dataset || el.dataset.ref !== 'store') return;
+    const tr = el.closest('tr');
+    act('reference/store', { destination: Number(tr.dataset.channel), source: Number(tr.querySelector('[data-ref=source]').value) });
+  });
+
+  $('test-signal-form').addEventListener('submit', e => {
+    e.preventDefault();
+    act('testsignal', { channel: Number($('ts-channel').value), shape: $('ts-shape').value,
+      amplitude: parseSI($('ts-amplitude').value), frequency: parseSI($('ts-frequency').value), offset: parseSI($('ts-offset').value) });
+  });
+  $('ts-off').onclick = () => act('testsignal', { channel: Number($('ts-channel').value), shape: 'off' });
+
+  $('measurement-form').addEventListener('submit', e => {
+    e.preventDefault();
+    act('measurements', { action: 'add', measurement: Number($('measurement-kind').value), channel: Number($('measurement-channel').value) });
+  });
+
+  document.querySelectorAll('input[name=active-cursor]').forEach(r => r.addEventListener('change', () => { app.active = Number(r.value) - 1; }));
+  $('clear-cursors').onclick = () => { app.cursors = [null, null]; setActive(0); cursorsChanged(); };
+  for (const [i, id] of [[0, 't1'], [1, 't2']]) {
+    $(id).addEventListener('change', () => {
+      const v = parseSI($(id).value);
+      app.cursors[i] = $(id).value.trim() === '' ? null : (typeof v === 'number' ? v : app.cursors[i]);
+      cursorsChanged();
+    });
+  }
+  $('cursor-channel').addEventListener('change', cursorValues);
+  $('clear-log').onclick = () => { logEntries.length = 0; renderLog(); };
+
+  let resizeTimer = null;
+  window.addEventListener('resize', () => {
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(() => { plot.resize(); refresh(); }, 150);
+  });
+
+  async function start() {
+    if (!token) {
+      banner({ message: 'This page needs the token of the URL that vqscope-panel printed: open that URL.' });
+      applyState({ connected: false });
+      return;
+    }
+    const t = await api('GET', 'tables');
+    if (t && t.ok) {
+      app.tables = t.tables;
+      $('trig-source').replaceChildren(...t.tables.trigger_sources.map((n, i) => option(i, n)));
+      $('measurement-kind').replaceChildren(...t.tables.measurements.map((n, i) => [n, i]).slice(1)
+        .map(([n, i]) => option(i, n + (MEASUREMENT_TEXT[n] ? ' — ' + MEASUREMENT_TEXT[n] : ''))));
+      $('measurement-kind').value = String(t.tables.measurements.indexOf('FREQ'));
+    }
+    const p = await api('GET', 'state');
+    if (p && p.state && p.state.connected) await refresh();
+    app.ready = true;
+  }
+  start();
+})();
