@@ -1,30 +1,32 @@
-/* demo.c - opens a simulated four-input VXI instrument (or the resource given as the first
- * argument), prints what it is, resets it and closes it. */
+/* demo.c - a tour of the driver on the simulated four-input VXI instrument (or the resource
+ * given as the first argument): identity, a timebase, a vertical range and an edge trigger read
+ * back, the timebase stepped up and down, a sine loaded into a reference channel and read back
+ * as volts with times, then reset and close. */
+#include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <vqscope.h>
 
-static int check(const char *what, int status) {
-    if (status < 0) fprintf(stderr, "%s failed with status %d\n", what, status);
-    return status < 0;
-}
+#define CHECK(call)                                                          \
+    do {                                                                     \
+        int status_ = (call);                                                \
+        if (status_ < 0) {                                                   \
+            fprintf(stderr, "%s failed with status %d\n", #call, status_);   \
+            return 1;                                                        \
+        }                                                                    \
+    } while (0)
 
-int main(int argc, char **argv) {
-    const char *resource = argc > 1 ? argv[1] : "SIM VQ7312 VXI";
-    int handle = 0;
-    if (check("vqscopeM_initialize", vqscopeM_initialize(resource, 1, 1, &handle))) return 1;
-
+static int identity(int handle, const char *resource) {
     char idn[VQSCOPE_TEXT_SIZE] = "";
     char revision[VQSCOPE_TEXT_SIZE] = "";
     int chassis = 0, inputs = 0, calc = 0, reference = 0;
     uint32_t model = 0;
-    if (check("vqscopeM_idn", vqscopeM_idn(handle, idn)) ||
-        check("vqscopeM_chassis_type", vqscopeM_chassis_type(handle, &chassis)) ||
-        check("vqscopeM_num_of_chan", vqscopeM_num_of_chan(handle, &inputs, &calc, &reference)) ||
-        check("vqscopeM_driver_rev", vqscopeM_driver_rev(handle, revision)) ||
-        check("vqscopeM_model", vqscopeM_model(handle, &model)))
-        return 1;
-
+    CHECK(vqscopeM_idn(handle, idn));
+    CHECK(vqscopeM_chassis_type(handle, &chassis));
+    CHECK(vqscopeM_num_of_chan(handle, &inputs, &calc, &reference));
+    CHECK(vqscopeM_driver_rev(handle, revision));
+    CHECK(vqscopeM_model(handle, &model));
     /* The chassis value's bytes, low byte first, spell the family. */
     char family[4] = {(char)(chassis & 0xff), (char)((chassis >> 8) & 0xff), (char)((chassis >> 16) & 0xff), 0};
     printf("resource        %s\n", resource);
@@ -34,10 +36,80 @@ int main(int argc, char **argv) {
     printf("channels        %d inputs, %d calc, %d reference\n", inputs, calc, reference);
     printf("driver          %s\n", revision);
     printf("model code      0x%08X\n", (unsigned)model);
+    return 0;
+}
 
-    if (check("vqscopeM_reset", vqscopeM_reset(handle))) return 1;
+static int setup(int handle) {
+    uint32_t points = 0;
+    double time = 0, rate = 0, range = 0, offset = 0, level = 0;
+    int source = 0, slope = 0, type = 0;
+    CHECK(vqscopeM_single_horizontal_points(handle, 2000));
+    CHECK(vqscopeM_single_horizontal_time(handle, 10e-6));
+    CHECK(vqscopeM_single_horizontal_points_query(handle, &points));
+    CHECK(vqscopeM_single_horizontal_time_query(handle, &time));
+    CHECK(vqscopeM_horizontal_sample_rate_query(handle, &rate));
+    printf("timebase        %u points over %g s at %g samples/s\n", points, time, rate);
+
+    CHECK(vqscopeM_single_input_range(handle, 0, 2.0));
+    CHECK(vqscopeM_single_input_offset(handle, 0, 0.1));
+    CHECK(vqscopeM_single_input_range_query(handle, 0, &range));
+    CHECK(vqscopeM_single_input_offset_query(handle, 0, &offset));
+    printf("INP1            range %g V, offset %g V\n", range, offset);
+
+    CHECK(vqscopeM_single_trigger_type(handle, VQSCOPE_TRIGGER_TYPE_EDGE));
+    CHECK(vqscopeM_single_trigger_source(handle, 10)); /* INP1 */
+    CHECK(vqscopeM_single_trigger_level(handle, 10, 0.25));
+    CHECK(vqscopeM_single_trigger_slope(handle, VQSCOPE_TRIGGER_SLOPE_POSITIVE));
+    CHECK(vqscopeM_single_trigger_type_query(handle, &type));
+    CHECK(vqscopeM_single_trigger_source_query(handle, &source));
+    CHECK(vqscopeM_single_trigger_level_query(handle, source, &level));
+    CHECK(vqscopeM_single_trigger_slope_query(handle, &slope));
+    char name[VQSCOPE_TEXT_SIZE] = "";
+    CHECK(vqscopeM_trigger_source_int_to_string(source, name));
+    printf("trigger         type %d, source %s, level %g V, slope %d\n", type, name, level, slope);
+    return 0;
+}
+
+static int step_timebase(int handle) {
+    const int steps[] = {1, 1, -1, -1, -1};
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        uint32_t points = 0, next = 0;
+        int flags = 0;
+        double rate = 0;
+        CHECK(vqscopeM_single_horizontal_points_query(handle, &points));
+        CHECK(vqscopeM_horizontal_range_increment(handle, steps[i], points, &next, &flags));
+        CHECK(vqscopeM_horizontal_sample_rate_query(handle, &rate));
+        CHECK(vqscopeM_single_horizontal_points_query(handle, &points));
+        printf("step %+d         %g samples/s, %u points\n", steps[i], rate, points);
+    }
+    return 0;
+}
+
+static int waveform(int handle) {
+    enum { N = 1000 };
+    static double sine[N], volts[N], times[N];
+    for (int i = 0; i < N; ++i) sine[i] = 0.8 * sin(2.0 * 3.14159265358979 * i / 250.0);
+    /* REF1 (channel 8): kind 1, attribute 1, type 4 = 64-bit volts, 1 ns per point. */
+    CHECK(vqscopeM_load_waveform(handle, 8, sine, 1, N, 1, 4, 1e-9, 0.0, 1.0, 0.0));
+    CHECK(vqscopeM_read_waveform(handle, 8, volts, times, 4));
+    double lo = volts[0], hi = volts[0];
+    for (int i = 1; i < N; ++i) {
+        if (volts[i] < lo) lo = volts[i];
+        if (volts[i] > hi) hi = volts[i];
+    }
+    printf("REF1 waveform   %d points, min %.3f V, max %.3f V, times %g %g %g ... s\n", N, lo, hi, times[0],
+           times[1], times[2]);
+    return 0;
+}
+
+int main(int argc, char **argv) {
+    const char *resource = argc > 1 ? argv[1] : "SIM VQ7312 VXI";
+    int handle = 0;
+    CHECK(vqscopeM_initialize(resource, 1, 1, &handle));
+    if (identity(handle, resource) || setup(handle) || step_timebase(handle) || waveform(handle)) return 1;
+    CHECK(vqscopeM_reset(handle));
     printf("reset           done\n");
-    if (check("vqscopeM_close", vqscopeM_close(handle))) return 1;
+    CHECK(vqscopeM_close(handle));
     printf("closed\n");
     return 0;
 }

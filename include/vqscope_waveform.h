@@ -1,4 +1,19 @@
-/* vqscope_waveform.h - part of the vqscope driver interface; include <vqscope.h>. */
+/* vqscope_waveform.h - waveforms as volts, the code-to-volt conversion, raw record transfer in
+ * both directions, waveform load and reference store. Part of the vqscope driver interface;
+ * include <vqscope.h>.
+ *
+ * Data type codes (argument `type`): 0 signed 8-bit codes, 1 signed 16-bit codes, 2 signed
+ * 32-bit codes, 3 32-bit floating point volts, 4 64-bit floating point volts (1, 2, 4, 4 and
+ * 8 bytes per point). A raw record is `points` samples of one type, packed, first point first,
+ * in host byte order. A type above 4 returns -220 on hardware; a simulated instrument accepts
+ * any type (an unknown one counts as 64-bit floating point).
+ *
+ * Channel indexes are 0-11 (0-3 "INP1".."INP4", 4-7 "CALC1".."CALC4", 8-11 "REF1".."REF4").
+ *
+ * Every function returns the status code: 0 or a positive value from the I/O library on
+ * success, a negative value from the I/O library unchanged, or one of the library's own codes
+ * named below. A simulated instrument (handle below 32) answers from memory: its twin refuses
+ * a channel index outside 0-11 with 1 and touches nothing. */
 #ifndef VQSCOPE_WAVEFORM_H
 #define VQSCOPE_WAVEFORM_H
 
@@ -7,6 +22,83 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/** Reads the record of @p channel as volts, and optionally its time axis in seconds.
+ *  @p volts and @p times must each hold as many doubles as the channel's preamble reports
+ *  points (vqscopeM_read_waveform_preamble); either may be null and is then not written.
+ *  times[i] = i * x_increment + x_origin on hardware; a simulated instrument gives
+ *  0, x_increment, 2 * x_increment, ... (a running sum from 0).
+ *  Hardware: selects the transfer format of @p type, reads the preamble, moves the record
+ *  with vqscopeM_download_record into a temporary raw record and converts it with
+ *  vqscopeM_convert_code_to_volt. Returns the status of the last block read; -220 for a type
+ *  above 4 or a channel outside 0-11 (nothing sent); -903 when the raw record cannot be
+ *  allocated (nothing further sent). On failure the arrays are left untouched.
+ *  Simulated: returns -1 when the channel holds no waveform (nothing written). */
+VQSCOPE_API int vqscopeM_read_waveform(int handle, int channel, double *volts, double *times,
+                                       uint32_t type);
+
+/** Converts @p points raw samples of @p type at @p raw into volts. Integer codes c become
+ *  y_origin + y_increment * c; floating point samples are copied as they are. For a record
+ *  whose @p kind has the low byte 16 on a hardware instrument of revision above 6 the codes are
+ *  scaled by the display format of @p channel (magnitude: y_increment * (c + 2^(bits-1));
+ *  log magnitude: 20 log10(y_increment) + c * 20 log10(2^32) / 2^bits; phase: plain; real,
+ *  imaginary and others: y_increment * c). When the revision or display format cannot be read,
+ *  or the handle is simulated, the plain scaling is used. @p attribute, @p x_increment and
+ *  @p x_origin are not used. @p volts may begin at the address of @p raw (in-place
+ *  conversion; it must then hold @p points doubles); otherwise the two must not overlap.
+ *  A null @p volts or zero @p points writes nothing. Returns 0, or -220 for a type above 4. */
+VQSCOPE_API int vqscopeM_convert_code_to_volt(int handle, int channel, const void *raw,
+                                              uint32_t type, int kind, int attribute,
+                                              uint32_t points, double y_increment,
+                                              double y_origin, double x_increment,
+                                              double x_origin, double *volts);
+
+/** Reads @p count raw samples of @p type of @p channel's record into @p buffer (at least
+ *  @p count times the bytes per point), requesting the time window [@p start, @p stop] in
+ *  chunks that the I/O library's download buffer holds ("TRAC:LOAD:<channel>? start,stop,n",
+ *  each chunk read with block transfers from the address the instrument replies). Never reads
+ *  past @p count. Returns the status of the last block read, or of the format selection when
+ *  @p count is 0; -220 for a channel outside 0-11, a type above 4, or I/O buffers smaller
+ *  than one point (nothing sent). A failed transfer leaves the points already read in place.
+ *  Simulated: fills @p buffer from the stored waveform encoded with the channel's preamble
+ *  (0 outside the record), so that the conversion gives back the stored volts; returns 0. */
+VQSCOPE_API int vqscopeM_download_record(int handle, int channel, uint32_t count, double start,
+                                         double stop, void *buffer, uint32_t type);
+
+/** Writes @p count raw samples of @p type at @p raw and their preamble (@p kind, @p count,
+ *  @p attribute, @p x_increment, @p x_origin, @p y_increment, @p y_origin) into @p channel.
+ *  Hardware: sends "TRAC:PRE", waits half a second, then moves the record in chunks through
+ *  the block buffer, each announced with "TRAC:LOAD". Returns the status of the last
+ *  "TRAC:LOAD" (of "TRAC:PRE" when @p count is 0); -220 for a channel outside 0-11, a type
+ *  above 4, or I/O buffers smaller than one point (nothing sent). A failed transfer may
+ *  leave the channel with the new preamble and part of the record.
+ *  Simulated: stores the samples as volts (codes scaled as y_origin + y_increment * code);
+ *  returns 0, or -903 when no buffer can be allocated (the channel keeps what it held). */
+VQSCOPE_API int vqscopeM_upload_record(int handle, int channel, const void *raw, int kind,
+                                       uint32_t count, int attribute, uint32_t type,
+                                       double x_increment, double x_origin, double y_increment,
+                                       double y_origin);
+
+/** Loads @p count volts into @p channel as a record of @p type with the given preamble.
+ *  Hardware: encodes the volts into a temporary raw record (integer types: (volts - y_origin)
+ *  / y_increment truncated toward zero, 8-bit codes as the low byte of a 16-bit integer, a
+ *  quotient outside the 16-bit (types 0, 1) or 32-bit (type 2) range or not a number as the
+ *  most negative value of that range; type 3 rounded to single precision; type 4 rounded to
+ *  single precision and widened back) and uploads it with vqscopeM_upload_record. Returns the
+ *  upload's status; -220 for a type above 4; -903 when the raw record cannot be allocated
+ *  (nothing sent). Simulated: stores the volts as they are; returns 0, or -903 when no buffer
+ *  can be allocated (the channel keeps what it held). */
+VQSCOPE_API int vqscopeM_load_waveform(int handle, int channel, const double *volts, int kind,
+                                       uint32_t count, int attribute, uint32_t type,
+                                       double x_increment, double x_origin, double y_increment,
+                                       double y_origin);
+
+/** Copies the record of channel @p source into channel @p destination ("TRAC:COPY"); any
+ *  index 0-11 is accepted for either. Returns -220 for an index outside 0-11 (nothing sent).
+ *  Simulated: copies the waveform and its preamble and switches the destination on; returns
+ *  1 when the source is off (nothing changed), -903 when no buffer can be allocated (nothing
+ *  changed). */
+VQSCOPE_API int vqscopeM_store_reference_waveform(int handle, int destination, int source);
 
 #ifdef __cplusplus
 }

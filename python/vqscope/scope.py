@@ -245,6 +245,23 @@ class Scope:
     def acquisition_count(self, count):
         call("vqscopeM_single_acquisition_count", self.handle, int(count))
 
+    @property
+    def sweep_mode(self):
+        """Trigger sweep mode code."""
+        return _get("vqscopeM_single_trigger_mode_query", self.handle, ctypes.c_int)
+
+    @sweep_mode.setter
+    def sweep_mode(self, code):
+        call("vqscopeM_single_trigger_mode", self.handle, int(code))
+
+    @property
+    def continuous(self):
+        return bool(_get("vqscopeM_single_acquisition_continuous_query", self.handle, ctypes.c_int))
+
+    @continuous.setter
+    def continuous(self, state):
+        call("vqscopeM_single_acquisition_continuous", self.handle, 1 if state else 0)
+
     def run(self):
         call("vqscopeM_initiate", self.handle)
 
@@ -280,12 +297,26 @@ class Scope:
     def load_waveform(self, channel, volts, x_increment, x_origin=0.0, y_increment=None, y_origin=0.0,
                       data_type=REAL64, kind=1, attribute=1):
         """Loads volts (any sequence of numbers) into a channel, e.g. a reference channel."""
-        values = (ctypes.c_double * len(volts))(*[float(v) for v in volts])
+        if numpy is not None and not isinstance(volts, array.array):
+            values = numpy.ascontiguousarray(volts, dtype=numpy.float64)  # no copy when it already is
+            pointer = values.ctypes.data_as(ctypes.POINTER(ctypes.c_double))
+            peak = float(numpy.max(numpy.abs(values))) if len(values) else 1.0
+        else:
+            values = volts if isinstance(volts, array.array) and volts.typecode == "d" else array.array("d", volts)
+            pointer = _pointer(values)
+            peak = max(map(abs, values), default=1.0)
         if y_increment is None:
-            y_increment = 1.0 if data_type >= REAL32 else (max(map(abs, values), default=1.0) or 1.0) / 100.0
-        call("vqscopeM_load_waveform", self.handle, _channel_index(channel), values, int(kind), len(values),
+            # Integer codes: leave headroom so the peak maps well inside the code span.
+            y_increment = 1.0 if data_type >= REAL32 else (peak or 1.0) / 100.0
+        call("vqscopeM_load_waveform", self.handle, _channel_index(channel), pointer, int(kind), len(values),
              int(attribute), int(data_type), float(x_increment), float(x_origin), float(y_increment),
              float(y_origin))
+
+    def reference_enabled(self, channel):
+        return bool(_get("vqscopeM_reference_query", self.handle, ctypes.c_int, _channel_index(channel)))
+
+    def show_reference(self, channel, state=True):
+        call("vqscopeM_reference_enable", self.handle, _channel_index(channel), 1 if state else 0)
 
     def store_reference(self, destination, source):
         call("vqscopeM_store_reference_waveform", self.handle, _channel_index(destination), _channel_index(source))

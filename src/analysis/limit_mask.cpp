@@ -330,8 +330,9 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_generate_masks(int handle, int calc
     if (ins.simulated()) return vqscopesim_calculate_mask_test_generate_masks(calc, result);
     // Generating masks takes longer than any reply time-out. The saved setting comes back on
     // every path out, a failed query or reply included, so the handle never stays without one.
-    // Should the time-out not switch off, the query is still made, as it would be anyway.
+    // A time-out that cannot be switched off is an I/O failure like any other: returned at once.
     vq::TimeoutSuspended no_timeout(ins);
+    if (no_timeout.status() < 0) return no_timeout.status();
     return ins.query(vq::q("%s:LIM:MASK:AUT?", c), "%d", result);
 }
 

@@ -220,12 +220,13 @@ VQSCOPE_API int vqscopeM_calibrate_date(int handle, uint16_t *first, uint16_t *s
 
 // Self-calibration outlasts any reply time-out, so the time-out is off for the run. It is
 // restored on every path, the failed send and read included, so that a failed run does not
-// leave the instrument without a time-out. A time-out that cannot be switched off does not
-// stop the run: the reply may still come in time.
+// leave the instrument without a time-out. A time-out that cannot be switched off is returned
+// at once, before the run starts, like any other I/O failure.
 VQSCOPE_API int vqscopeM_calibrate(int handle, int *result) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_calibrate(result);
     vq::TimeoutSuspended no_timeout(ins);
+    if (no_timeout.status() < 0) return no_timeout.status();
     int status = ins.query("*CAL?", "%d", result);
     no_timeout.restore();
     return status;

@@ -432,12 +432,12 @@ TEST_F(MaskGeneration, ABadChannelTouchesNothingAndAFailedSwitchIsNotUndone) {
     int result = -5;
     EXPECT_EQ(vqscopeM_calculate_mask_test_generate_masks(h, 12, &result), -220);
     EXPECT_TRUE(ops(h).empty());
-    // The time-out could not be switched off: the query is still made, nothing is restored.
+    // The time-out could not be switched off: that failure is returned, no query is made.
     reply(h, "0");
     vqlinkctl_fail_nth(h, 1, -90);
-    EXPECT_EQ(vqscopeM_calculate_mask_test_generate_masks(h, 4, &result), 0);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(kinds(h), (std::vector<vqlinkctl_kind>{VQLINKCTL_TMO_DISABLE, VQLINKCTL_SEND, VQLINKCTL_RECEIVE}));
+    EXPECT_EQ(vqscopeM_calculate_mask_test_generate_masks(h, 4, &result), -90);
+    EXPECT_EQ(result, -5);
+    EXPECT_EQ(kinds(h), (std::vector<vqlinkctl_kind>{VQLINKCTL_TMO_DISABLE}));
     EXPECT_EQ(ops(h)[0].result, -90);
     EXPECT_EQ(vqlinkctl_timeout(h), 4321);
 }

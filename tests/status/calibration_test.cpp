@@ -282,16 +282,16 @@ TEST_F(HardwareTest, SelfCalibrationRestoresTheTimeOutOnEveryFailure) {
     }
 }
 
-// A time-out that cannot be switched off is not fatal: the run goes ahead, and there is no
-// setting to restore.
-TEST_F(HardwareTest, SelfCalibrationGoesAheadWhenTheTimeOutCannotBeSwitchedOff) {
+// A time-out that cannot be switched off is an I/O failure: returned before the run starts,
+// with the result untouched and nothing to restore.
+TEST_F(HardwareTest, SelfCalibrationStopsWhenTheTimeOutCannotBeSwitchedOff) {
     int h = open(0x12000102);
     vqlinkctl_fail_nth(h, 1, -92);
     reply(h, "0");
     int result = -1;
-    EXPECT_EQ(vqscopeM_calibrate(h, &result), 0);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(trace(h), "tmo off | 1:*CAL? | recv %d");
+    EXPECT_EQ(vqscopeM_calibrate(h, &result), -92);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(trace(h), "tmo off");
     EXPECT_EQ(vqlinkctl_timeout_disabled(h), 0);
 }
 

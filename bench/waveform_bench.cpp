@@ -1,0 +1,338 @@
+// waveform_bench.cpp - speed of the waveform path measured against the memory-bandwidth bound.
+//
+// Every figure is the median of repeated runs, printed as a ratio to a memcpy of the doubles the
+// operation writes, measured in the same process and the same run. Records have 8M points,
+// far larger than the caches; every buffer is touched before timing. The hardware path runs
+// on the stand-in I/O library (block reads and writes are copies from and to its memory).
+//
+// The record upload waits half a second after its preamble by design. This program's usleep
+// counts those waits instead of sleeping, so the figures show the work of the load; the
+// number of waits skipped is printed.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vqlink_control.h"
+#include "vqscope.h"
+#include "vqscopesim.h"
+
+namespace {
+
+unsigned long long waits_skipped = 0;
+
+}  // namespace
+
+extern "C" int usleep(useconds_t) {
+    ++waits_skipped;
+    return 0;
+}
+
+namespace {
+
+constexpr size_t kPoints = size_t{8} << 20;
+constexpr int kSim = 0;
+constexpr int kRepetitions = 9;
+constexpr double kMinTime = 0.3;
+
+// A buffer aligned to a cache line, written once so that its pages are resident.
+template <class T>
+T *resident(size_t n) {
+    const size_t bytes = (n * sizeof(T) + 63) / 64 * 64;
+    auto *p = static_cast<T *>(std::aligned_alloc(64, bytes));
+    std::memset(p, 0, bytes);
+    return p;
+}
+
+struct Data {
+    double *volts = resident<double>(kPoints);
+    double *times = resident<double>(kPoints);
+    double *copy_source = resident<double>(2 * kPoints);
+    double *copy_target = resident<double>(2 * kPoints);
+    double *in_place = resident<double>(kPoints);  // a raw record converted where it lies
+    double *source_volts = resident<double>(kPoints);
+    int8_t *c8 = resident<int8_t>(kPoints);
+    int16_t *c16 = resident<int16_t>(kPoints);
+    int32_t *c32 = resident<int32_t>(kPoints);
+    float *f32 = resident<float>(kPoints);
+    double *f64 = resident<double>(kPoints);
+
+    Data() {
+        std::mt19937 random(7);
+        for (size_t i = 0; i < kPoints; ++i) {
+            const uint32_t r = random();
+            c8[i] = static_cast<int8_t>(r);
+            c16[i] = static_cast<int16_t>(r);
+            c32[i] = static_cast<int32_t>(r);
+            f32[i] = static_cast<float>(static_cast<int16_t>(r)) * 1e-4f;
+            f64[i] = static_cast<double>(f32[i]);
+            source_volts[i] = f64[i];
+            copy_source[i] = f64[i];
+            copy_source[kPoints + i] = f64[i];
+        }
+    }
+    const void *raw(uint32_t type) const {
+        const void *records[] = {c8, c16, c32, f32, f64};
+        return records[type];
+    }
+};
+
+Data &data() {
+    static Data d;
+    return d;
+}
+
+constexpr uint32_t kBytesPerPoint[] = {1, 2, 4, 4, 8};
+const char *const kTypeNames[] = {"int8", "int16", "int32", "float32", "float64"};
+
+// ---- the stand-in instrument of the hardware path ----
+
+constexpr uint32_t kRecordAddress = 4u << 20;
+
+struct Instrument {
+    int handle = 0;
+    uint32_t next_address = kRecordAddress;
+};
+
+// Answers the preamble query and gives each chunk of a download the address of its points.
+int respond(void *context, int, const char *query, char *reply, size_t size) {
+    auto *ins = static_cast<Instrument *>(context);
+    if (std::strncmp(query, "TRAC:PRE?", 9) == 0) {
+        ins->next_address = kRecordAddress;
+        std::snprintf(reply, size, "1,%zu,1,1e-09,0,0.0001,0", kPoints);
+        return 0;
+    }
+    if (std::strncmp(query, "TRAC:LOAD:", 10) == 0) {
+        const unsigned long chunk = std::strtoul(std::strrchr(query, ',') + 1, nullptr, 10);
+        std::snprintf(reply, size, "%u", ins->next_address);
+        ins->next_address += static_cast<uint32_t>(chunk * 2);
+        return 0;
+    }
+    return 1;
+}
+
+Instrument &instrument() {
+    static Instrument ins = [] {
+        Instrument i;
+        // Default block and buffer sizes (a few MB); memory for a 16-bit record of 8M points.
+        vqlinkctl_config c = vqlinkctl_default_config(0x12000101);
+        c.memory_size = kRecordAddress + static_cast<uint32_t>(kPoints * 2);
+        vqlinkctl_register("PXI9::9::INSTR", &c);
+        uint32_t model = 0;
+        vqscopeM_init("PXI9::9::INSTR", 0, 0, 2, &model, &i.handle);
+        vqlinkctl_memory_write(i.handle, kRecordAddress, data().c16, static_cast<uint32_t>(kPoints * 2));
+        return i;
+    }();
+    static bool responder = (vqlinkctl_set_responder(ins.handle, respond, &ins), true);
+    (void)responder;
+    return ins;
+}
+
+void simulated() {
+    static bool opened = [] {
+        int h = -1;
+        vqscopeM_initialize("SIM VQ7312 VXI", 0, 0, &h);
+        vqscopeM_load_waveform(kSim, 8, data().source_volts, 1, kPoints, 1, 4, 1e-9, 0.0, 1.0, 0.0);
+        return true;
+    }();
+    (void)opened;
+}
+
+// ---- the operations ----
+
+void memcpy_doubles(benchmark::State &state, size_t arrays) {
+    Data &d = data();
+    for (auto _ : state) {
+        std::memcpy(d.copy_target, d.copy_source, arrays * kPoints * sizeof(double));
+        benchmark::DoNotOptimize(d.copy_target);
+        benchmark::ClobberMemory();
+    }
+}
+
+void convert(benchmark::State &state, uint32_t type) {
+    Data &d = data();
+    for (auto _ : state) {
+        vqscopeM_convert_code_to_volt(kSim, 0, d.raw(type), type, 1, 1, kPoints, 0.001, 0.5, 1e-9, 0,
+                                      d.volts);
+        benchmark::ClobberMemory();
+    }
+}
+
+void convert_in_place(benchmark::State &state, uint32_t type) {
+    Data &d = data();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(d.in_place, d.raw(type), kPoints * kBytesPerPoint[type]);
+        state.ResumeTiming();
+        vqscopeM_convert_code_to_volt(kSim, 0, d.in_place, type, 1, 1, kPoints, 0.001, 0.5, 1e-9, 0,
+                                      d.in_place);
+        benchmark::ClobberMemory();
+    }
+}
+
+void simulated_read(benchmark::State &state) {
+    simulated();
+    Data &d = data();
+    for (auto _ : state) {
+        if (vqscopeM_read_waveform(kSim, 8, d.volts, d.times, 4) != 0) state.SkipWithError("read failed");
+        benchmark::ClobberMemory();
+    }
+}
+
+void hardware_read(benchmark::State &state) {
+    Instrument &ins = instrument();
+    Data &d = data();
+    for (auto _ : state) {
+        vqlinkctl_clear_log(ins.handle);
+        if (vqscopeM_read_waveform(ins.handle, 0, d.volts, d.times, 1) < 0) state.SkipWithError("read failed");
+        benchmark::ClobberMemory();
+    }
+}
+
+void simulated_load(benchmark::State &state, bool fresh) {
+    simulated();
+    Data &d = data();
+    for (auto _ : state) {
+        if (fresh) {  // the channel holds nothing: its buffer is allocated anew
+            state.PauseTiming();
+            vqscopeM_load_waveform(kSim, 9, nullptr, 1, 0, 1, 4, 1e-9, 0.0, 1.0, 0.0);
+            state.ResumeTiming();
+        }
+        vqscopeM_load_waveform(kSim, 9, d.source_volts, 1, kPoints, 1, 4, 1e-9, 0.0, 1.0, 0.0);
+        benchmark::ClobberMemory();
+    }
+}
+
+void hardware_load(benchmark::State &state) {
+    Instrument &ins = instrument();
+    Data &d = data();
+    for (auto _ : state) {
+        vqlinkctl_clear_log(ins.handle);
+        if (vqscopeM_load_waveform(ins.handle, 8, d.source_volts, 1, kPoints, 1, 1, 1e-9, 0.0, 1e-4, 0.0) < 0)
+            state.SkipWithError("load failed");
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- figures ----
+
+struct Figure {
+    std::string name;
+    std::string reference;  // the memcpy of the doubles this operation writes
+    double goal;
+    std::string note;
+};
+
+std::vector<Figure> &figures() {
+    static std::vector<Figure> f;
+    return f;
+}
+
+template <class F>
+void add(const std::string &name, F f, const std::string &reference = {}, double goal = 0.0,
+         const std::string &note = {}) {
+    benchmark::RegisterBenchmark(name.c_str(), f)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
+        ->MinTime(kMinTime)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    if (!reference.empty()) figures().push_back({name, reference, goal, note});
+}
+
+// Keeps the median of every benchmark for the table at the end.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> medians;
+};
+
+long resident_kib(const char *field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n + 1, nullptr, 10);
+    return -1;
+}
+
+// Peak resident memory one call adds, in MiB: the peak is reset first (where the kernel allows).
+template <class F>
+double extra_peak_mib(F call) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = resident_kib("VmRSS:");
+    call();
+    const long peak = resident_kib("VmHWM:");
+    return static_cast<double>(peak - before) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    data();  // every buffer resident before the first timing
+    add("memcpy/1 array", [](benchmark::State &s) { memcpy_doubles(s, 1); });
+    add("memcpy/2 arrays", [](benchmark::State &s) { memcpy_doubles(s, 2); });
+    const double convert_goals[] = {0.6, 0.6, 0.8, 0.8, 1.05};
+    for (uint32_t type = 0; type < 5; ++type) {
+        add(std::string("convert/") + kTypeNames[type], [type](benchmark::State &s) { convert(s, type); },
+            "memcpy/1 array", convert_goals[type]);
+        add(std::string("convert in place/") + kTypeNames[type],
+            [type](benchmark::State &s) { convert_in_place(s, type); }, "memcpy/1 array", convert_goals[type],
+            type == 4 ? "nothing to move" : "");
+    }
+    add("read simulated/volts+times", simulated_read, "memcpy/2 arrays", 1.6);
+    add("read hardware int16/volts+times", hardware_read, "memcpy/2 arrays", 1.5,
+        "includes the raw record");
+    add("load simulated/same size held", [](benchmark::State &s) { simulated_load(s, false); },
+        "memcpy/1 array", 1.5);
+    add("load simulated/fresh buffer", [](benchmark::State &s) { simulated_load(s, true); }, "memcpy/1 array",
+        1.5);
+    add("load hardware int16", hardware_load, "memcpy/1 array", 1.5, "waits skipped");
+
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%zu points per record; medians of %d runs; ratio = time / memcpy of the doubles written\n",
+                kPoints, kRepetitions);
+    std::printf("%-36s %10s %12s %8s %8s  %s\n", "figure", "median ms", "reference", "ratio", "goal", "");
+    for (const Figure &f : figures()) {
+        auto op = reporter.medians.find(f.name), ref = reporter.medians.find(f.reference);
+        if (op == reporter.medians.end() || ref == reporter.medians.end()) continue;
+        const double ratio = op->second / ref->second;
+        std::printf("%-36s %10.3f %12s %8.3f %8.2f  %s%s\n", f.name.c_str(), op->second, f.reference.c_str(),
+                    ratio, f.goal, ratio <= f.goal ? "met" : "NOT MET", f.note.empty() ? "" : ("; " + f.note).c_str());
+        if (f.reference == "memcpy/2 arrays" && reporter.medians.count("memcpy/1 array"))
+            std::printf("%-36s %10s %12s %8.3f\n", "  (same, against one array)", "", "memcpy/1 array",
+                        op->second / reporter.medians["memcpy/1 array"]);
+    }
+
+    // Memory: what one call adds at its peak, and the process's peak.
+    if (reporter.medians.count("read hardware int16/volts+times")) {
+        Instrument &ins = instrument();
+        Data &d = data();
+        const double extra = extra_peak_mib([&] { vqscopeM_read_waveform(ins.handle, 0, d.volts, d.times, 1); });
+        std::printf("\nextra peak resident memory of one hardware read: %.1f MiB (one raw record: %.1f MiB)\n",
+                    extra, static_cast<double>(kPoints * 2) / (1 << 20));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory of the process: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("upload waits counted instead of slept: %llu\n", waits_skipped);
+    benchmark::Shutdown();
+    return 0;
+}
