@@ -30,8 +30,10 @@ struct SourceSlot {
 };
 SourceSlot slot_of(int source) {
     if (source == kExternalSource) return {Slot::kExternal, 0};
+    // Range test before the subtraction: any int may arrive here.
+    if (source < kFirstInputSource || source > kFirstInputSource + 3) return {Slot::kNone, 0};
     int input = source - kFirstInputSource;
-    if (input >= 0 && input < 4 && vqsim::has_input(input)) return {Slot::kInput, input};
+    if (vqsim::has_input(input)) return {Slot::kInput, input};
     return {Slot::kNone, 0};
 }
 

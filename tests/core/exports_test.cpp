@@ -69,6 +69,7 @@ TEST(Exports, EveryDocumentedNameIsExportedAndDeclared) {
 TEST(Exports, NothingElseIsExported) {
     auto documented = read_lines(VQ_SOURCE_DIR "/tests/core/exported_names.txt");
     for (const auto &name : exported_symbols()) {
+        if (name.rfind("__odr_asan", 0) == 0) continue;  // AddressSanitizer's own indicators
         bool ours = name.rfind("vqscopeM_", 0) == 0 || name.rfind("vqscopesim_", 0) == 0 ||
                     documented.count(name);
         EXPECT_TRUE(ours) << name << " leaks from the library";

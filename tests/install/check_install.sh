@@ -69,8 +69,8 @@ LD_LIBRARY_PATH="$libdir" "$work/consumer/build/consumer_cpp"
 
 # pkg-config
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
-cc -std=c99 -pedantic -Wall -Werror "$work/consumer/main.c" -o "$work/pc_c" $(pkg-config --cflags --libs vqscope)
-c++ -std=c++17 -Wall -Werror "$work/consumer/main.cpp" -o "$work/pc_cpp" $(pkg-config --cflags --libs vqscope)
+cc ${CFLAGS:-} -std=c99 -pedantic -Wall -Werror "$work/consumer/main.c" -o "$work/pc_c" $(pkg-config --cflags --libs vqscope)
+c++ ${CXXFLAGS:-} -std=c++17 -Wall -Werror "$work/consumer/main.cpp" -o "$work/pc_cpp" $(pkg-config --cflags --libs vqscope)
 LD_LIBRARY_PATH="$libdir" "$work/pc_c"
 LD_LIBRARY_PATH="$libdir" "$work/pc_cpp"
 echo "install ok"

@@ -100,15 +100,18 @@ TEST(SampleRateTables, ContentsSizesAndClassesAreExact) {
         SCOPED_TRACE(t.name);
         ASSERT_EQ(t.rates.size(), t.size);  // the expectation itself is complete
         for (std::size_t i = 0; i < t.size; ++i) {
-            EXPECT_EQ(t.table[i].rate, t.rates[i]) << "entry " << i;
+            const double rate = t.table[i].rate;  // by value: the packed field is not aligned
+            const int rate_class = t.table[i].rate_class;
+            EXPECT_EQ(rate, t.rates[i]) << "entry " << i;
             int expected_class = 0;
             if (i >= t.class0) expected_class = 2;
             if (t.has_interleaved && i == t.class0) expected_class = 1;
             if (t.has_interleaved && i + 1 == t.size) expected_class = 3;
-            EXPECT_EQ(t.table[i].rate_class, expected_class) << "entry " << i;
+            EXPECT_EQ(rate_class, expected_class) << "entry " << i;
         }
         if (t.has_interleaved) {  // the interleaved rate is exactly twice the plain maximum
-            EXPECT_EQ(t.table[t.class0].rate, 2 * t.table[t.class0 - 1].rate);
+            const double interleaved = t.table[t.class0].rate, plain = t.table[t.class0 - 1].rate;
+            EXPECT_EQ(interleaved, 2 * plain);
         }
     }
 }
