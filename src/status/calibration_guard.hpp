@@ -1,24 +1,18 @@
 // calibration_guard.hpp - the two guard numbers the instrument requires with every calibration
-// write. They are a key of the instrument, so they live here alone: a build may set them with
-// the CMake cache variables VQSCOPE_CAL_GUARD_1 and VQSCOPE_CAL_GUARD_2 (compile definitions of
-// the same names); otherwise the built-in values below apply.
+// write. They are a key of the instrument, so they live in the build settings alone: the CMake
+// cache variables VQSCOPE_CAL_GUARD_1 and VQSCOPE_CAL_GUARD_2 (which hold the defaults) reach
+// this file as compile definitions of the same names.
 #pragma once
 
 #include <cstdint>
 
 namespace vqcal {
 
-#ifdef VQSCOPE_CAL_GUARD_1
+#if !defined(VQSCOPE_CAL_GUARD_1) || !defined(VQSCOPE_CAL_GUARD_2)
+#error "VQSCOPE_CAL_GUARD_1 and VQSCOPE_CAL_GUARD_2 come from the build settings"
+#endif
 inline constexpr long long kGuard1Setting = VQSCOPE_CAL_GUARD_1;
-#else
-inline constexpr long long kGuard1Setting = 24851;
-#endif
-
-#ifdef VQSCOPE_CAL_GUARD_2
 inline constexpr long long kGuard2Setting = VQSCOPE_CAL_GUARD_2;
-#else
-inline constexpr long long kGuard2Setting = 17093;
-#endif
 
 static_assert(kGuard1Setting >= 0 && kGuard1Setting <= 0xFFFF, "VQSCOPE_CAL_GUARD_1 must be a 16-bit number");
 static_assert(kGuard2Setting >= 0 && kGuard2Setting <= 0xFFFF, "VQSCOPE_CAL_GUARD_2 must be a 16-bit number");

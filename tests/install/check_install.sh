@@ -12,9 +12,11 @@ cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 test -f "$prefix/include/vqscope.h"
 test -f "$prefix/include/vqscopesim.h"
 test -f "$prefix/include/vqlink-standin/vqlink.h"
-ls "$prefix"/lib*/vqlink-standin/libvqlink.so >/dev/null
-ls "$prefix"/lib*/libvqscope.so.3 >/dev/null
-if ls "$prefix"/lib*/libvqlink.so >/dev/null 2>&1; then
+# The library directory may lie deeper than lib/ (lib/x86_64-linux-gnu on Debian).
+driver=$(find "$prefix" -name libvqscope.so.3 | head -n 1)
+test -n "$driver"
+test -f "$(dirname "$driver")/vqlink-standin/libvqlink.so"
+if [ -e "$(dirname "$driver")/libvqlink.so" ]; then
     echo "the stand-in must not sit beside the driver" >&2
     exit 1
 fi
@@ -63,12 +65,14 @@ mv "$prefix" "$work/moved"
 prefix="$work/moved"
 cmake -S "$work/consumer" -B "$work/consumer/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer/build" >/dev/null
-libdir=$(dirname "$(ls "$prefix"/lib*/libvqscope.so.3)")
+libdir=$(dirname "$(find "$prefix" -name libvqscope.so.3 | head -n 1)")
 LD_LIBRARY_PATH="$libdir" "$work/consumer/build/consumer_c"
 LD_LIBRARY_PATH="$libdir" "$work/consumer/build/consumer_cpp"
 
 # pkg-config
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
+test -f "$(pkg-config --variable=includedir vqscope)/vqscope.h"
+test -f "$(pkg-config --variable=libdir vqscope)/libvqscope.so.3"
 cc ${CFLAGS:-} -std=c99 -pedantic -Wall -Werror "$work/consumer/main.c" -o "$work/pc_c" $(pkg-config --cflags --libs vqscope)
 c++ ${CXXFLAGS:-} -std=c++17 -Wall -Werror "$work/consumer/main.cpp" -o "$work/pc_cpp" $(pkg-config --cflags --libs vqscope)
 LD_LIBRARY_PATH="$libdir" "$work/pc_c"
