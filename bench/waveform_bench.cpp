@@ -1,7 +1,7 @@
 // waveform_bench.cpp - speed of the waveform path measured against the memory-bandwidth bound.
 //
 // Every figure is the median of repeated runs, printed as a ratio to a memcpy of the doubles the
-// operation writes, measured in the same process and the same run. Records have 8M points,
+// operation writes, measured in the same process right after each call. Records have 8M points,
 // far larger than the caches; every buffer is touched before timing. The hardware path runs
 // on the stand-in I/O library (block reads and writes are copies from and to its memory).
 //
@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,7 @@ namespace {
 constexpr size_t kPoints = size_t{8} << 20;
 constexpr int kSim = 0;
 constexpr int kRepetitions = 9;
-constexpr double kMinTime = 0.3;
+constexpr int kIterations = 10;
 
 // A buffer aligned to a cache line, written once so that its pages are resident.
 template <class T>
@@ -149,85 +150,116 @@ void simulated() {
 
 // ---- the operations ----
 
-void memcpy_doubles(benchmark::State &state, size_t arrays) {
+// The reference: a memcpy of @p arrays arrays of doubles (those the operation writes).
+void copy_reference(size_t arrays) {
     Data &d = data();
+    std::memcpy(d.copy_target, d.copy_source, arrays * kPoints * sizeof(double));
+    benchmark::DoNotOptimize(d.copy_target);
+    benchmark::ClobberMemory();
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times @p op and, right after it in every iteration, the reference copy; the repetition's
+// figure is the ratio of the two sums. Pairing them keeps the ratio steady while other work
+// on the machine changes the memory bandwidth left to this process. @p prepare runs untimed
+// before each operation.
+template <class Prepare, class Op>
+void paired(benchmark::State &state, size_t arrays, Prepare prepare, Op op) {
+    double op_seconds = 0.0, reference_seconds = 0.0;
     for (auto _ : state) {
-        std::memcpy(d.copy_target, d.copy_source, arrays * kPoints * sizeof(double));
-        benchmark::DoNotOptimize(d.copy_target);
+        prepare();
+        auto start = std::chrono::steady_clock::now();
+        if (!op()) {
+            state.SkipWithError("the operation failed");
+            break;
+        }
         benchmark::ClobberMemory();
+        const double t = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        copy_reference(arrays);
+        reference_seconds += seconds_since(start);
+        op_seconds += t;
+        state.SetIterationTime(t);
     }
+    if (reference_seconds > 0.0) state.counters["ratio"] = op_seconds / reference_seconds;
+    state.counters["reference_ms"] =
+        benchmark::Counter(reference_seconds * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+void nothing() {}
+
+void memcpy_doubles(benchmark::State &state, size_t arrays) {
+    paired(state, arrays, nothing, [arrays] {
+        copy_reference(arrays);
+        return true;
+    });
 }
 
 void convert(benchmark::State &state, uint32_t type) {
     Data &d = data();
-    for (auto _ : state) {
-        vqscopeM_convert_code_to_volt(kSim, 0, d.raw(type), type, 1, 1, kPoints, 0.001, 0.5, 1e-9, 0,
-                                      d.volts);
-        benchmark::ClobberMemory();
-    }
+    paired(state, 1, nothing, [&d, type] {
+        return vqscopeM_convert_code_to_volt(kSim, 0, d.raw(type), type, 1, 1, kPoints, 0.001, 0.5, 1e-9, 0,
+                                             d.volts) == 0;
+    });
 }
 
+// The raw record is put back before each conversion, untimed.
 void convert_in_place(benchmark::State &state, uint32_t type) {
     Data &d = data();
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(d.in_place, d.raw(type), kPoints * kBytesPerPoint[type]);
-        state.ResumeTiming();
-        vqscopeM_convert_code_to_volt(kSim, 0, d.in_place, type, 1, 1, kPoints, 0.001, 0.5, 1e-9, 0,
-                                      d.in_place);
-        benchmark::ClobberMemory();
-    }
+    paired(
+        state, 1, [&d, type] { std::memcpy(d.in_place, d.raw(type), kPoints * kBytesPerPoint[type]); },
+        [&d, type] {
+            return vqscopeM_convert_code_to_volt(kSim, 0, d.in_place, type, 1, 1, kPoints, 0.001, 0.5, 1e-9, 0,
+                                                 d.in_place) == 0;
+        });
 }
 
 void simulated_read(benchmark::State &state) {
     simulated();
     Data &d = data();
-    for (auto _ : state) {
-        if (vqscopeM_read_waveform(kSim, 8, d.volts, d.times, 4) != 0) state.SkipWithError("read failed");
-        benchmark::ClobberMemory();
-    }
+    paired(state, 2, nothing, [&d] { return vqscopeM_read_waveform(kSim, 8, d.volts, d.times, 4) == 0; });
 }
 
 void hardware_read(benchmark::State &state) {
     Instrument &ins = instrument();
     Data &d = data();
-    for (auto _ : state) {
-        vqlinkctl_clear_log(ins.handle);
-        if (vqscopeM_read_waveform(ins.handle, 0, d.volts, d.times, 1) < 0) state.SkipWithError("read failed");
-        benchmark::ClobberMemory();
-    }
+    paired(
+        state, 2, [&ins] { vqlinkctl_clear_log(ins.handle); },
+        [&ins, &d] { return vqscopeM_read_waveform(ins.handle, 0, d.volts, d.times, 1) >= 0; });
 }
 
 void simulated_load(benchmark::State &state, bool fresh) {
     simulated();
     Data &d = data();
-    for (auto _ : state) {
-        if (fresh) {  // the channel holds nothing: its buffer is allocated anew
-            state.PauseTiming();
-            vqscopeM_load_waveform(kSim, 9, nullptr, 1, 0, 1, 4, 1e-9, 0.0, 1.0, 0.0);
-            state.ResumeTiming();
-        }
-        vqscopeM_load_waveform(kSim, 9, d.source_volts, 1, kPoints, 1, 4, 1e-9, 0.0, 1.0, 0.0);
-        benchmark::ClobberMemory();
-    }
+    paired(
+        state, 1,
+        [fresh] {  // fresh: the channel holds nothing, so its buffer is allocated anew
+            if (fresh) vqscopeM_load_waveform(kSim, 9, nullptr, 1, 0, 1, 4, 1e-9, 0.0, 1.0, 0.0);
+        },
+        [&d] {
+            return vqscopeM_load_waveform(kSim, 9, d.source_volts, 1, kPoints, 1, 4, 1e-9, 0.0, 1.0, 0.0) == 0;
+        });
 }
 
 void hardware_load(benchmark::State &state) {
     Instrument &ins = instrument();
     Data &d = data();
-    for (auto _ : state) {
-        vqlinkctl_clear_log(ins.handle);
-        if (vqscopeM_load_waveform(ins.handle, 8, d.source_volts, 1, kPoints, 1, 1, 1e-9, 0.0, 1e-4, 0.0) < 0)
-            state.SkipWithError("load failed");
-        benchmark::ClobberMemory();
-    }
+    paired(
+        state, 1, [&ins] { vqlinkctl_clear_log(ins.handle); },
+        [&ins, &d] {
+            return vqscopeM_load_waveform(ins.handle, 8, d.source_volts, 1, kPoints, 1, 1, 1e-9, 0.0, 1e-4, 0.0) >=
+                   0;
+        });
 }
 
 // ---- figures ----
 
 struct Figure {
     std::string name;
-    std::string reference;  // the memcpy of the doubles this operation writes
+    size_t arrays;  // arrays of doubles the operation writes: the reference copies as many
     double goal;
     std::string note;
 };
@@ -238,27 +270,33 @@ std::vector<Figure> &figures() {
 }
 
 template <class F>
-void add(const std::string &name, F f, const std::string &reference = {}, double goal = 0.0,
-         const std::string &note = {}) {
+void add(const std::string &name, F f, size_t arrays, double goal = 0.0, const std::string &note = {}) {
     benchmark::RegisterBenchmark(name.c_str(), f)
         ->Repetitions(kRepetitions)
+        ->Iterations(kIterations)
         ->ReportAggregatesOnly(true)
-        ->MinTime(kMinTime)
-        ->UseRealTime()
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    if (!reference.empty()) figures().push_back({name, reference, goal, note});
+    figures().push_back({name, arrays, goal, note});
 }
 
-// Keeps the median of every benchmark for the table at the end.
+// Keeps the medians of every benchmark for the table at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    struct Median {
+        double ms = 0.0, reference_ms = 0.0, ratio = 0.0;
+    };
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        for (const Run &r : runs) {
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
+            Median &m = medians[r.run_name.function_name];
+            m.ms = r.GetAdjustedRealTime();
+            if (auto c = r.counters.find("ratio"); c != r.counters.end()) m.ratio = c->second;
+            if (auto c = r.counters.find("reference_ms"); c != r.counters.end()) m.reference_ms = c->second;
+        }
     }
-    std::map<std::string, double> medians;
+    std::map<std::string, Median> medians;
 };
 
 long resident_kib(const char *field) {
@@ -284,41 +322,39 @@ double extra_peak_mib(F call) {
 
 int main(int argc, char **argv) {
     data();  // every buffer resident before the first timing
-    add("memcpy/1 array", [](benchmark::State &s) { memcpy_doubles(s, 1); });
-    add("memcpy/2 arrays", [](benchmark::State &s) { memcpy_doubles(s, 2); });
+    add("memcpy/1 array (reference)", [](benchmark::State &s) { memcpy_doubles(s, 1); }, 1);
+    add("memcpy/2 arrays (reference)", [](benchmark::State &s) { memcpy_doubles(s, 2); }, 2);
     const double convert_goals[] = {0.6, 0.6, 0.8, 0.8, 1.05};
     for (uint32_t type = 0; type < 5; ++type) {
-        add(std::string("convert/") + kTypeNames[type], [type](benchmark::State &s) { convert(s, type); },
-            "memcpy/1 array", convert_goals[type]);
+        add(std::string("convert/") + kTypeNames[type], [type](benchmark::State &s) { convert(s, type); }, 1,
+            convert_goals[type]);
         add(std::string("convert in place/") + kTypeNames[type],
-            [type](benchmark::State &s) { convert_in_place(s, type); }, "memcpy/1 array", convert_goals[type],
+            [type](benchmark::State &s) { convert_in_place(s, type); }, 1, convert_goals[type],
             type == 4 ? "nothing to move" : "");
     }
-    add("read simulated/volts+times", simulated_read, "memcpy/2 arrays", 1.6);
-    add("read hardware int16/volts+times", hardware_read, "memcpy/2 arrays", 1.5,
-        "includes the raw record");
-    add("load simulated/same size held", [](benchmark::State &s) { simulated_load(s, false); },
-        "memcpy/1 array", 1.5);
-    add("load simulated/fresh buffer", [](benchmark::State &s) { simulated_load(s, true); }, "memcpy/1 array",
-        1.5);
-    add("load hardware int16", hardware_load, "memcpy/1 array", 1.5, "waits skipped");
+    add("read simulated/volts+times", simulated_read, 2, 1.6);
+    add("read hardware int16/volts+times", hardware_read, 2, 1.5, "includes the raw record");
+    add("load simulated/same size held", [](benchmark::State &s) { simulated_load(s, false); }, 1, 1.5);
+    add("load simulated/fresh buffer", [](benchmark::State &s) { simulated_load(s, true); }, 1, 1.5);
+    add("load hardware int16", hardware_load, 1, 1.5, "upload waits skipped");
 
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%zu points per record; medians of %d runs; ratio = time / memcpy of the doubles written\n",
-                kPoints, kRepetitions);
-    std::printf("%-36s %10s %12s %8s %8s  %s\n", "figure", "median ms", "reference", "ratio", "goal", "");
+    std::printf("\n%zu points per record; medians of %d runs of %d calls; ratio = time of the calls / time of\n"
+                "a memcpy of the doubles they write, run right after each call\n",
+                kPoints, kRepetitions, kIterations);
+    std::printf("%-36s %10s %13s %8s %6s\n", "figure", "median ms", "reference ms", "ratio", "goal");
     for (const Figure &f : figures()) {
-        auto op = reporter.medians.find(f.name), ref = reporter.medians.find(f.reference);
-        if (op == reporter.medians.end() || ref == reporter.medians.end()) continue;
-        const double ratio = op->second / ref->second;
-        std::printf("%-36s %10.3f %12s %8.3f %8.2f  %s%s\n", f.name.c_str(), op->second, f.reference.c_str(),
-                    ratio, f.goal, ratio <= f.goal ? "met" : "NOT MET", f.note.empty() ? "" : ("; " + f.note).c_str());
-        if (f.reference == "memcpy/2 arrays" && reporter.medians.count("memcpy/1 array"))
-            std::printf("%-36s %10s %12s %8.3f\n", "  (same, against one array)", "", "memcpy/1 array",
-                        op->second / reporter.medians["memcpy/1 array"]);
+        auto m = reporter.medians.find(f.name);
+        if (m == reporter.medians.end()) continue;
+        const double ratio = m->second.ratio;
+        std::printf("%-36s %10.3f %13.3f %8.3f", f.name.c_str(), m->second.ms, m->second.reference_ms, ratio);
+        if (f.goal > 0.0)
+            std::printf(" %6.2f  %s%s", f.goal, ratio <= f.goal ? "met" : "NOT MET",
+                        f.note.empty() ? "" : ("; " + f.note).c_str());
+        std::printf("\n");
     }
 
     // Memory: what one call adds at its peak, and the process's peak.

@@ -28,13 +28,11 @@
 #define VQ_STREAMING_STORES 0
 #endif
 
-// The default build's -O2 does not vectorise these loops; contraction into fused multiply-adds
-// (possible with -march flags that enable them) would change the last bit of the results.
-#pragma GCC optimize("O3", "fp-contract=off")
-
 namespace {
 
 constexpr std::size_t kBlock = 1024;
+// The most points converted by one forward pass (a multiple of kBlock).
+constexpr std::size_t kRun = 64 * kBlock;
 // Outputs from this size on bypass the caches.
 constexpr std::size_t kStreamFromBytes = std::size_t{8} << 20;
 
@@ -124,10 +122,14 @@ void stream_widened(const float *in, double *out, std::size_t n) {
     for (; j < n; ++j) out[j] = static_cast<double>(in[j]);
 }
 
-void stream_copy(const double *in, double *out, std::size_t n) {
+// The source may be unaligned (a raw record at any byte address): it is read through unaligned
+// loads and memcpy only, never through a double lvalue.
+void stream_copy(const void *source, double *out, std::size_t n) {
+    const auto *in = static_cast<const unsigned char *>(source);
     std::size_t j = 0;
-    for (; j + 2 <= n; j += 2) _mm_stream_pd(out + j, _mm_loadu_pd(in + j));
-    for (; j < n; ++j) out[j] = in[j];
+    for (; j + 2 <= n; j += 2)
+        _mm_stream_pd(out + j, _mm_loadu_pd(reinterpret_cast<const double *>(in + j * sizeof(double))));
+    if (j < n) std::memcpy(out + j, in + j * sizeof(double), (n - j) * sizeof(double));
 }
 
 #endif
@@ -144,20 +146,31 @@ void finish(bool stream) {
 // The blocks from the last to the first. With the volts at the raw record's address a block's
 // results land at or above its own codes and never on the codes of the blocks still to come; a
 // block whose results would cover its own codes (the first few), or whose codes are not
-// aligned for their type, is staged through a local copy first.
+// aligned for their type, is staged through a local copy first. Blocks that need no staging
+// are taken together, up to kRun points: on records larger than the caches, many short
+// backward steps make the memory traffic markedly slower than long forward runs.
 template <class Code, class Plain, class Streaming>
 void convert_blocks(const unsigned char *raw, std::size_t points, double *volts, Plain plain,
                     Streaming streaming) {
     const bool stream = streamed(volts, points);
     const bool aligned = reinterpret_cast<std::uintptr_t>(raw) % alignof(Code) == 0;
+    const auto apart = [&](std::size_t begin, std::size_t end) {
+        const std::size_t n = end - begin;
+        return aligned &&
+               !overlap(raw + begin * sizeof(Code), n * sizeof(Code), volts + begin, n * sizeof(double));
+    };
     alignas(64) Code staged[kBlock];
     for (std::size_t end = points; end != 0;) {
-        const std::size_t begin = (end - 1) / kBlock * kBlock;
+        std::size_t begin = (end - 1) / kBlock * kBlock;
+        const bool direct = apart(begin, end);
+        if (direct)
+            while (begin >= kBlock && end - (begin - kBlock) <= kRun && apart(begin - kBlock, end))
+                begin -= kBlock;
         const std::size_t n = end - begin;
         const unsigned char *codes = raw + begin * sizeof(Code);
         double *out = volts + begin;
         const Code *in = reinterpret_cast<const Code *>(codes);
-        if (!aligned || overlap(codes, n * sizeof(Code), out, n * sizeof(double))) {
+        if (!direct) {
             std::memcpy(staged, codes, n * sizeof(Code));
             in = staged;
         }
@@ -227,9 +240,8 @@ void convert_floats(const unsigned char *raw, std::size_t points, double *volts)
 void copy_doubles(const void *raw, std::size_t points, double *volts) {
     if (static_cast<const void *>(volts) == raw) return;
 #if VQ_STREAMING_STORES
-    const auto *in = static_cast<const double *>(raw);
     if (streamed(volts, points) && !overlap(raw, points * sizeof(double), volts, points * sizeof(double))) {
-        stream_copy(in, volts, points);
+        stream_copy(raw, volts, points);
         finish(true);
         return;
     }

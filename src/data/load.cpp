@@ -9,9 +9,6 @@
 #include "vqscope.h"
 #include "vqscopesim.h"
 
-// The encoding runs over whole records: built so that it vectorises at the default -O2 too.
-#pragma GCC optimize("O3", "fp-contract=off")
-
 namespace {
 
 // Truncates a quotient toward zero into a signed integer of Wide's range; a quotient outside
