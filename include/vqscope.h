@@ -1,4 +1,5 @@
-/* vqscope.h - the vqscope oscilloscope driver interface.
+/** @file
+ * vqscope.h - the vqscope oscilloscope driver interface.
  *
  * Open an instrument with vqscopeM_initialize (a resource string containing "SIM" opens the
  * in-process simulated instrument), call any vqscopeM_ function with the handle, and close it

@@ -1,4 +1,5 @@
-/* vqscope_core.h - opening and closing instruments, identity, name tables.
+/** @file
+ * vqscope_core.h - opening and closing instruments, identity, name tables.
  * Part of the vqscope driver interface; include <vqscope.h>. */
 #ifndef VQSCOPE_CORE_H
 #define VQSCOPE_CORE_H
@@ -13,7 +14,10 @@ extern "C" {
 
 /** Writes the model code of @p handle: VQSCOPE_MODEL_SIMULATED for a handle below 32 (read
  *  as unsigned), otherwise the I/O library's code (0 when no I/O library can be loaded).
- *  Always returns 0. */
+ *  Always returns 0.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param model receives the model code
+ *  @return always 0 */
 VQSCOPE_API int vqscopeM_model(int handle, uint32_t *model);
 
 /** Opens an instrument.
@@ -30,76 +34,159 @@ VQSCOPE_API int vqscopeM_init(const char *resource, int id_query, int reset,
                               uint16_t interface_type, uint32_t *model, int *handle);
 
 /** Opens an instrument, choosing interface type 514 when @p resource contains "VXI" and 2
- *  otherwise. Returns what vqscopeM_init returns. */
+ *  otherwise. Returns what vqscopeM_init returns.
+ *  @param resource resource string; one containing "SIM" opens the simulated instrument
+ *  @param id_query 1: reject an instrument whose model code has a bit of 0xed000000 set; other
+ *      values: no check
+ *  @param reset 1: send "*RST;*CLS" after opening a hardware instrument; other values: no reset
+ *  @param handle receives the instrument handle (0 on failure)
+ *  @return as vqscopeM_init: 1 simulated, 0 hardware, -1 not opened */
 VQSCOPE_API int vqscopeM_initialize(const char *resource, int id_query, int reset, int *handle);
 
 /** Finds the @p n-th oscilloscope card (n from 1) known to the I/O library. On success
  *  @p resource (at least 256 bytes) and @p interface_type hold that card. Returns 0 when
- *  found (or n is 0), -1 when fewer than n oscilloscope cards exist. */
+ *  found (or n is 0), -1 when fewer than n oscilloscope cards exist.
+ *  @param resource receives the card's resource string (at least 256 bytes)
+ *  @param interface_type receives the card's interface type
+ *  @param n card number, counted from 1 (0 returns 0 at once, outputs untouched)
+ *  @return 0 when found or @p n is 0, -1 when fewer than @p n oscilloscope cards exist */
 VQSCOPE_API int vqscopeM_card(char *resource, uint16_t *interface_type, int n);
 
-/** Closes an instrument. Closing a simulated handle changes nothing and returns 0. */
+/** Closes an instrument. Closing a simulated handle changes nothing and returns 0.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return 0 for a simulated handle, else the I/O library's status (-1 when no I/O library can be
+ *      loaded) */
 VQSCOPE_API int vqscopeM_close(int handle);
 
-/** Returns the instrument to its default settings and clears its status ("*RST;*CLS"). */
+/** Returns the instrument to its default settings and clears its status ("*RST;*CLS").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_reset(int handle);
 
 /* ---- identity and capabilities ------------------------------------------------------ */
 
-/** Identification string ("*IDN?") into @p buffer (at least 256 bytes). */
+/** Identification string ("*IDN?") into @p buffer (at least 256 bytes).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param buffer receives the text, NUL-terminated (at least VQSCOPE_TEXT_SIZE bytes)
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_idn(int handle, char *buffer);
 /** Chassis family as an integer whose bytes spell "PCI", "PXI", "VXI", "LXI" or "LAN";
- *  left unchanged when the identification names none of them. */
+ *  left unchanged when the identification names none of them.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param chassis receives one of the VQSCOPE_CHASSIS_ values (unchanged when none matches)
+ *  @return 0, or the negative status of the identification query */
 VQSCOPE_API int vqscopeM_chassis_type(int handle, int *chassis);
-/** Number of input channels, then the calc and reference channel counts (both 4). */
+/** Number of input channels, then the calc and reference channel counts (both 4).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param inputs receives the number of input channels
+ *  @param second receives the number of calc channels (4)
+ *  @param third receives the number of reference channels (4)
+ *  @return the identification query's status (a negative one leaves the outputs untouched) */
 VQSCOPE_API int vqscopeM_num_of_chan(int handle, int *inputs, int *second, int *third);
-/** Writes the driver revision "Rev3.0 (Build 0)" into @p buffer; the handle is not used. */
+/** Writes the driver revision "Rev3.0 (Build 0)" into @p buffer; the handle is not used.
+ *  @param handle not used; any value
+ *  @param buffer receives "Rev3.0 (Build 0)" (at least VQSCOPE_TEXT_SIZE bytes)
+ *  @return always 0 */
 VQSCOPE_API int vqscopeM_driver_rev(int handle, char *buffer);
 /** Configuration report ("PROG:CONF?"): eight values (six on model 0x12000101). A simulated
- *  instrument leaves the array untouched. */
+ *  instrument leaves the array untouched.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param config receives eight values (six on model 0x12000101)
+ *  @return 0 on a simulated instrument; otherwise 0 or a positive I/O status, a negative I/O status
+ *      on failure */
 VQSCOPE_API int vqscopeM_config(int handle, uint32_t config[8]);
 /** vqscopeM_idn, vqscopeM_driver_rev and vqscopeM_config in that order; stops at the first
- *  failure. */
+ *  failure.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param idn receives the identification (at least VQSCOPE_TEXT_SIZE bytes)
+ *  @param driver_rev receives the driver revision (at least VQSCOPE_TEXT_SIZE bytes)
+ *  @param config receives the configuration report as vqscopeM_config
+ *  @return the status of vqscopeM_config, or the first negative status */
 VQSCOPE_API int vqscopeM_versions(int handle, char *idn, char *driver_rev, uint32_t config[8]);
 /** Identification of the accessory on the input of @p channel (0-11, taken mod 4) into
- *  @p buffer (at least 256 bytes); a simulated instrument writes "". */
+ *  @p buffer (at least 256 bytes); a simulated instrument writes "".
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, taken mod 4 (input 1-4)
+ *  @param buffer receives the text, NUL-terminated (at least VQSCOPE_TEXT_SIZE bytes)
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer);
 
 /* Chassis values of vqscopeM_chassis_type. */
-#define VQSCOPE_CHASSIS_PCI 0x494350
-#define VQSCOPE_CHASSIS_PXI 0x495850
-#define VQSCOPE_CHASSIS_VXI 0x495856
-#define VQSCOPE_CHASSIS_LXI 0x49584C
-#define VQSCOPE_CHASSIS_LAN 0x4E414C
+#define VQSCOPE_CHASSIS_PCI 0x494350 /**< "PCI" */
+#define VQSCOPE_CHASSIS_PXI 0x495850 /**< "PXI" */
+#define VQSCOPE_CHASSIS_VXI 0x495856 /**< "VXI" */
+#define VQSCOPE_CHASSIS_LXI 0x49584C /**< "LXI" */
+#define VQSCOPE_CHASSIS_LAN 0x4E414C /**< "LAN" */
 
 /* ---- name tables ---------------------------------------------------------------------
  * Code to keyword: writes the keyword (at most 5 characters plus NUL) and returns 0, or
  * returns -220 for a code outside the table, writing nothing. Keyword to code: exact,
  * case-sensitive match; writes the code and returns 0, or returns -902, writing nothing. */
 
-/** Channels 0-11: "INP1".."INP4", "CALC1".."CALC4", "REF1".."REF4". */
+/** Channels 0-11: "INP1".."INP4", "CALC1".."CALC4", "REF1".."REF4".
+ *  @param code channel index 0-11
+ *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_channel_int_to_string(int code, char *keyword);
+/** Channel keyword "INP1".."REF4" to its index 0-11.
+ *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param code receives the code of the keyword (unchanged on -902)
+ *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_channel_string_to_int(const char *keyword, int *code);
 /** Trigger sources 0-18: "TTLT0".."TTLT7", "ECLT0", "ECLT1", "INP1".."INP4", "EXT", "STAR",
- *  "MAN", "PATT", "IMM". */
+ *  "MAN", "PATT", "IMM".
+ *  @param code trigger source code 0-18
+ *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_source_int_to_string(int code, char *keyword);
+/** Trigger source keyword to its code 0-18.
+ *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param code receives the code of the keyword (unchanged on -902)
+ *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_source_string_to_int(const char *keyword, int *code);
-/** Trigger outputs 0-9: "TTLT0".."TTLT7", "ECLT0", "ECLT1". */
+/** Trigger outputs 0-9: "TTLT0".."TTLT7", "ECLT0", "ECLT1".
+ *  @param code trigger output code 0-9
+ *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_output_int_to_string(int code, char *keyword);
+/** Trigger output keyword to its code 0-9.
+ *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param code receives the code of the keyword (unchanged on -902)
+ *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_output_string_to_int(const char *keyword, int *code);
 /** Output sources 0-11: "ARM", "TRIG", "ATR", "BTR", "CAPT", "OPC", "MSS", "CONS", "PULS",
- *  "REF", "LIM", "PCOM". */
+ *  "REF", "LIM", "PCOM".
+ *  @param code output source code 0-11
+ *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_output_source_int_to_string(int code, char *keyword);
+/** Output source keyword to its code 0-11.
+ *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param code receives the code of the keyword (unchanged on -902)
+ *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_output_source_string_to_int(const char *keyword, int *code);
-/** Measurements 0-40: "NONE", "AC", "AMPL", ... "TMIN", "MASK". */
+/** Measurements 0-40: "NONE", "AC", "AMPL", ... "TMIN", "MASK".
+ *  @param code measurement code 0-40
+ *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_measurement_int_to_string(int code, char *keyword);
+/** Measurement keyword to its code 0-40.
+ *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param code receives the code of the keyword (unchanged on -902)
+ *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_measurement_string_to_int(const char *keyword, int *code);
 
-/** Input number 1-4 of a channel index: (index mod 4) + 1 for 0-11, 1 otherwise. Returns 0. */
+/** Input number 1-4 of a channel index: (index mod 4) + 1 for 0-11, 1 otherwise. Returns 0.
+ *  @param channel channel index (any value)
+ *  @param input receives the input number 1-4
+ *  @return always 0 */
 VQSCOPE_API int vqscopeM_channel_int(int channel, int *input);
 
 /** 1 when @p b lies within one thousandth of the decade of @p a (the power of ten at or
- *  below |a|), else 0. a = 0 matches only b = 0; an infinite or NaN argument gives 0. */
+ *  below |a|), else 0. a = 0 matches only b = 0; an infinite or NaN argument gives 0.
+ *  @param a reference value
+ *  @param b value compared with @p a
+ *  @return 1 on a match, else 0 */
 VQSCOPE_API int vqscopeM_float_match(double a, double b);
 
 #ifdef __cplusplus

@@ -1,4 +1,5 @@
-/* vqscope_setup.h - timebase, sample clock, segments, channel enable, sample-rate stepping,
+/** @file
+ * vqscope_setup.h - timebase, sample clock, segments, channel enable, sample-rate stepping,
  * interleaving, acquisition modes and arming. One of the vqscope interface headers; include
  * <vqscope.h>.
  *
@@ -20,75 +21,183 @@ extern "C" {
 /* ---- horizontal settings ------------------------------------------------------------- */
 
 /** Record length in points ("SWE:POIN %u"). A simulated instrument keeps its sample rate on
- *  its ladder and lets the record time follow. */
+ *  its ladder and lets the record time follow.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param points record length in points
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_horizontal_points(int handle, uint32_t points);
-/** Record length in points ("SWE:POIN?"). */
+/** Record length in points ("SWE:POIN?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param points receives the record length in points
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_horizontal_points_query(int handle, uint32_t *points);
 /** Time span of the record in seconds ("SWE:TIME %lg"). A simulated instrument snaps the
- *  resulting rate to its ladder and lets the point count follow. */
+ *  resulting rate to its ladder and lets the point count follow.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param time record time span in seconds
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_horizontal_time(int handle, double time);
-/** Time span of the record in seconds ("SWE:TIME?"). */
+/** Time span of the record in seconds ("SWE:TIME?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param time receives the record time span in seconds
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_horizontal_time_query(int handle, double *time);
-/** Horizontal offset in seconds ("SWE:OFFS:TIME %lg"). */
+/** Horizontal offset in seconds ("SWE:OFFS:TIME %lg").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param offset horizontal offset in seconds
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_horizontal_offset_time(int handle, double offset);
-/** Horizontal offset in seconds ("SWE:OFFS:TIME?"). */
+/** Horizontal offset in seconds ("SWE:OFFS:TIME?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param offset receives the horizontal offset in seconds
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_horizontal_offset_time_query(int handle, double *offset);
-/** Sample interval in seconds ("SWE:TINT?"), read only. */
+/** Sample interval in seconds ("SWE:TINT?"), read only.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param interval receives the sample interval in seconds
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_horizontal_interval_query(int handle, double *interval);
-/** Sample rate in hertz ("SWE:CLOC:FREQ?"), read only. */
+/** Sample rate in hertz ("SWE:CLOC:FREQ?"), read only.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param rate receives the sample rate in hertz
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_horizontal_sample_rate_query(int handle, double *rate);
 /** Offset reference location ("SWE:OREF:LOC %lg"); on a simulated instrument a fraction of
- *  the record time. */
+ *  the record time.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param location offset reference location (a fraction of the record time when simulated)
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_horizontal_offset_reference(int handle, double location);
-/** Offset reference location ("SWE:OREF:LOC?"). */
+/** Offset reference location ("SWE:OREF:LOC?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param location receives the offset reference location
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_horizontal_offset_reference_query(int handle, double *location);
 
 /** Points, then time span, then offset through the three single setters; stops at and returns
- *  the first negative status, else the offset's status. */
+ *  the first negative status, else the offset's status.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param points record length in points
+ *  @param time record time span in seconds
+ *  @param offset horizontal offset in seconds
+ *  @return the offset setter's status, or the first negative status */
 VQSCOPE_API int vqscopeM_horizontal(int handle, uint32_t points, double time, double offset);
 /** Points, time span and offset through the three single queries, in that order; stops at
- *  the first negative status, else returns the offset query's status. */
+ *  the first negative status, else returns the offset query's status.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param points receives the record length in points
+ *  @param time receives the record time span in seconds
+ *  @param offset receives the horizontal offset in seconds
+ *  @return the offset query's status, or the first negative status */
 VQSCOPE_API int vqscopeM_horizontal_query(int handle, uint32_t *points, double *time, double *offset);
 
 /* ---- sample clock (models 0x12010201, 0x12010202, 0x12010204 only; every other hardware
  * model sends nothing, returns 0 and leaves query outputs untouched) -------------------- */
 
 /** Sample clock source ("SWE:CLOC:SOUR %s"): 1 external ("EXT"), any other value internal
- *  ("INT"). */
+ *  ("INT").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param source 1 external ("EXT"), any other value internal ("INT")
+ *  @return 0 or a positive I/O status; 0 on models without a sample clock; a negative I/O status on
+ *      failure */
 VQSCOPE_API int vqscopeM_clock_source(int handle, int source);
 /** Sample clock source ("SWE:CLOC:SOUR?"): 1 when the reply is "EXT", 0 for any other reply
- *  (never -902). */
+ *  (never -902).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param source receives 1 for "EXT", 0 for any other reply
+ *  @return 0 or a positive I/O status (never -902); 0 on models without a sample clock; a negative
+ *      I/O status on failure */
 VQSCOPE_API int vqscopeM_clock_source_query(int handle, int *source);
-/** Sample clock divider ("SWE:CLOC:DIV %u"). */
+/** Sample clock divider ("SWE:CLOC:DIV %u").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param divider sample clock divider, sent unchanged
+ *  @return 0 or a positive I/O status; 0 on models without a sample clock; a negative I/O status on
+ *      failure */
 VQSCOPE_API int vqscopeM_clock_divider(int handle, uint32_t divider);
-/** Sample clock divider ("SWE:CLOC:DIV?"). */
+/** Sample clock divider ("SWE:CLOC:DIV?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param divider receives the sample clock divider
+ *  @return 0 or a positive I/O status; 0 on models without a sample clock; a negative I/O status on
+ *      failure */
 VQSCOPE_API int vqscopeM_clock_divider_query(int handle, uint32_t *divider);
 
 /* ---- per-channel delay and channel state (channel index 0-11, -220 otherwise, also on a
  * simulated handle) ----------------------------------------------------------------------- */
 
 /** Input delay in seconds ("%s:DEL %lg" with the channel keyword). A simulated instrument
- *  refuses a channel it has no input for with 1. */
+ *  refuses a channel it has no input for with 1.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11
+ *  @param delay input delay in seconds
+ *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
+ *      sent); another negative I/O status on failure; 1 from the simulator for a channel it has
+ *      no input for */
 VQSCOPE_API int vqscopeM_input_delay(int handle, int channel, double delay);
 /** Input delay in seconds ("%s:DEL?"). A simulated instrument refuses a channel it has no
- *  input for with 1. */
+ *  input for with 1.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11
+ *  @param delay receives the input delay in seconds
+ *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
+ *      sent); another negative I/O status on failure; 1 from the simulator for a channel it has
+ *      no input for */
 VQSCOPE_API int vqscopeM_input_delay_query(int handle, int channel, double *delay);
-/** Switches a channel on (1) or off (0) ("%s %d": the bare channel keyword and the state). */
+/** Switches a channel on (1) or off (0) ("%s %d": the bare channel keyword and the state).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11
+ *  @param state 1 on, 0 off (sent as given)
+ *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
+ *      sent); another negative I/O status on failure */
 VQSCOPE_API int vqscopeM_channel_enable(int handle, int channel, int state);
-/** Channel state ("%s?" with the channel keyword), read with "%d". */
+/** Channel state ("%s?" with the channel keyword), read with "%d".
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11
+ *  @param state receives the channel state
+ *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
+ *      sent); another negative I/O status on failure */
 VQSCOPE_API int vqscopeM_channel_query(int handle, int channel, int *state);
 
 /* ---- segmented acquisition ----------------------------------------------------------- */
 
-/** Segment mode ("SWE:SEGM:MODE %s"): 0 "ZOOM", any non-zero value "HIST". */
+/** Segment mode ("SWE:SEGM:MODE %s"): 0 "ZOOM", any non-zero value "HIST".
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param mode 0 "ZOOM", any non-zero value "HIST"
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_segment_mode(int handle, int mode);
-/** Segment mode ("SWE:SEGM:MODE?"): "ZOOM" gives 0, "HIST" 1, any other reply -902. */
+/** Segment mode ("SWE:SEGM:MODE?"): "ZOOM" gives 0, "HIST" 1, any other reply -902.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param mode receives 0 ("ZOOM") or 1 ("HIST")
+ *  @return 0 or a positive I/O status on success; -902 for a reply that matches no keyword; another
+ *      negative I/O status on failure */
 VQSCOPE_API int vqscopeM_segment_mode_query(int handle, int *mode);
-/** Segment shown ("SWE:SEGM:VIEW %d"). */
+/** Segment shown ("SWE:SEGM:VIEW %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param view segment number to show, sent unchanged
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_segment_view(int handle, int view);
-/** Segment shown ("SWE:SEGM:VIEW?"). */
+/** Segment shown ("SWE:SEGM:VIEW?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param view receives the segment shown
+ *  @return 0 or a positive I/O status on success; -902 for a reply that matches no keyword; another
+ *      negative I/O status on failure */
 VQSCOPE_API int vqscopeM_segment_view_query(int handle, int *view);
-/** Number of segments ("SWE:SEGM:COUN?"); always 1 on a simulated instrument. */
+/** Number of segments ("SWE:SEGM:COUN?"); always 1 on a simulated instrument.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param count receives the number of segments (1 when simulated)
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_segment_count_query(int handle, int *count);
 
 /* ---- sample-rate ladders ------------------------------------------------------------
@@ -112,10 +221,10 @@ VQSCOPE_API extern const vqscope_sample_rate_entry vq5110_sample_rates[22];
 
 /* ---- sample-rate stepping and interleaving ------------------------------------------- */
 
-/** Bits of the flags written by vqscopeM_horizontal_range_increment. */
-#define VQSCOPE_RANGE_FLAG_INTERLEAVED 1   /* interleaving possible, rate at or above the real-time maximum */
-#define VQSCOPE_RANGE_FLAG_EQUIVALENT 16   /* equivalent time, rate above the real-time maximum */
-#define VQSCOPE_RANGE_FLAG_VIRTUAL 32      /* fewer points captured than the virtual record holds */
+/* Bits of the flags written by vqscopeM_horizontal_range_increment. */
+#define VQSCOPE_RANGE_FLAG_INTERLEAVED 1   /**< interleaving possible, rate at or above the real-time maximum */
+#define VQSCOPE_RANGE_FLAG_EQUIVALENT 16   /**< equivalent time, rate above the real-time maximum */
+#define VQSCOPE_RANGE_FLAG_VIRTUAL 32      /**< fewer points captured than the virtual record holds */
 
 /** Rate @p step entries along the model's ladder from @p current (hertz), into @p next.
  *  @p current is only read and may be the same object as @p next. The current rate first
@@ -126,12 +235,18 @@ VQSCOPE_API extern const vqscope_sample_rate_entry vq5110_sample_rates[22];
  *  Returns the acquisition-type query's status (0 or positive); 1 with the current rate
  *  written back when the rate lies outside every window; a negative status (nothing written)
  *  when the acquisition type cannot be read. A simulated instrument multiplies the rate by
- *  step + 1 for a step of 0 or more and divides it by 1 - step for a negative step. */
+ *  step + 1 for a step of 0 or more and divides it by 1 - step for a negative step.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param current present sample rate in hertz (only read; may alias @p next)
+ *  @param step ladder entries to move: positive faster, negative slower, 0 snaps
+ *  @param next receives the new sample rate in hertz
+ *  @return the acquisition-type query's status (0 or positive); 1 when the rate lies outside every
+ *      window; a negative status when the type cannot be read */
 VQSCOPE_API int vqscopeM_horizontal_next_sample_rate(int handle, const double *current, int step, double *next);
 
 /** One timebase step: moves the sample rate one ladder entry and sends a record length and
  *  time span that keep the record consistent.
- *  @param handle          instrument handle.
+ *  @param handle          instrument handle from vqscopeM_init or vqscopeM_initialize.
  *  @param direction       positive: one entry faster, negative: one entry slower, 0: snap
  *                         to the nearest entry (a simulated instrument takes the value as
  *                         its step).
@@ -141,22 +256,31 @@ VQSCOPE_API int vqscopeM_horizontal_next_sample_rate(int handle, const double *c
  *                         each call returns. Above the real-time maximum the instrument
  *                         captures fewer points than this.
  *  @param flags           out: VQSCOPE_RANGE_FLAG_ bits.
- *  Returns the status of the last instrument call, or the first negative status (commands
- *  already sent stay sent; @p flags is then not written). */
+ *  @return the status of the last instrument call, or the first negative status (commands
+ *          already sent stay sent; @p flags is then not written). */
 VQSCOPE_API int vqscopeM_horizontal_range_increment(int handle, int direction, uint32_t requested, uint32_t *virtual_points, int *flags);
 
 /** 1 when the enabled inputs allow interleaving (at most one input of the pairs 1-2 and 3-4
  *  on), 0 when not or the model never interleaves (simulated, 0x12000102, 0x12010201,
- *  0x12010202, 0x12010204), or the negative status of a failed channel query. */
+ *  0x12010202, 0x12010204), or the negative status of a failed channel query.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return 1 interleaving possible, 0 not possible, or the negative status of a failed channel
+ *      query */
 VQSCOPE_API int vqscopeM_may_interleave(int handle);
 
 /** The model's maximum real-time sample rate in hertz at the present channel configuration
- *  (a rate, not a status code; 1e9 on a simulated instrument and on unknown models). */
+ *  (a rate, not a status code; 1e9 on a simulated instrument and on unknown models).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return the maximum real-time sample rate in hertz (not a status) */
 VQSCOPE_API double vqscopeM_get_max_real_rate(int handle);
 
 /** Writes 1 to @p state when the instrument is interleaving at its present settings (its rate,
  *  times ten for acquisition types 3 and 4, above the real-time maximum), else 0. Returns the
- *  sample-rate query's status, 0 when interleaving is not possible, or a negative status. */
+ *  sample-rate query's status, 0 when interleaving is not possible, or a negative status.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state receives 1 when interleaving, else 0
+ *  @return the sample-rate query's status, 0 when interleaving is not possible, or a negative
+ *      status */
 VQSCOPE_API int vqscopeM_interleaving(int handle, int *state);
 
 /* ---- acquisition ---------------------------------------------------------------------
@@ -164,63 +288,159 @@ VQSCOPE_API int vqscopeM_interleaving(int handle, int *state);
  * (high resolution), 5 "FAST", 16 "ETIM" (equivalent time); any other value sets "SCAL". */
 
 /** Acquisition type. Type 0 sends "AVER:STAT 0" only; any other type sends "AVER:STAT 1" and
- *  then "AVER:TYPE %s" with its keyword. */
+ *  then "AVER:TYPE %s" with its keyword.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param type acquisition type: 0 averaging off, 1 SCAL, 2 ENV, 3 PDET, 4 HRES, 5 FAST, 16 ETIM
+ *      (others: SCAL)
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_acquisition_type(int handle, int type);
 /** Acquisition type ("AVER?;AVER:TYPE?", reply "state;keyword"): 0 when averaging is off,
- *  else the code of the keyword; -902 for an unknown keyword while averaging is on. */
+ *  else the code of the keyword; -902 for an unknown keyword while averaging is on.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param type receives the acquisition type code (0 when averaging is off)
+ *  @return 0 or a positive I/O status on success; -902 for a reply that matches no keyword; another
+ *      negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_acquisition_type_query(int handle, int *type);
-/** Averaging state, 0 or 1 ("AVER:STAT %d"). */
+/** Averaging state, 0 or 1 ("AVER:STAT %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state averaging state, 0 off or 1 on
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_acquisition_average(int handle, int state);
-/** Averaging state ("AVER?"). */
+/** Averaging state ("AVER?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state receives the averaging state
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_acquisition_average_query(int handle, int *state);
-/** Average count ("AVER:COUN %d"). */
+/** Average count ("AVER:COUN %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param count average count, sent unchanged
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_acquisition_count(int handle, int count);
-/** Average count ("AVER:COUN?"). */
+/** Average count ("AVER:COUN?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param count receives the average count
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_acquisition_count_query(int handle, int *count);
-/** Continuous (1) or single (0) acquisition ("INIT:CONT %d"). */
+/** Continuous (1) or single (0) acquisition ("INIT:CONT %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state 1 continuous, 0 single
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_acquisition_continuous(int handle, int state);
-/** Continuous acquisition state ("INIT:CONT?"). */
+/** Continuous acquisition state ("INIT:CONT?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state receives the continuous state
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_acquisition_continuous_query(int handle, int *state);
-/** Sweep (trigger) mode ("SWE:MODE %s"): 0 "AUTO", any non-zero value "NORM". */
+/** Sweep (trigger) mode ("SWE:MODE %s"): 0 "AUTO", any non-zero value "NORM".
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param mode 0 "AUTO", any non-zero value "NORM"
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_trigger_mode(int handle, int mode);
-/** Sweep mode ("SWE:MODE?"): "AUTO" 0, "NORM" 1, any other reply -902. */
+/** Sweep mode ("SWE:MODE?"): "AUTO" 0, "NORM" 1, any other reply -902.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param mode receives 0 ("AUTO") or 1 ("NORM")
+ *  @return 0 or a positive I/O status on success; -902 for a reply that matches no keyword; another
+ *      negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_trigger_mode_query(int handle, int *mode);
-/** View of averaged records ("AVER:VIEW %s"): 1 "SEGM", any other value "AVER". */
+/** View of averaged records ("AVER:VIEW %s"): 1 "SEGM", any other value "AVER".
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param view 1 "SEGM", any other value "AVER"
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_average_view(int handle, int view);
-/** View of averaged records ("AVER:VIEW?"): "SEGM" 1, "AVER" 0, any other reply -902. */
+/** View of averaged records ("AVER:VIEW?"): "SEGM" 1, "AVER" 0, any other reply -902.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param view receives 1 ("SEGM") or 0 ("AVER")
+ *  @return 0 or a positive I/O status on success; -902 for a reply that matches no keyword; another
+ *      negative I/O status on failure */
 VQSCOPE_API int vqscopeM_average_view_query(int handle, int *view);
-/** View of envelope records ("AVER:ENV:VIEW %s"): 1 "MAX", any other value "MIN". */
+/** View of envelope records ("AVER:ENV:VIEW %s"): 1 "MAX", any other value "MIN".
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param view 1 "MAX", any other value "MIN"
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_envelope_view(int handle, int view);
-/** View of envelope records ("AVER:ENV:VIEW?"): "MAX" 1, "MIN" 0, any other reply -902. */
+/** View of envelope records ("AVER:ENV:VIEW?"): "MAX" 1, "MIN" 0, any other reply -902.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param view receives 1 ("MAX") or 0 ("MIN")
+ *  @return 0 or a positive I/O status on success; -902 for a reply that matches no keyword; another
+ *      negative I/O status on failure */
 VQSCOPE_API int vqscopeM_envelope_view_query(int handle, int *view);
 
 /** Sets up an acquisition. A non-zero type turns averaging on, sets the type and the average
  *  count; type 0 only turns averaging off (the count is not sent). Then, after 100 ms, the
  *  continuous state and, after another 100 ms, the sweep mode. Blocks for 200 ms, also on a
- *  simulated instrument. Returns the first negative status, else the sweep mode's status. */
+ *  simulated instrument. Returns the first negative status, else the sweep mode's status.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param type acquisition type: 0 averaging off, 1 SCAL, 2 ENV, 3 PDET, 4 HRES, 5 FAST, 16 ETIM
+ *      (others: SCAL)
+ *  @param count average count (not sent for type 0)
+ *  @param continuous 1 continuous, 0 single acquisition
+ *  @param sweep_mode 0 "AUTO", any non-zero value "NORM"
+ *  @return the sweep mode's status, or the first negative status */
 VQSCOPE_API int vqscopeM_acquisition(int handle, int type, int count, int continuous, int sweep_mode);
 /** Type, count, continuous state and sweep mode by the single queries in that order; stops at
- *  the first negative status, else returns the sweep-mode query's status. */
+ *  the first negative status, else returns the sweep-mode query's status.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param type receives the acquisition type code (0 when averaging is off)
+ *  @param count receives the average count
+ *  @param continuous receives the continuous state
+ *  @param sweep_mode receives 0 ("AUTO") or 1 ("NORM")
+ *  @return the sweep-mode query's status, or the first negative status (-902 included) */
 VQSCOPE_API int vqscopeM_acquisition_query(int handle, int *type, int *count, int *continuous, int *sweep_mode);
 
 /* ---- arming -------------------------------------------------------------------------- */
 
 /** Arm source: a trigger-source code 0-18 ("ARM:SOUR %s"); -220 for any other code, on a
- *  simulated handle as well. */
+ *  simulated handle as well.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param source arm source, a trigger-source code 0-18
+ *  @return 0 or a positive I/O status; -220 for a code outside 0-18 (nothing sent); a negative I/O
+ *      status on failure */
 VQSCOPE_API int vqscopeM_single_arm_source(int handle, int source);
-/** Arm source code ("ARM:SOUR?"): returns 0, or -902 for an unknown keyword. */
+/** Arm source code ("ARM:SOUR?"): returns 0, or -902 for an unknown keyword.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param source receives the arm source code 0-18
+ *  @return 0; -902 for an unknown keyword; a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_arm_source_query(int handle, int *source);
-/** Arm polarity ("ARM:POL %s"): 0 "NEG", any non-zero value "POS". */
+/** Arm polarity ("ARM:POL %s"): 0 "NEG", any non-zero value "POS".
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param polarity 0 "NEG", any non-zero value "POS"
+ *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
+ *      description) */
 VQSCOPE_API int vqscopeM_single_arm_polarity(int handle, int polarity);
-/** Arm polarity ("ARM:POL?"): "NEG" 0, "POS" 1, any other reply -902. */
+/** Arm polarity ("ARM:POL?"): "NEG" 0, "POS" 1, any other reply -902.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param polarity receives 0 ("NEG") or 1 ("POS")
+ *  @return 0 or a positive I/O status on success; -902 for a reply that matches no keyword; another
+ *      negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_arm_polarity_query(int handle, int *polarity);
 
 /** Arm source, polarity, then the trigger level of that source (sent only for sources 10-14,
- *  the inputs and the external input). Returns the first negative status, else the level's. */
+ *  the inputs and the external input). Returns the first negative status, else the level's.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param source arm source, a trigger-source code 0-18
+ *  @param polarity 0 "NEG", any non-zero value "POS"
+ *  @param level trigger level in volts (sent only for sources 10-14)
+ *  @return the last call's status, or the first negative status (-220 for a source outside 0-18) */
 VQSCOPE_API int vqscopeM_arm(int handle, int source, int polarity, double level);
 /** Arm source and polarity; for source 14 (external) also the external trigger level,
  *  for any other source 0 is written as the level. Returns the first negative status, else
- *  the level query's status (source 14) or the polarity query's. */
+ *  the level query's status (source 14) or the polarity query's.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param source receives the arm source code 0-18
+ *  @param polarity receives 0 ("NEG") or 1 ("POS")
+ *  @param level receives the external trigger level in volts (source 14), else 0
+ *  @return the level query's status (source 14) or the polarity query's, or the first negative
+ *      status */
 VQSCOPE_API int vqscopeM_arm_query(int handle, int *source, int *polarity, double *level);
 
 #ifdef __cplusplus

@@ -1,4 +1,5 @@
-/* vqscope_status.h - status registers, calibration, trigger outputs, external output and
+/** @file
+ * vqscope_status.h - status registers, calibration, trigger outputs, external output and
  * reference oscillator. Part of the vqscope driver interface; include <vqscope.h>.
  *
  * Unless a comment says otherwise, every function returns 0 or a positive value on success and
@@ -18,76 +19,166 @@ extern "C" {
  * them. Setters return the send's status, queries the receive's status. On a simulated
  * instrument the enables are stored and read back; event and condition registers read 0. */
 
-/** Bits of the operation event register that the library interprets. */
-#define VQSCOPE_OPERATION_TRIGGER_EVENT 256      /* bit 8: a trigger occurred */
-#define VQSCOPE_OPERATION_LIMIT_TEST_EVENT 512   /* bit 9: limit test (bit 10 on 0x12000101) */
+/* Bits of the operation event register that the library interprets. */
+#define VQSCOPE_OPERATION_TRIGGER_EVENT 256      /**< bit 8: a trigger occurred */
+#define VQSCOPE_OPERATION_LIMIT_TEST_EVENT 512   /**< bit 9: limit test (bit 10 on 0x12000101) */
 
-/** Service-request enable mask of the status byte ("*SRE %d"). */
+/** Service-request enable mask of the status byte ("*SRE %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value enable mask, sent unchanged
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_status_register_enable(int handle, int value);
-/** Service-request enable mask ("*SRE?"). */
+/** Service-request enable mask ("*SRE?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_status_register_enable_query(int handle, int *value);
-/** Status byte ("*STB?"). */
+/** Status byte ("*STB?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_status_register_query(int handle, int *value);
 
-/** Standard event enable mask ("*ESE %d"). */
+/** Standard event enable mask ("*ESE %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value enable mask, sent unchanged
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_standard_register_enable(int handle, int value);
-/** Standard event enable mask ("*ESE?"). */
+/** Standard event enable mask ("*ESE?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_standard_register_enable_query(int handle, int *value);
-/** Standard event register ("*ESR?"). */
+/** Standard event register ("*ESR?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_standard_register_query(int handle, int *value);
 
-/** Operation register enable mask ("STAT:OPER:ENAB %d"). */
+/** Operation register enable mask ("STAT:OPER:ENAB %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value enable mask, sent unchanged
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_operation_register_enable(int handle, int value);
-/** Operation register enable mask ("STAT:OPER:ENAB?"). */
+/** Operation register enable mask ("STAT:OPER:ENAB?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_operation_register_enable_query(int handle, int *value);
-/** Operation event register ("STAT:OPER?"); see VQSCOPE_OPERATION_TRIGGER_EVENT. */
+/** Operation event register ("STAT:OPER?"); see VQSCOPE_OPERATION_TRIGGER_EVENT.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_operation_register_query(int handle, int *value);
-/** Operation condition register ("STAT:OPER:COND?"). */
+/** Operation condition register ("STAT:OPER:COND?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_operation_register_condition_query(int handle, int *value);
 
-/** Questionable register enable mask ("STAT:QUES:ENAB %d"). */
+/** Questionable register enable mask ("STAT:QUES:ENAB %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value enable mask, sent unchanged
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_questionable_register_enable(int handle, int value);
-/** Questionable register enable mask ("STAT:QUES:ENAB?"). */
+/** Questionable register enable mask ("STAT:QUES:ENAB?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_questionable_register_enable_query(int handle, int *value);
-/** Questionable event register ("STAT:QUES?"). */
+/** Questionable event register ("STAT:QUES?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_questionable_register_query(int handle, int *value);
-/** Questionable condition register ("STAT:QUES:COND?"). */
+/** Questionable condition register ("STAT:QUES:COND?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_questionable_register_condition_query(int handle, int *value);
 
-/** Voltage register enable mask ("STAT:QUES:VOLT:ENAB %d"). */
+/** Voltage register enable mask ("STAT:QUES:VOLT:ENAB %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value enable mask, sent unchanged
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_voltage_register_enable(int handle, int value);
-/** Voltage register enable mask ("STAT:QUES:VOLT:ENAB?"). */
+/** Voltage register enable mask ("STAT:QUES:VOLT:ENAB?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_voltage_register_enable_query(int handle, int *value);
-/** Voltage event register ("STAT:QUES:VOLT?"). */
+/** Voltage event register ("STAT:QUES:VOLT?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_voltage_register_query(int handle, int *value);
-/** Voltage condition register ("STAT:QUES:VOLT:COND?"). */
+/** Voltage condition register ("STAT:QUES:VOLT:COND?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_voltage_register_condition_query(int handle, int *value);
 
-/** Calibration register enable mask ("STAT:QUES:CAL:ENAB %d"). */
+/** Calibration register enable mask ("STAT:QUES:CAL:ENAB %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value enable mask, sent unchanged
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_calibration_register_enable(int handle, int value);
-/** Calibration register enable mask ("STAT:QUES:CAL:ENAB?"). */
+/** Calibration register enable mask ("STAT:QUES:CAL:ENAB?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_calibration_register_enable_query(int handle, int *value);
-/** Calibration event register ("STAT:QUES:CAL?"). */
+/** Calibration event register ("STAT:QUES:CAL?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_calibration_register_query(int handle, int *value);
-/** Calibration condition register ("STAT:QUES:CAL:COND?"). */
+/** Calibration condition register ("STAT:QUES:CAL:COND?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_calibration_register_condition_query(int handle, int *value);
 
-/** Frequency register enable mask ("STAT:QUES:FREQ:ENAB %d"). */
+/** Frequency register enable mask ("STAT:QUES:FREQ:ENAB %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value enable mask, sent unchanged
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_frequency_register_enable(int handle, int value);
-/** Frequency register enable mask ("STAT:QUES:FREQ:ENAB?"). */
+/** Frequency register enable mask ("STAT:QUES:FREQ:ENAB?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_frequency_register_enable_query(int handle, int *value);
-/** Frequency event register ("STAT:QUES:FREQ?"). */
+/** Frequency event register ("STAT:QUES:FREQ?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_frequency_register_query(int handle, int *value);
-/** Frequency condition register ("STAT:QUES:FREQ:COND?"). */
+/** Frequency condition register ("STAT:QUES:FREQ:COND?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_frequency_register_condition_query(int handle, int *value);
 
-/** Test register enable mask ("STAT:QUES:TEST:ENAB %d"). */
+/** Test register enable mask ("STAT:QUES:TEST:ENAB %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value enable mask, sent unchanged
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_test_register_enable(int handle, int value);
-/** Test register enable mask ("STAT:QUES:TEST:ENAB?"). */
+/** Test register enable mask ("STAT:QUES:TEST:ENAB?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_test_register_enable_query(int handle, int *value);
-/** Test event register ("STAT:QUES:TEST?"). */
+/** Test event register ("STAT:QUES:TEST?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_test_register_query(int handle, int *value);
-/** Test condition register ("STAT:QUES:TEST:COND?"). */
+/** Test condition register ("STAT:QUES:TEST:COND?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_test_register_condition_query(int handle, int *value);
 
 /* Digitizer registers. Each digitizer serves two inputs, so an instrument with c inputs has
@@ -96,14 +187,38 @@ VQSCOPE_API int vqscopeM_single_test_register_condition_query(int handle, int *v
  * is sent; for a digitizer number above c / 2 the call returns 0 at once, sending nothing and
  * leaving the output unchanged. Digitizer numbers of 0 or below are not rejected. */
 
-/** Digitizer @p digitizer enable mask ("STAT:QUES:TEST:DIG%d:ENAB %d"). */
+/** Digitizer @p digitizer enable mask ("STAT:QUES:TEST:DIG%d:ENAB %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param digitizer digitizer number from 1 (not checked below 1)
+ *  @param value enable mask, sent unchanged
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; a negative
+ *      status when the input count cannot be read; 0 for a digitizer above inputs / 2 (nothing
+ *      sent) */
 VQSCOPE_API int vqscopeM_single_digitizer_register_enable(int handle, int digitizer, int value);
-/** Digitizer enable mask ("STAT:QUES:TEST:DIG%d:ENAB?"). */
+/** Digitizer enable mask ("STAT:QUES:TEST:DIG%d:ENAB?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param digitizer digitizer number from 1 (not checked below 1)
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; a negative
+ *      status when the input count cannot be read; 0 for a digitizer above inputs / 2 (nothing
+ *      sent) */
 VQSCOPE_API int vqscopeM_single_digitizer_register_enable_query(int handle, int digitizer, int *value);
 /** Digitizer event register ("STAT:QUES:TEST:DIG%d?"). A simulated instrument returns 1 for a
- *  digitizer it lacks. */
+ *  digitizer it lacks.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param digitizer digitizer number from 1 (not checked below 1)
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; a negative
+ *      status when the input count cannot be read; 0 for a digitizer above inputs / 2 (nothing
+ *      sent) */
 VQSCOPE_API int vqscopeM_single_digitizer_register_query(int handle, int digitizer, int *value);
-/** Digitizer condition register ("STAT:QUES:TEST:DIG%d:COND?"). */
+/** Digitizer condition register ("STAT:QUES:TEST:DIG%d:COND?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param digitizer digitizer number from 1 (not checked below 1)
+ *  @param value receives the register value
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; a negative
+ *      status when the input count cannot be read; 0 for a digitizer above inputs / 2 (nothing
+ *      sent) */
 VQSCOPE_API int vqscopeM_single_digitizer_register_condition_query(int handle, int digitizer, int *value);
 
 /* Aggregates. They call the single functions above in the order status byte, standard event,
@@ -114,25 +229,71 @@ VQSCOPE_API int vqscopeM_single_digitizer_register_condition_query(int handle, i
 
 /** Reads the status byte and the standard event register, then for frequency, test,
  *  operation, questionable, voltage, calibration and digitizers 1 and 2 the condition
- *  registers when @p condition is non-zero, else the event registers. */
+ *  registers when @p condition is non-zero, else the event registers.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param condition non-zero: read the condition registers, 0: the event registers
+ *  @param status_byte receives the status byte value
+ *  @param frequency receives the frequency register value
+ *  @param test receives the test register value
+ *  @param operation receives the operation register value
+ *  @param standard receives the standard event register value
+ *  @param questionable receives the questionable register value
+ *  @param voltage receives the voltage register value
+ *  @param calibration receives the calibration register value
+ *  @param digitizer1 receives the digitizer 1 register value
+ *  @param digitizer2 receives the digitizer 2 register value
+ *  @return the last call's status, or the first negative status */
 VQSCOPE_API int vqscopeM_status(int handle, int condition, int *status_byte, int *frequency, int *test,
                                 int *operation, int *standard, int *questionable, int *voltage,
                                 int *calibration, int *digitizer1, int *digitizer2);
-/** Sets all ten enable masks. */
+/** Sets all ten enable masks.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param status_byte service-request enable mask
+ *  @param frequency frequency register enable mask
+ *  @param test test register enable mask
+ *  @param operation operation register enable mask
+ *  @param standard standard event enable mask
+ *  @param questionable questionable register enable mask
+ *  @param voltage voltage register enable mask
+ *  @param calibration calibration register enable mask
+ *  @param digitizer1 digitizer 1 enable mask
+ *  @param digitizer2 digitizer 2 enable mask
+ *  @return the last call's status, or the first negative status */
 VQSCOPE_API int vqscopeM_event_status_enable(int handle, int status_byte, int frequency, int test,
                                              int operation, int standard, int questionable, int voltage,
                                              int calibration, int digitizer1, int digitizer2);
-/** Reads all ten enable masks. */
+/** Reads all ten enable masks.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param status_byte receives the service-request enable mask
+ *  @param frequency receives the frequency enable mask
+ *  @param test receives the test enable mask
+ *  @param operation receives the operation enable mask
+ *  @param standard receives the standard event enable mask
+ *  @param questionable receives the questionable enable mask
+ *  @param voltage receives the voltage enable mask
+ *  @param calibration receives the calibration enable mask
+ *  @param digitizer1 receives the digitizer 1 enable mask
+ *  @param digitizer2 receives the digitizer 2 enable mask
+ *  @return the last call's status, or the first negative status */
 VQSCOPE_API int vqscopeM_event_status_enable_query(int handle, int *status_byte, int *frequency,
                                                    int *test, int *operation, int *standard,
                                                    int *questionable, int *voltage, int *calibration,
                                                    int *digitizer1, int *digitizer2);
 
-/** Presets the status system ("STAT:PRES"). Simulated: nothing, 0. */
+/** Presets the status system ("STAT:PRES"). Simulated: nothing, 0.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; 0 when
+ *      simulated */
 VQSCOPE_API int vqscopeM_status_preset(int handle);
-/** Clears the status registers ("*CLS", raw bytes). Simulated: nothing, 0. */
+/** Clears the status registers ("*CLS", raw bytes). Simulated: nothing, 0.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; 0 when
+ *      simulated */
 VQSCOPE_API int vqscopeM_clear_status(int handle);
-/** Arms the operation-complete bit ("*OPC", raw bytes). Simulated: nothing, 0. */
+/** Arms the operation-complete bit ("*OPC", raw bytes). Simulated: nothing, 0.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; 0 when
+ *      simulated */
 VQSCOPE_API int vqscopeM_enable_operation_complete(int handle);
 
 /* ---- calibration ---------------------------------------------------------------------
@@ -144,68 +305,189 @@ VQSCOPE_API int vqscopeM_enable_operation_complete(int handle);
  * 0x12010204, 0x12020201, 0x12020202, 0x12020204; "narrow" = 0x12010201, 0x12010202,
  * 0x12010204. Setters return the send's status, queries the receive's status. */
 
-/** Trigger zero adjustment of the input of @p channel (narrow group). */
+/** Trigger zero adjustment of the input of @p channel (narrow group).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, sent as input number (index mod 4) + 1
+ *  @param value adjustment value
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_trigger_zero_adjust(int handle, int channel, double value);
-/** Trigger gain adjustment of the input of @p channel (narrow group). */
+/** Trigger gain adjustment of the input of @p channel (narrow group).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, sent as input number (index mod 4) + 1
+ *  @param value adjustment value
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_trigger_gain_adjust(int handle, int channel, double value);
-/** Range adjustment of the input of @p channel (0x12000102 only). */
+/** Range adjustment of the input of @p channel (0x12000102 only).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, sent as input number (index mod 4) + 1
+ *  @param value adjustment value
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_range_adjust(int handle, int channel, double value);
-/** Input adjustment of the input of @p channel (0x12000102 only). */
+/** Input adjustment of the input of @p channel (0x12000102 only).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, sent as input number (index mod 4) + 1
+ *  @param value adjustment value
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_input_adjust(int handle, int channel, double value);
 /** Gain adjustment of the input of @p channel (0x12000101, 0x12000401, wide group). Model
- *  0x12000401 takes @p a, @p b, @p n and @p c; the others take only @p c. */
+ *  0x12000401 takes @p a, @p b, @p n and @p c; the others take only @p c.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, sent as input number (index mod 4) + 1
+ *  @param a first coefficient (used by model 0x12000401)
+ *  @param b second coefficient (used by model 0x12000401)
+ *  @param n count argument (used by model 0x12000401)
+ *  @param c adjustment value (every model)
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_gain_adjust(int handle, int channel, double a, double b, int n, double c);
-/** Reference oscillator adjustment (every hardware model). */
+/** Reference oscillator adjustment (every hardware model).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value adjustment value
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_reference_oscillator_adjust(int handle, int value);
-/** External input adjustment (every hardware model). */
+/** External input adjustment (every hardware model).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param value adjustment value
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_external_adjust(int handle, double value);
-/** Reference oscillator adjustment back to its default (every hardware model). */
+/** Reference oscillator adjustment back to its default (every hardware model).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_reference_oscillator_default(int handle);
-/** External input adjustment back to its default (every hardware model). */
+/** External input adjustment back to its default (every hardware model).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_external_default(int handle);
-/** Every adjustment back to its default (every hardware model). */
+/** Every adjustment back to its default (every hardware model).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_default(int handle);
-/** Saves the adjustments in the calibration store (every hardware model). */
+/** Saves the adjustments in the calibration store (every hardware model).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_save(int handle);
 /** Restores the adjustments from the calibration store ("CAL:REST", raw bytes; every hardware
- *  model). */
+ *  model).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @return the send's status (0 or positive), a negative I/O status on failure; 0 on other models
+ *      and when simulated (nothing sent) */
 VQSCOPE_API int vqscopeM_calibrate_restore(int handle);
 
-/** Range calibration data of the input of @p channel (0x12000102 only). */
+/** Range calibration data of the input of @p channel (0x12000102 only).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, sent as input number (index mod 4) + 1
+ *  @param first receives the first calibration value
+ *  @param second receives the second calibration value
+ *  @return the receive's status (0 or positive), a negative I/O status on failure; 0 on other
+ *      models and when simulated (outputs unchanged) */
 VQSCOPE_API int vqscopeM_calibrate_range_data_query(int handle, int channel, uint32_t *first, uint32_t *second);
-/** Input calibration data of the input of @p channel (0x12000102 only). */
+/** Input calibration data of the input of @p channel (0x12000102 only).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, sent as input number (index mod 4) + 1
+ *  @param first receives the first calibration value
+ *  @param second receives the second calibration value
+ *  @return the receive's status (0 or positive), a negative I/O status on failure; 0 on other
+ *      models and when simulated (outputs unchanged) */
 VQSCOPE_API int vqscopeM_calibrate_input_data_query(int handle, int channel, uint32_t *first, uint32_t *second);
-/** Trigger calibration data of the input of @p channel (every hardware model). */
+/** Trigger calibration data of the input of @p channel (every hardware model).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, sent as input number (index mod 4) + 1
+ *  @param first receives the first calibration value
+ *  @param second receives the second calibration value
+ *  @return the receive's status (0 or positive), a negative I/O status on failure; 0 on other
+ *      models and when simulated (outputs unchanged) */
 VQSCOPE_API int vqscopeM_calibrate_trigger_data_query(int handle, int channel, uint32_t *first, uint32_t *second);
-/** External input calibration data (every hardware model). */
+/** External input calibration data (every hardware model).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param first receives the first calibration value
+ *  @param second receives the second calibration value
+ *  @return the receive's status (0 or positive), a negative I/O status on failure; 0 on other
+ *      models and when simulated (outputs unchanged) */
 VQSCOPE_API int vqscopeM_calibrate_external_data_query(int handle, uint32_t *first, uint32_t *second);
-/** Reference oscillator calibration data (every hardware model). */
+/** Reference oscillator calibration data (every hardware model).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param data receives the calibration value
+ *  @return the receive's status (0 or positive), a negative I/O status on failure; 0 on other
+ *      models and when simulated (outputs unchanged) */
 VQSCOPE_API int vqscopeM_calibrate_reference_oscillator_data_query(int handle, uint32_t *data);
 /** Offset calibration data of the input of @p channel (0x12000101, 0x12000102, 0x12000401,
  *  wide group). 0x12000101 and 0x12000401 write both outputs (0x12000401 passes @p a, @p b,
- *  @p n with the query); 0x12000102 and the wide group write only @p second. */
+ *  @p n with the query); 0x12000102 and the wide group write only @p second.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, sent as input number (index mod 4) + 1
+ *  @param a first coefficient (used by model 0x12000401)
+ *  @param b second coefficient (used by model 0x12000401)
+ *  @param n count argument (used by model 0x12000401)
+ *  @param first receives the first value (0x12000101, 0x12000401)
+ *  @param second receives the second value
+ *  @return the receive's status (0 or positive), a negative I/O status on failure; 0 on other
+ *      models and when simulated (outputs unchanged) */
 VQSCOPE_API int vqscopeM_calibrate_offset_data_query(int handle, int channel, double a, double b, int n,
                                                      uint32_t *first, uint32_t *second);
 /** Gain calibration data of the input of @p channel (0x12000101, 0x12000401, wide group);
- *  0x12000401 passes @p a, @p b, @p n with the query. */
+ *  0x12000401 passes @p a, @p b, @p n with the query.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, sent as input number (index mod 4) + 1
+ *  @param a first coefficient (used by model 0x12000401)
+ *  @param b second coefficient (used by model 0x12000401)
+ *  @param n count argument (used by model 0x12000401)
+ *  @param data receives the calibration value
+ *  @return the receive's status (0 or positive), a negative I/O status on failure; 0 on other
+ *      models and when simulated (outputs unchanged) */
 VQSCOPE_API int vqscopeM_calibrate_gain_data_query(int handle, int channel, double a, double b, int n,
                                                    uint32_t *data);
-/** Converter table entry @p entry of the input of @p channel (0x12000102 only). */
+/** Converter table entry @p entry of the input of @p channel (0x12000102 only).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11, sent as input number (index mod 4) + 1
+ *  @param entry converter table entry, sent as given
+ *  @param first receives the first calibration value
+ *  @param second receives the second calibration value
+ *  @return the receive's status (0 or positive), a negative I/O status on failure; 0 on other
+ *      models and when simulated (outputs unchanged) */
 VQSCOPE_API int vqscopeM_calibrate_adc_table_data_query(int handle, int channel, int entry, uint32_t *first,
                                                         uint32_t *second);
 /** Calibration data of converter @p converter (sent as given). 0x12000101 and 0x12000401
- *  write all four outputs, the wide group the first two; other models none. */
+ *  write all four outputs, the wide group the first two; other models none.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param converter converter number, sent as given
+ *  @param first receives the first calibration value
+ *  @param second receives the second calibration value
+ *  @param third receives the third value (0x12000101, 0x12000401)
+ *  @param fourth receives the fourth value (0x12000101, 0x12000401)
+ *  @return the receive's status (0 or positive), a negative I/O status on failure; 0 on other
+ *      models and when simulated (outputs unchanged) */
 VQSCOPE_API int vqscopeM_calibrate_adc_data_query(int handle, int converter, uint32_t *first, uint32_t *second,
                                                   uint32_t *third, uint32_t *fourth);
 
-/** Calibration date ("CAL:DATE?") as three numbers. Simulated: 1, 1, 1. */
+/** Calibration date ("CAL:DATE?") as three numbers. Simulated: 1, 1, 1.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param first receives the first date number (1 when simulated)
+ *  @param second receives the second date number (1 when simulated)
+ *  @param third receives the third date number (1 when simulated)
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_calibrate_date(int handle, uint16_t *first, uint16_t *second, uint16_t *third);
 /** Runs the self-calibration ("*CAL?") and writes its result (0: passed). The reply time-out
  *  is switched off for the run and restored afterwards on every path, also when the query
- *  fails. Simulated: writes 0. */
+ *  fails. Simulated: writes 0.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param result receives the self-calibration result (0: passed)
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_calibrate(int handle, int *result);
 /** Measured reference frequency: four bytes read from instrument address 0x9010007C; returns
- *  the block read's status. Simulated: writes 0. */
+ *  the block read's status. Simulated: writes 0.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param frequency receives the measured reference frequency (0 when simulated)
+ *  @return the block read's status (0 or positive), or a negative I/O status */
 VQSCOPE_API int vqscopeM_calibrate_reference_frequency_query(int handle, uint32_t *frequency);
 
 /* ---- trigger lines ---------------------------------------------------------------------
@@ -215,95 +497,227 @@ VQSCOPE_API int vqscopeM_calibrate_reference_frequency_query(int handle, uint32_
  * positive ("POS", read back as 1), 0 negative ("NEG"). A keyword reply that matches no
  * keyword gives -902 and leaves the output unchanged. */
 
-/** Drive modes of vqscopeM_output_trigger_mode. */
-#define VQSCOPE_TRIGGER_LINE_WIRED_OR 0 /* "WIR" */
-#define VQSCOPE_TRIGGER_LINE_DRIVEN 1   /* "DRIV" */
-#define VQSCOPE_TRIGGER_LINE_BIASED 2   /* "BIAS" */
+/* Drive modes of vqscopeM_output_trigger_mode. */
+#define VQSCOPE_TRIGGER_LINE_WIRED_OR 0 /**< "WIR" */
+#define VQSCOPE_TRIGGER_LINE_DRIVEN 1   /**< "DRIV" */
+#define VQSCOPE_TRIGGER_LINE_BIASED 2   /**< "BIAS" */
 
 /** Enables (non-zero) or disables the output onto @p line ("OUTP:%s %d"). The simulator's
  *  record of the line follows the state on hardware too, after a successful send. Returns 0
- *  on success, or the send's negative status. */
+ *  on success, or the send's negative status.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param line trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise)
+ *  @param state non-zero enables, 0 disables
+ *  @return 0; -220 for a line outside 0-9; the send's negative status on failure */
 VQSCOPE_API int vqscopeM_single_output_trigger_enable(int handle, int line, int state);
-/** Output state of @p line ("OUTP:%s?"). */
+/** Output state of @p line ("OUTP:%s?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param line trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise)
+ *  @param state receives the state read
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -220 for a line
+ *      outside 0-9 */
 VQSCOPE_API int vqscopeM_single_output_trigger_state_query(int handle, int line, int *state);
-/** Signal that drives @p line ("OUTP:%s:SOUR %s"). */
+/** Signal that drives @p line ("OUTP:%s:SOUR %s").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param line trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise)
+ *  @param source output source code 0-11 (-220 otherwise)
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -220 for a line
+ *      outside 0-9; -220 for a source outside 0-11 */
 VQSCOPE_API int vqscopeM_single_output_trigger_source(int handle, int line, int source);
-/** Signal that drives @p line; returns 0 or -902 for an unknown source keyword. */
+/** Signal that drives @p line; returns 0 or -902 for an unknown source keyword.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param line trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise)
+ *  @param source receives the output source code 0-11
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -220 for a line
+ *      outside 0-9; -902 for an unknown source keyword */
 VQSCOPE_API int vqscopeM_single_output_trigger_source_query(int handle, int line, int *source);
-/** Polarity of @p line ("OUTP:%s:POL %s"). */
+/** Polarity of @p line ("OUTP:%s:POL %s").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param line trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise)
+ *  @param polarity non-zero positive ("POS"), 0 negative ("NEG")
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -220 for a line
+ *      outside 0-9 */
 VQSCOPE_API int vqscopeM_single_output_trigger_polarity(int handle, int line, int polarity);
-/** Polarity of @p line: 1 positive, 0 negative. */
+/** Polarity of @p line: 1 positive, 0 negative.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param line trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise)
+ *  @param polarity receives 1 positive or 0 negative
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -220 for a line
+ *      outside 0-9; -902 for an unknown reply */
 VQSCOPE_API int vqscopeM_single_output_trigger_polarity_query(int handle, int line, int *polarity);
-/** Drive mode of @p line ("OUTP:%s:MODE %s"); a mode other than 0-2 gives -902, nothing sent. */
+/** Drive mode of @p line ("OUTP:%s:MODE %s"); a mode other than 0-2 gives -902, nothing sent.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param line trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise)
+ *  @param mode a VQSCOPE_TRIGGER_LINE_ drive mode 0-2 (-902 otherwise)
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -220 for a line
+ *      outside 0-9; -902 for a mode outside 0-2 (nothing sent) */
 VQSCOPE_API int vqscopeM_output_trigger_mode(int handle, int line, int mode);
-/** Drive mode of LXI line number @p line 0-7 ("OUTP:LXI%d:MODE?"); -220 for another number. */
+/** Drive mode of LXI line number @p line 0-7 ("OUTP:LXI%d:MODE?"); -220 for another number.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param line LXI line number 0-7 (-220 otherwise)
+ *  @param mode receives a VQSCOPE_TRIGGER_LINE_ drive mode
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -220 for a line
+ *      number outside 0-7; -902 for an unknown reply */
 VQSCOPE_API int vqscopeM_output_trigger_mode_query(int handle, int line, int *mode);
-/** State sensed on @p line ("SENS:%s?"). Simulated: 0. */
+/** State sensed on @p line ("SENS:%s?"). Simulated: 0.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param line trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise)
+ *  @param state receives the state sensed on the line (0 when simulated)
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -220 for a line
+ *      outside 0-9 */
 VQSCOPE_API int vqscopeM_input_trigger_query(int handle, int line, int *state);
-/** Sets enable state, source and polarity of @p line, in that order. */
+/** Sets enable state, source and polarity of @p line, in that order.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param line trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise)
+ *  @param state non-zero enables, 0 disables
+ *  @param source output source code 0-11 (-220 otherwise)
+ *  @param polarity non-zero positive ("POS"), 0 negative ("NEG")
+ *  @return the last call's status, or the first negative status (-220 for a line or source outside
+ *      its table) */
 VQSCOPE_API int vqscopeM_output_trigger(int handle, int line, int state, int source, int polarity);
-/** Reads enable state, source and polarity of @p line, in that order. */
+/** Reads enable state, source and polarity of @p line, in that order.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param line trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise)
+ *  @param state receives the state read
+ *  @param source receives the output source code 0-11
+ *  @param polarity receives 1 positive or 0 negative
+ *  @return the last call's status, or the first negative status (-220, -902 included) */
 VQSCOPE_API int vqscopeM_output_trigger_query(int handle, int line, int *state, int *source, int *polarity);
 
 /* ---- external output ------------------------------------------------------------------- */
 
-/** Pulse modes of the external output. */
-#define VQSCOPE_PULSE_MODE_PULSE 0 /* "PULS" (sent for every value but 1) */
-#define VQSCOPE_PULSE_MODE_CLOCK 1 /* "CLOC" */
+/* Pulse modes of the external output. */
+#define VQSCOPE_PULSE_MODE_PULSE 0 /**< "PULS" (sent for every value but 1) */
+#define VQSCOPE_PULSE_MODE_CLOCK 1 /**< "CLOC" */
 /** Output source code that makes the external output a pulse generator ("PULS"). */
 #define VQSCOPE_OUTPUT_SOURCE_PULSE 8
 
-/** Enables (non-zero) or disables the external output ("OUTP:EXT %d"). */
+/** Enables (non-zero) or disables the external output ("OUTP:EXT %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state non-zero enables, 0 disables
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_output_external_enable(int handle, int state);
-/** External output state ("OUTP:EXT?"). */
+/** External output state ("OUTP:EXT?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state receives the state read
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_output_external_state_query(int handle, int *state);
-/** External output source 0-11 ("OUTP:EXT:SOUR %s"). */
+/** External output source 0-11 ("OUTP:EXT:SOUR %s").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param source output source code 0-11 (-220 otherwise)
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -220 for a
+ *      source outside 0-11 */
 VQSCOPE_API int vqscopeM_single_output_external_source(int handle, int source);
-/** External output source; returns 0 or -902 for an unknown source keyword. */
+/** External output source; returns 0 or -902 for an unknown source keyword.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param source receives the output source code 0-11
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -902 for an
+ *      unknown source keyword */
 VQSCOPE_API int vqscopeM_single_output_external_source_query(int handle, int *source);
-/** External output polarity ("OUTP:EXT:POL %s"). */
+/** External output polarity ("OUTP:EXT:POL %s").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param polarity non-zero positive ("POS"), 0 negative ("NEG")
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_output_external_polarity(int handle, int polarity);
-/** External output polarity: 1 positive, 0 negative. */
+/** External output polarity: 1 positive, 0 negative.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param polarity receives 1 positive or 0 negative
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -902 for an
+ *      unknown reply */
 VQSCOPE_API int vqscopeM_single_output_external_polarity_query(int handle, int *polarity);
-/** Pulse mode ("OUTP:EXT:PULS:MODE %s"): 1 clock, any other value pulse. */
+/** Pulse mode ("OUTP:EXT:PULS:MODE %s"): 1 clock, any other value pulse.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param mode 1 clock ("CLOC"), any other value pulse ("PULS")
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_output_external_pulse_mode(int handle, int mode);
-/** Pulse mode: 1 clock, 0 pulse. */
+/** Pulse mode: 1 clock, 0 pulse.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param mode receives 1 clock or 0 pulse
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -902 for an
+ *      unknown reply */
 VQSCOPE_API int vqscopeM_single_output_external_pulse_mode_query(int handle, int *mode);
-/** Pulse period in seconds ("OUTP:EXT:PULS:PER %lg"). */
+/** Pulse period in seconds ("OUTP:EXT:PULS:PER %lg").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param period pulse period in seconds
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_output_external_pulse_period(int handle, double period);
-/** Pulse period in seconds. */
+/** Pulse period in seconds.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param period receives the pulse period in seconds
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_output_external_pulse_period_query(int handle, double *period);
 /** Sets state, source and polarity; when the source is 8 (pulse) also the pulse period and
- *  then the pulse mode. For any other source the pulse arguments are ignored. */
+ *  then the pulse mode. For any other source the pulse arguments are ignored.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state non-zero enables, 0 disables
+ *  @param source output source code 0-11 (-220 otherwise); 8 also sets the pulse
+ *  @param polarity non-zero positive ("POS"), 0 negative ("NEG")
+ *  @param pulse_mode 1 clock, any other value pulse (used only for source 8)
+ *  @param period pulse period in seconds (used only for source 8)
+ *  @return the last call's status, or the first negative status */
 VQSCOPE_API int vqscopeM_output_external(int handle, int state, int source, int polarity, int pulse_mode,
                                          double period);
 /** Reads state, source and polarity; when the source read is 8 also the pulse mode and then
- *  the pulse period (otherwise those two outputs are left unchanged). */
+ *  the pulse period (otherwise those two outputs are left unchanged).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state receives the state read
+ *  @param source receives the output source code 0-11
+ *  @param polarity receives 1 positive or 0 negative
+ *  @param pulse_mode receives 1 clock or 0 pulse (source 8 only)
+ *  @param period receives the pulse period in seconds (source 8 only)
+ *  @return the last call's status, or the first negative status (-902 included) */
 VQSCOPE_API int vqscopeM_output_external_query(int handle, int *state, int *source, int *polarity,
                                                int *pulse_mode, double *period);
 
 /* ---- reference oscillator and output event time --------------------------------------- */
 
-/** Reference oscillator sources. */
-#define VQSCOPE_ROSC_INTERNAL 0 /* "INT" (sent for every value but 1 and 2) */
-#define VQSCOPE_ROSC_CLK10 1    /* "CLK10" */
-#define VQSCOPE_ROSC_EXTERNAL 2 /* "EXT" */
+/* Reference oscillator sources. */
+#define VQSCOPE_ROSC_INTERNAL 0 /**< "INT" (sent for every value but 1 and 2) */
+#define VQSCOPE_ROSC_CLK10 1    /**< "CLK10" */
+#define VQSCOPE_ROSC_EXTERNAL 2 /**< "EXT" */
 
-/** Reference oscillator source ("ROSC:SOUR %s"). */
+/** Reference oscillator source ("ROSC:SOUR %s").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param source a VQSCOPE_ROSC_ source (any other value: "INT")
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_reference_oscillator_source(int handle, int source);
-/** Reference oscillator source: 0 internal, 1 CLK10, 2 external. */
+/** Reference oscillator source: 0 internal, 1 CLK10, 2 external.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param source receives a VQSCOPE_ROSC_ source 0-2
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -902 for an
+ *      unknown reply */
 VQSCOPE_API int vqscopeM_single_reference_oscillator_source_query(int handle, int *source);
-/** Enables (non-zero) or disables the reference oscillator output ("ROSC:OUTP %d"). */
+/** Enables (non-zero) or disables the reference oscillator output ("ROSC:OUTP %d").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state non-zero enables, 0 disables
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_output_reference_oscillator_enable(int handle, int state);
-/** Reference oscillator output state ("ROSC:OUTP?"). */
+/** Reference oscillator output state ("ROSC:OUTP?").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state receives the output state
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_output_reference_oscillator_query(int handle, int *state);
-/** Sets the output state, then the source. */
+/** Sets the output state, then the source.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state non-zero enables, 0 disables
+ *  @param source a VQSCOPE_ROSC_ source (any other value: "INT")
+ *  @return the last call's status, or the first negative status */
 VQSCOPE_API int vqscopeM_output_reference_oscillator(int handle, int state, int source);
-/** Reads the output state, then the source. */
+/** Reads the output state, then the source.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param state receives the output state
+ *  @param source receives a VQSCOPE_ROSC_ source 0-2
+ *  @return the last call's status, or the first negative status (-902 included) */
 VQSCOPE_API int vqscopeM_output_reference_oscillator_query(int handle, int *state, int *source);
-/** Output event time in seconds ("OUTP:EVEN %lg"). */
+/** Output event time in seconds ("OUTP:EVEN %lg").
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param time output event time in seconds
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_output_event_time(int handle, double time);
-/** Output event time in seconds. */
+/** Output event time in seconds.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param time receives the output event time in seconds
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_output_event_time_query(int handle, double *time);
 
 #ifdef __cplusplus

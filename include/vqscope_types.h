@@ -1,4 +1,5 @@
-/* vqscope_types.h - status codes, export macro and shared entry types of the vqscope driver.
+/** @file
+ * vqscope_types.h - status codes, export macro and shared entry types of the vqscope driver.
  *
  * Included by every vqscope header; applications include <vqscope.h>.
  */
@@ -8,9 +9,9 @@
 #include <stdint.h>
 
 #if defined(VQSCOPE_BUILDING)
-#define VQSCOPE_API __attribute__((visibility("default")))
+#define VQSCOPE_API __attribute__((visibility("default"))) /**< marks what the library exports */
 #else
-#define VQSCOPE_API
+#define VQSCOPE_API /**< marks what the library exports */
 #endif
 
 #ifdef __cplusplus
@@ -19,25 +20,25 @@ extern "C" {
 
 /* Status codes. Zero or positive is success; every negative value not listed here comes
  * from the I/O library and is passed up unchanged. */
-#define VQSCOPE_SUCCESS 0
-#define VQSCOPE_SIMULATED 1                 /* vqscopeM_init opened a simulated instrument */
-#define VQSCOPE_ERROR_OPEN (-1)             /* not opened, too few cards, or no I/O library */
-#define VQSCOPE_ERROR_OUT_OF_RANGE (-220)   /* code or index outside its table */
-#define VQSCOPE_ERROR_NO_KEYWORD (-902)     /* keyword argument or reply matches no keyword */
-#define VQSCOPE_ERROR_NO_MEMORY (-903)      /* a working buffer could not be allocated */
+#define VQSCOPE_SUCCESS 0 /**< success */
+#define VQSCOPE_SIMULATED 1                 /**< vqscopeM_init opened a simulated instrument */
+#define VQSCOPE_ERROR_OPEN (-1)             /**< not opened, too few cards, or no I/O library */
+#define VQSCOPE_ERROR_OUT_OF_RANGE (-220)   /**< code or index outside its table */
+#define VQSCOPE_ERROR_NO_KEYWORD (-902)     /**< keyword argument or reply matches no keyword */
+#define VQSCOPE_ERROR_NO_MEMORY (-903)      /**< a working buffer could not be allocated */
 
-/* Model code of the simulated instrument. */
+/** Model code of the simulated instrument. */
 #define VQSCOPE_MODEL_SIMULATED 0x12000000u
 
-/* Caller-owned text buffers passed to the library must hold at least this many bytes;
+/** Caller-owned text buffers passed to the library must hold at least this many bytes;
  * replies are bounded to one byte less. */
 #define VQSCOPE_TEXT_SIZE 256
 
-/* One entry of an exported sample-rate table: 12 bytes, the rate directly after the class. */
+/** One entry of an exported sample-rate table: 12 bytes, the rate directly after the class. */
 #pragma pack(push, 4)
 typedef struct vqscope_sample_rate_entry {
-    int32_t rate_class; /* 0 real time, 1 interleaved real time, 2 equivalent time, 3 top rate */
-    double rate;        /* samples per second */
+    int32_t rate_class; /**< 0 real time, 1 interleaved real time, 2 equivalent time, 3 top rate */
+    double rate;        /**< samples per second */
 } vqscope_sample_rate_entry;
 #pragma pack(pop)
 

@@ -1,4 +1,5 @@
-/* vqscope_waveform.h - waveforms as volts, the code-to-volt conversion, raw record transfer in
+/** @file
+ * vqscope_waveform.h - waveforms as volts, the code-to-volt conversion, raw record transfer in
  * both directions, waveform load and reference store. Part of the vqscope driver interface;
  * include <vqscope.h>.
  *
@@ -13,7 +14,8 @@
  * Every function returns the status code: 0 or a positive value from the I/O library on
  * success, a negative value from the I/O library unchanged, or one of the library's own codes
  * named below. A simulated instrument (handle below 32) answers from memory: its twin refuses
- * a channel index outside 0-11 with 1 and touches nothing. */
+ * a channel index outside 0-11 with 1 and touches nothing (record upload and reference store
+ * check their channels first and return -220, as on hardware). */
 #ifndef VQSCOPE_WAVEFORM_H
 #define VQSCOPE_WAVEFORM_H
 
@@ -33,7 +35,14 @@ extern "C" {
  *  vqscopeM_convert_code_to_volt. Returns the status of the last block read; -220 for a type
  *  above 4 or a channel outside 0-11 (nothing sent); -903 when the raw record cannot be
  *  allocated (nothing further sent). On failure the arrays are left untouched.
- *  Simulated: returns -1 when the channel holds no waveform (nothing written). */
+ *  Simulated: returns -1 when the channel holds no waveform (nothing written).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11 (-220 otherwise on hardware, 1 from the simulator)
+ *  @param volts receives the volts, one per point; null: not written
+ *  @param times receives the time of each point in seconds; null: not written
+ *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
+ *  @return the last block read's status; -220, -903 or a negative I/O status on failure; simulated:
+ *      0, 1 for a channel outside 0-11, -1 when the channel holds no waveform */
 VQSCOPE_API int vqscopeM_read_waveform(int handle, int channel, double *volts, double *times,
                                        uint32_t type);
 
@@ -46,7 +55,21 @@ VQSCOPE_API int vqscopeM_read_waveform(int handle, int channel, double *volts, d
  *  or the handle is simulated, the plain scaling is used. @p attribute, @p x_increment and
  *  @p x_origin are not used. @p volts may begin at the address of @p raw (in-place
  *  conversion; it must then hold @p points doubles); otherwise the two must not overlap.
- *  A null @p volts or zero @p points writes nothing. Returns 0, or -220 for a type above 4. */
+ *  A null @p volts or zero @p points writes nothing. Returns 0, or -220 for a type above 4.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize (revision and display
+ *      format are read from it)
+ *  @param channel channel index 0-11 whose display format scales a kind with low byte 16
+ *  @param raw @p points raw samples of @p type
+ *  @param type data type code 0-4 (-220 above 4)
+ *  @param kind record kind from the preamble (low byte 16: scaled by the display format)
+ *  @param attribute not used
+ *  @param points number of samples to convert
+ *  @param y_increment volts per code
+ *  @param y_origin volts of code 0
+ *  @param x_increment not used
+ *  @param x_origin not used
+ *  @param volts receives @p points volts (may begin at @p raw); null: nothing written
+ *  @return 0, or -220 for a type above 4 */
 VQSCOPE_API int vqscopeM_convert_code_to_volt(int handle, int channel, const void *raw,
                                               uint32_t type, int kind, int attribute,
                                               uint32_t points, double y_increment,
@@ -61,7 +84,16 @@ VQSCOPE_API int vqscopeM_convert_code_to_volt(int handle, int channel, const voi
  *  @p count is 0; -220 for a channel outside 0-11, a type above 4, or I/O buffers smaller
  *  than one point (nothing sent). A failed transfer leaves the points already read in place.
  *  Simulated: fills @p buffer from the stored waveform encoded with the channel's preamble
- *  (0 outside the record), so that the conversion gives back the stored volts; returns 0. */
+ *  (0 outside the record), so that the conversion gives back the stored volts; returns 0.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11 (-220 otherwise on hardware, 1 from the simulator)
+ *  @param count number of samples to read
+ *  @param start start of the time window in seconds
+ *  @param stop end of the time window in seconds (the simulator ignores it)
+ *  @param buffer receives @p count samples (at least @p count times the bytes per point)
+ *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
+ *  @return the last block read's status (the format selection's when @p count is 0); -220 or a
+ *      negative I/O status on failure; simulated: 0, or 1 for a channel outside 0-11 */
 VQSCOPE_API int vqscopeM_download_record(int handle, int channel, uint32_t count, double start,
                                          double stop, void *buffer, uint32_t type);
 
@@ -73,7 +105,20 @@ VQSCOPE_API int vqscopeM_download_record(int handle, int channel, uint32_t count
  *  above 4, or I/O buffers smaller than one point (nothing sent). A failed transfer may
  *  leave the channel with the new preamble and part of the record.
  *  Simulated: stores the samples as volts (codes scaled as y_origin + y_increment * code);
- *  returns 0, or -903 when no buffer can be allocated (the channel keeps what it held). */
+ *  returns 0, or -903 when no buffer can be allocated (the channel keeps what it held).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11 (-220 otherwise, also when simulated)
+ *  @param raw @p count raw samples of @p type
+ *  @param kind preamble record kind
+ *  @param count number of samples (also the preamble's point count)
+ *  @param attribute preamble attribute, carried for the instrument
+ *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
+ *  @param x_increment seconds between points
+ *  @param x_origin time of the first point in seconds
+ *  @param y_increment volts per code
+ *  @param y_origin volts of code 0
+ *  @return the last "TRAC:LOAD" status ("TRAC:PRE" when @p count is 0); -220 or a negative I/O
+ *      status on failure; simulated: 0 or -903 */
 VQSCOPE_API int vqscopeM_upload_record(int handle, int channel, const void *raw, int kind,
                                        uint32_t count, int attribute, uint32_t type,
                                        double x_increment, double x_origin, double y_increment,
@@ -87,7 +132,20 @@ VQSCOPE_API int vqscopeM_upload_record(int handle, int channel, const void *raw,
  *  single precision and widened back) and uploads it with vqscopeM_upload_record. Returns the
  *  upload's status; -220 for a type above 4; -903 when the raw record cannot be allocated
  *  (nothing sent). Simulated: stores the volts as they are; returns 0, or -903 when no buffer
- *  can be allocated (the channel keeps what it held). */
+ *  can be allocated (the channel keeps what it held).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11 (-220 otherwise on hardware, 1 from the simulator)
+ *  @param volts @p count volts to load
+ *  @param kind preamble record kind
+ *  @param count number of points
+ *  @param attribute preamble attribute, carried for the instrument
+ *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
+ *  @param x_increment seconds between points
+ *  @param x_origin time of the first point in seconds
+ *  @param y_increment volts per code
+ *  @param y_origin volts of code 0
+ *  @return the upload's status; -220, -903 or a negative I/O status on failure; simulated: 0, 1 for
+ *      a channel outside 0-11, -903 */
 VQSCOPE_API int vqscopeM_load_waveform(int handle, int channel, const double *volts, int kind,
                                        uint32_t count, int attribute, uint32_t type,
                                        double x_increment, double x_origin, double y_increment,
@@ -97,7 +155,12 @@ VQSCOPE_API int vqscopeM_load_waveform(int handle, int channel, const double *vo
  *  index 0-11 is accepted for either. Returns -220 for an index outside 0-11 (nothing sent).
  *  Simulated: copies the waveform and its preamble and switches the destination on; returns
  *  1 when the source is off (nothing changed), -903 when no buffer can be allocated (nothing
- *  changed). */
+ *  changed).
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param destination channel index 0-11 to copy into (-220 otherwise)
+ *  @param source channel index 0-11 to copy from (-220 otherwise)
+ *  @return 0 or a positive I/O status; -220 for an index outside 0-11 (also when simulated); a
+ *      negative I/O status on failure; simulated: 0, 1 when the source is off, -903 */
 VQSCOPE_API int vqscopeM_store_reference_waveform(int handle, int destination, int source);
 
 #ifdef __cplusplus

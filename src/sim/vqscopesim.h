@@ -1,4 +1,5 @@
-/* vqscopesim.h - the simulated instrument: its state records and every simulator twin.
+/** @file
+ * vqscopesim.h - the simulated instrument: its state records and every simulator twin.
  *
  * A public vqscopeM_ function called with a handle below 32 calls the vqscopesim_ twin of the
  * same name; the twins can also be called directly, for example by tests.

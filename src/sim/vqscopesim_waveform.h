@@ -1,4 +1,5 @@
-/* vqscopesim_waveform.h - simulator twins of the waveform read, record transfers, waveform load
+/** @file
+ * vqscopesim_waveform.h - simulator twins of the waveform read, record transfers, waveform load
  * and reference store; include <vqscopesim.h>.
  *
  * A channel holds a waveform (volts) only after a load, upload or store put one there; its
@@ -19,7 +20,18 @@ extern "C" {
 
 /** Stores @p count volts and the preamble values in @p channel (`enabled` unchanged).
  *  Returns 0, 1 for a channel outside 0-11, or -903 when no buffer can be allocated (the
- *  channel keeps its waveform and preamble). */
+ *  channel keeps its waveform and preamble).
+ *  @param channel channel index 0-11 (refused with 1 otherwise)
+ *  @param volts @p count volts to store
+ *  @param kind preamble record kind
+ *  @param count number of points
+ *  @param attribute preamble attribute, stored as given
+ *  @param type data type code (sets the stored range)
+ *  @param x_increment seconds between points
+ *  @param x_origin time of the first point in seconds
+ *  @param y_increment volts per code
+ *  @param y_origin volts of code 0
+ *  @return 0, 1 for a channel outside 0-11, or -903 when no buffer can be allocated */
 VQSCOPE_API int vqscopesim_load_waveform(int channel, const double *volts, int kind,
                                          uint32_t count, int attribute, uint32_t type,
                                          double x_increment, double x_origin,
@@ -27,7 +39,18 @@ VQSCOPE_API int vqscopesim_load_waveform(int channel, const double *volts, int k
 
 /** Stores a raw record of @p count samples of @p type as volts: integer codes c become
  *  y_origin + y_increment * c, floating point samples are kept. Returns 0, 1 for a channel
- *  outside 0-11, or -903 when no buffer can be allocated (nothing changed). */
+ *  outside 0-11, or -903 when no buffer can be allocated (nothing changed).
+ *  @param channel channel index 0-11 (refused with 1 otherwise)
+ *  @param raw @p count raw samples of @p type
+ *  @param kind preamble record kind
+ *  @param count number of samples
+ *  @param attribute preamble attribute, stored as given
+ *  @param type data type code; an unknown one counts as 64-bit floating point
+ *  @param x_increment seconds between points
+ *  @param x_origin time of the first point in seconds
+ *  @param y_increment volts per code
+ *  @param y_origin volts of code 0
+ *  @return 0, 1 for a channel outside 0-11, or -903 when no buffer can be allocated */
 VQSCOPE_API int vqscopesim_upload_record(int channel, const void *raw, int kind, uint32_t count,
                                          int attribute, uint32_t type, double x_increment,
                                          double x_origin, double y_increment, double y_origin);
@@ -35,14 +58,23 @@ VQSCOPE_API int vqscopesim_upload_record(int channel, const void *raw, int kind,
 /** Copies the waveform and preamble of @p source into @p destination (its own copy; none
  *  when the source holds none) and switches the destination on. Returns 0, 1 when the source
  *  is off or either index is outside 0-11 (nothing changed), or -903 when no buffer can be
- *  allocated (nothing changed). */
+ *  allocated (nothing changed).
+ *  @param destination channel index 0-11 to copy into
+ *  @param source channel index 0-11 to copy from
+ *  @return 0, 1 when the source is off or an index is outside 0-11, or -903 when no buffer can be
+ *      allocated */
 VQSCOPE_API int vqscopesim_store_reference_waveform(int destination, int source);
 
 /** Writes the stored volts of @p channel into @p volts and the time axis 0, x_increment,
  *  2 * x_increment, ... (a running sum) into @p times, each the preamble's point count long;
  *  a null array is skipped. @p type is not used. Returns 0, -1 when the channel holds no
  *  waveform (no points, a kind whose low byte is 0, or no buffer; nothing written), or 1 for
- *  a channel outside 0-11. */
+ *  a channel outside 0-11.
+ *  @param channel channel index 0-11 (refused with 1 otherwise)
+ *  @param volts receives the stored volts; null: skipped
+ *  @param times receives the time axis from 0; null: skipped
+ *  @param type not used
+ *  @return 0, -1 when the channel holds no waveform, or 1 for a channel outside 0-11 */
 VQSCOPE_API int vqscopesim_read_waveform(int channel, double *volts, double *times,
                                          uint32_t type);
 
@@ -52,7 +84,14 @@ VQSCOPE_API int vqscopesim_read_waveform(int channel, double *volts, double *tim
  *  vqscopesim_read_waveform_preamble reports it (integer codes rounded to the nearest code and
  *  held to the type's range), and 0 where the position lies outside the record or the channel
  *  holds no waveform. @p stop is not used. Returns 0 (nothing written when @p count is 0), or 1
- *  for a channel outside 0-11. */
+ *  for a channel outside 0-11.
+ *  @param channel channel index 0-11 (refused with 1 otherwise)
+ *  @param count number of samples to write
+ *  @param start start time of the window in seconds
+ *  @param stop not used
+ *  @param buffer receives @p count samples of @p type
+ *  @param type data type code; an unknown one counts as 64-bit floating point
+ *  @return 0, or 1 for a channel outside 0-11 */
 VQSCOPE_API int vqscopesim_download_record(int channel, uint32_t count, double start,
                                            double stop, void *buffer, uint32_t type);
 
