@@ -37,3 +37,10 @@ target_link_libraries(test_reliability_alloc PRIVATE vqscope_static vqlink GTest
 target_include_directories(test_reliability_alloc PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(test_reliability_alloc PRIVATE ${VQ_WARNINGS})
 gtest_discover_tests(test_reliability_alloc DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+
+# Threads on their own instrument handles at once; CI runs it under ThreadSanitizer
+# (ctest -R Concurrency).
+add_executable(test_reliability_concurrency ${VQ_REL_DIR}/concurrency_test.cpp)
+target_link_libraries(test_reliability_concurrency PRIVATE vqtest_support)
+target_compile_options(test_reliability_concurrency PRIVATE ${VQ_WARNINGS})
+gtest_discover_tests(test_reliability_concurrency DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

@@ -67,7 +67,9 @@ VQSCOPE_API int vqscopesim_single_trigger_level(int source, double level) {
 // INP1 and INP2 read their stored level whatever the model; INP3 and INP4 read 0.0 on a model
 // without them, and succeed.
 VQSCOPE_API int vqscopesim_single_trigger_level_query(int source, double *level) {
-    int input = source - kFirstInputSource;
+    // Range test before the subtraction: any int may arrive here.
+    const bool is_input = source >= kFirstInputSource && source <= kFirstInputSource + 3;
+    int input = is_input ? source - kFirstInputSource : -1;
     if (input == 0 || input == 1) return load(trig().input_level[input], level);
     if (input == 2 || input == 3) {
         *level = vqsim::has_input(input) ? trig().input_level[input] : 0.0;

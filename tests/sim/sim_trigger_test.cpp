@@ -160,7 +160,9 @@ TEST_F(SimTrigger, LevelQueryHidesMissingUpperInputsAndRefusesOtherSources) {
         double level;
     };
     for (Row r : {Row{10, 0, 0.1}, Row{11, 0, 0.2}, Row{12, 0, 0.0}, Row{13, 0, 0.0}, Row{14, 0, 0.5},
-                  Row{9, 1, 0.0}, Row{16, 1, 0.0}, Row{-5, 1, 0.0}, Row{INT_MAX, 1, 0.0}}) {
+                  Row{9, 1, 0.0}, Row{16, 1, 0.0}, Row{-5, 1, 0.0}, Row{INT_MAX, 1, 0.0},
+                  // Codes near INT_MIN once overflowed on the way to an input number (UBSan).
+                  Row{INT_MIN, 1, 0.0}, Row{INT_MIN + 9, 1, 0.0}}) {
         SCOPED_TRACE(r.source);
         double level = 9.0;
         EXPECT_EQ(vqscopesim_single_trigger_level_query(r.source, &level), r.status);
