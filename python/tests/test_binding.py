@@ -95,3 +95,22 @@ def test_numpy_arrays_when_available():
         assert isinstance(volts, numpy.ndarray)
         numpy.testing.assert_allclose(volts, wave)
         assert times[1] == pytest.approx(2e-9)
+
+
+def test_arrays_without_numpy():
+    # A fresh interpreter in which numpy cannot be imported: reads give array('d').
+    script = (
+        "import sys; sys.modules['numpy'] = None\n"
+        "sys.path.insert(0, %r)\n"
+        "import array, vqscope\n"
+        "with vqscope.Scope('SIM VQ7312 VXI') as scope:\n"
+        "    scope.load_waveform('REF2', [0.25, -0.5, 0.75], x_increment=1e-3)\n"
+        "    volts, times = scope.read_waveform('REF2', data_type=vqscope.scope.REAL64)\n"
+        "    assert isinstance(volts, array.array) and volts.typecode == 'd', type(volts)\n"
+        "    assert isinstance(times, array.array), type(times)\n"
+        "    print(list(volts), list(times))\n" % os.path.join(ROOT, "python"))
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=os.environ.copy())
+    assert out.returncode == 0, out.stderr
+    volts, times = out.stdout.strip().split("] [")
+    assert [float(v) for v in volts.strip("[").split(",")] == pytest.approx([0.25, -0.5, 0.75])
+    assert [float(t) for t in times.strip("]").split(",")] == pytest.approx([0.0, 1e-3, 2e-3])
