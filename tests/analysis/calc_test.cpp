@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/command_rows.hpp"
 #include "support/standin.hpp"
 
 namespace {
@@ -14,21 +15,13 @@ using Strings = std::vector<std::string>;
 
 constexpr uint32_t kModel = 0x12000201;
 
-class CalcHardware : public vqtest::HardwareTest {};
+using rows::QueryRow;
+using rows::SetterRow;
+using rows::text;
 
-std::string text(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
+class CalcHardware : public rows::CommandRows {};
 
 // ---- setters ------------------------------------------------------------------------------
-
-struct SetterRow {
-    const char *name;
-    int (*call)(int handle);
-    const char *command;
-};
 
 const SetterRow kSetters[] = {
     {"range", [](int h) { return vqscopeM_single_calculate_range(h, 4, 2.5); }, "CALC1:RANG 2.5"},
@@ -66,42 +59,14 @@ const SetterRow kSetters[] = {
 };
 
 TEST_F(CalcHardware, EverySetterSendsItsCommandAndPassesTheSendFailureOn) {
-    int h = open(kModel);
-    for (const SetterRow &row : kSetters) {
-        SCOPED_TRACE(row.name);
-        vqlinkctl_clear_log(h);
-        EXPECT_EQ(row.call(h), 0);
-        EXPECT_EQ(sent_with_flags(h), Strings{std::string("0:") + row.command});
-        vqlinkctl_fail_nth(h, 1, -1234);
-        EXPECT_EQ(row.call(h), -1234);
-    }
+    expect_setters(open(kModel), kSetters);
 }
 
 // ---- queries ------------------------------------------------------------------------------
 
-struct QueryRow {
-    const char *name;
-    int (*call)(int handle, std::string &out);  // the output as text, "untouched" if unwritten
-    const char *query;
-    const char *reply;
-    int status;
-    const char *out;
-};
-
-constexpr int kUnset = -77;
-
-template <class T>
-std::string render(T value) {
-    return value == static_cast<T>(kUnset) ? "untouched" : text(static_cast<double>(value));
-}
-
-// Each reads one query of the table into an output that starts at kUnset.
 template <class T, class F>
 int read(std::string &out, F query) {
-    T value = static_cast<T>(kUnset);
-    int status = query(&value);
-    out = render(value);
-    return status;
+    return rows::read1<T>(out, query);
 }
 
 int range(int h, std::string &o) { return read<double>(o, [h](double *v) { return vqscopeM_single_calculate_range_query(h, 5, v); }); }
@@ -142,30 +107,11 @@ const QueryRow kQueries[] = {
 };
 
 TEST_F(CalcHardware, EveryQueryAsksAndConvertsItsReply) {
-    int h = open(kModel);
-    for (const QueryRow &row : kQueries) {
-        SCOPED_TRACE(row.name);
-        vqlinkctl_clear_log(h);
-        reply(h, row.reply);
-        std::string out;
-        EXPECT_EQ(row.call(h, out), row.status);
-        EXPECT_EQ(sent_with_flags(h), Strings{std::string("1:") + row.query});
-        EXPECT_EQ(out, row.out);
-        EXPECT_EQ(pending(h), 0u);
-    }
+    expect_queries(open(kModel), kQueries);
 }
 
 TEST_F(CalcHardware, AFailedQueryOrAMissingReplyLeavesTheOutputUntouched) {
-    int h = open(kModel);
-    for (const QueryRow &row : kQueries) {
-        SCOPED_TRACE(row.name);
-        std::string out;
-        vqlinkctl_fail_nth(h, 1, -55);
-        EXPECT_EQ(row.call(h, out), -55);
-        EXPECT_EQ(out, "untouched");
-        EXPECT_EQ(row.call(h, out), VQLINK_ERR_TIMEOUT);  // nothing scripted
-        EXPECT_EQ(out, "untouched");
-    }
+    expect_failures_leave_outputs(open(kModel), kQueries);
 }
 
 // ---- the function table ---------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/command_rows.hpp"
 #include "support/standin.hpp"
 
 namespace {
@@ -17,21 +18,15 @@ using Strings = std::vector<std::string>;
 constexpr uint32_t kModel = 0x12000201;
 constexpr uint32_t kBit10Model = 0x12000101;  // the one model with the event at bit 10
 
-class LimitHardware : public vqtest::HardwareTest {};
+using rows::QueryRow;
+using rows::read1;
+using rows::read2;
+using rows::SetterRow;
+using rows::text;
 
-std::string text(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
+class LimitHardware : public rows::CommandRows {};
 
 // ---- setters ------------------------------------------------------------------------------
-
-struct SetterRow {
-    const char *name;
-    int (*call)(int handle);
-    const char *command;
-};
 
 const SetterRow kSetters[] = {
     {"limit test", [](int h) { return vqscopeM_single_calculate_limit_test(h, 4, 0); }, "CALC1:LIM INP1"},
@@ -67,50 +62,10 @@ const SetterRow kSetters[] = {
 };
 
 TEST_F(LimitHardware, EverySetterSendsItsCommandAndPassesTheSendFailureOn) {
-    int h = open(kModel);
-    for (const SetterRow &row : kSetters) {
-        SCOPED_TRACE(row.name);
-        vqlinkctl_clear_log(h);
-        EXPECT_EQ(row.call(h), 0);
-        EXPECT_EQ(sent_with_flags(h), Strings{std::string("0:") + row.command});
-        vqlinkctl_fail_nth(h, 1, -1234);
-        EXPECT_EQ(row.call(h), -1234);
-    }
+    expect_setters(open(kModel), kSetters);
 }
 
 // ---- queries ------------------------------------------------------------------------------
-
-struct QueryRow {
-    const char *name;
-    int (*call)(int handle, std::string &out);  // outputs as text, "untouched" if unwritten
-    const char *query;
-    const char *reply;
-    int status;
-    const char *out;
-};
-
-constexpr int kUnset = -77;
-
-template <class T>
-std::string render(T v) {
-    return v == static_cast<T>(kUnset) ? "untouched" : text(static_cast<double>(v));
-}
-
-template <class T, class F>
-int read1(std::string &out, F query) {
-    T v = static_cast<T>(kUnset);
-    int status = query(&v);
-    out = render(v);
-    return status;
-}
-
-template <class T, class F>
-int read2(std::string &out, F query) {
-    T a = static_cast<T>(kUnset), b = static_cast<T>(kUnset);
-    int status = query(&a, &b);
-    out = render(a) + " " + render(b);
-    return status;
-}
 
 int measurement(int h, std::string &o) {
     return read1<int>(o, [h](int *v) { return vqscopeM_single_calculate_limit_test_measurement_query(h, 5, v); });
@@ -181,30 +136,11 @@ const QueryRow kQueries[] = {
 };
 
 TEST_F(LimitHardware, EveryQueryAsksAndConvertsItsReply) {
-    int h = open(kModel);
-    for (const QueryRow &row : kQueries) {
-        SCOPED_TRACE(row.name);
-        vqlinkctl_clear_log(h);
-        reply(h, row.reply);
-        std::string out;
-        EXPECT_EQ(row.call(h, out), row.status);
-        EXPECT_EQ(sent_with_flags(h), Strings{std::string("1:") + row.query});
-        EXPECT_EQ(out, row.out);
-        EXPECT_EQ(pending(h), 0u);
-    }
+    expect_queries(open(kModel), kQueries);
 }
 
 TEST_F(LimitHardware, AFailedQueryOrAMissingReplyLeavesTheOutputUntouched) {
-    int h = open(kModel);
-    for (const QueryRow &row : kQueries) {
-        SCOPED_TRACE(row.name);
-        std::string out;
-        vqlinkctl_fail_nth(h, 1, -55);
-        EXPECT_EQ(row.call(h, out), -55);
-        EXPECT_EQ(out.find_first_not_of("untouched "), std::string::npos) << out;
-        EXPECT_EQ(row.call(h, out), VQLINK_ERR_TIMEOUT);
-        EXPECT_EQ(out.find_first_not_of("untouched "), std::string::npos) << out;
-    }
+    expect_failures_leave_outputs(open(kModel), kQueries);
 }
 
 TEST_F(LimitHardware, TheLimitNumberIsReadAsUnsigned) {

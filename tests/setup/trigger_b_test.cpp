@@ -68,11 +68,7 @@ TEST_F(TriggerModesHw, QueriesReadTheirReply) {
 }
 
 TEST_F(TriggerModesHw, KeywordRepliesMatchOnlyWholeExactKeywords) {
-    struct Row {
-        trigtest::QueryCall call;
-        const char *reply;
-    };
-    const Row rows[] = {
+    expect_refused_keywords({
         {int_output<vqscopeM_single_trigger_b_source_query>, "inp1"},
         {int_output<vqscopeM_single_trigger_b_source_query>, "TTLT8"},
         {int_output<vqscopeM_single_trigger_b_slope_query>, "Neg"},
@@ -80,14 +76,7 @@ TEST_F(TriggerModesHw, KeywordRepliesMatchOnlyWholeExactKeywords) {
         {int_output<vqscopeM_single_trigger_video_standard_query>, "SECAM"},
         {int_output<vqscopeM_single_trigger_video_standard_query>, "ntsc"},
         {int_output<vqscopeM_single_trigger_video_standard_query>, "PA"},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.reply);
-        reply(h, row.reply);
-        double out = 0;
-        EXPECT_EQ(row.call(h, &out), -902);
-        EXPECT_EQ(out, kSentinel) << "output left as it was";
-    }
+    });
 }
 
 TEST_F(TriggerModesHw, BStateIsReadUnsignedAndTheEventCountSigned) {

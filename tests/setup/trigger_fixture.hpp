@@ -1,6 +1,7 @@
 // trigger_fixture.hpp - table rows and checks shared by the trigger tests.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,22 @@ protected:
             size_t asked = (n + 1) / 2;
             EXPECT_EQ(sent(h), std::vector<std::string>(queries.begin(), queries.begin() + asked));
             vqlinkctl_fail_nth(h, 0, 0);
+        }
+    }
+
+    // Replies that are no whole, exact keyword of a keyword query: each gives -902 and leaves
+    // the output as it was.
+    struct RefusedReply {
+        QueryCall call;
+        const char *reply;
+    };
+    void expect_refused_keywords(std::initializer_list<RefusedReply> rows) {
+        for (const RefusedReply &row : rows) {
+            SCOPED_TRACE(row.reply);
+            reply(h, row.reply);
+            double out = kSentinel;
+            EXPECT_EQ(row.call(h, &out), -902);
+            EXPECT_EQ(out, kSentinel) << "output left as it was";
         }
     }
 

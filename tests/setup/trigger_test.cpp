@@ -112,11 +112,7 @@ TEST_F(TriggerHw, QueriesReadTheirReply) {
 }
 
 TEST_F(TriggerHw, KeywordRepliesMatchOnlyWholeExactKeywords) {
-    struct Row {
-        trigtest::QueryCall call;
-        const char *reply;
-    };
-    const Row rows[] = {
+    expect_refused_keywords({
         {int_output<vqscopeM_single_trigger_source_query>, "ext"},
         {int_output<vqscopeM_single_trigger_source_query>, "EXT1"},
         {int_output<vqscopeM_single_trigger_source_query>, "INP"},
@@ -126,14 +122,7 @@ TEST_F(TriggerHw, KeywordRepliesMatchOnlyWholeExactKeywords) {
         {int_output<vqscopeM_single_trigger_type_query>, "EDGES"},
         {int_output<vqscopeM_single_trigger_type_query>, "vid"},
         {int_output<vqscopeM_single_trigger_type_query>, "I"},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.reply);
-        reply(h, row.reply);
-        double out = 0;
-        EXPECT_EQ(row.call(h, &out), -902);
-        EXPECT_EQ(out, kSentinel) << "output left as it was";
-    }
+    });
 }
 
 TEST_F(TriggerHw, AFailedReadLeavesTheOutputAlone) {
