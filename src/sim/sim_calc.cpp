@@ -4,6 +4,9 @@
 
 namespace {
 
+using vqsim::read_calc;
+using vqsim::store_calc;
+
 // The public functions pass any calc index through, so every twin that addresses a record
 // checks it first: one without a record is refused and nothing is touched.
 template <class T>
@@ -20,19 +23,6 @@ int read_channel(int channel, T vqscopesim_channel_record::*field, T *out) {
     return 0;
 }
 
-template <class T>
-int store_calc(int channel, T vqscopesim_calc_record::*field, T value) {
-    if (!vqsim::is_calc(channel)) return vqsim::kRefused;
-    vqsim::calc(channel).*field = value;
-    return 0;
-}
-
-template <class T>
-int read_calc(int channel, T vqscopesim_calc_record::*field, T *out) {
-    if (!vqsim::is_calc(channel)) return vqsim::kRefused;
-    *out = vqsim::calc(channel).*field;
-    return 0;
-}
 
 // A transform or measurement of one source: the source becomes the first operand.
 int select_source(int channel, int source, int function) {

@@ -26,6 +26,33 @@ inline bool has_record(int channel) { return channel >= 0 && channel < VQSCOPESI
 inline bool is_calc(int channel) { return channel >= 4 && channel < 4 + vqscopesim_calc_channels; }
 inline vqscopesim_calc_record &calc(int channel) { return vqscopesim_calc_channel[channel - 4]; }
 
+// A twin that only keeps a value, and its query.
+template <class T>
+int store(T &field, T value) {
+    field = value;
+    return 0;
+}
+template <class T>
+int load(const T &field, T *out) {
+    *out = field;
+    return 0;
+}
+
+// Twins of a calc-record field. The public functions pass any calc index through, so the index
+// is checked first: one without a calc record is refused and nothing is touched.
+template <class T>
+int store_calc(int channel, T vqscopesim_calc_record::*field, T value) {
+    if (!is_calc(channel)) return kRefused;
+    calc(channel).*field = value;
+    return 0;
+}
+template <class T>
+int read_calc(int channel, T vqscopesim_calc_record::*field, T *out) {
+    if (!is_calc(channel)) return kRefused;
+    *out = calc(channel).*field;
+    return 0;
+}
+
 // Snaps a wanted rate to the simulator's ladder, scaled by 10 for acquisition types 3 and 4.
 double snap_rate(double wanted);
 

@@ -5,24 +5,11 @@
 
 namespace {
 
+using vqsim::read_calc;
+using vqsim::store_calc;
+
 constexpr int kLimitFunction = 8;
 constexpr int kResultCells = 40;  // measurement codes 0-39 have a cell; 40 ("MASK") has none
-
-// Every twin that addresses a calc record checks the index first; a channel without a calc
-// record is refused and nothing is touched.
-template <class T>
-int store_calc(int channel, T vqscopesim_calc_record::*field, T value) {
-    if (!vqsim::is_calc(channel)) return vqsim::kRefused;
-    vqsim::calc(channel).*field = value;
-    return 0;
-}
-
-template <class T>
-int read_calc(int channel, T vqscopesim_calc_record::*field, T *out) {
-    if (!vqsim::is_calc(channel)) return vqsim::kRefused;
-    *out = vqsim::calc(channel).*field;
-    return 0;
-}
 
 // What a limit test of a calc record finds.
 struct Verdict {

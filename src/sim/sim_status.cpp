@@ -4,6 +4,9 @@
 
 namespace {
 
+using vqsim::load;
+using vqsim::store;
+
 vqscopesim_status_record &enables() { return vqscopesim_var_status_state; }
 
 // Digitizer 1 has its own field; every other number, 0 and negatives included, shares the second.
@@ -19,18 +22,6 @@ vqscopesim_trigger_output_record *trigger_output(int line) {
     if (line >= 0 && line < 8) return &vqscopesim_ttl_trigger[line];
     if (line >= 8 && line < 10) return &vqscopesim_ecl_trigger[line - 8];
     return nullptr;
-}
-
-template <class T>
-int store(T &field, T value) {
-    field = value;
-    return 0;
-}
-
-template <class T>
-int load(const T &field, T *out) {
-    *out = field;
-    return 0;
 }
 
 int store_line(int line, int vqscopesim_trigger_output_record::*field, int value) {

@@ -4,18 +4,10 @@
 
 namespace {
 
-auto &trig() { return vqscopesim_trigger_state; }
+using vqsim::load;
+using vqsim::store;
 
-template <class T>
-int store(T &field, T value) {
-    field = value;
-    return 0;
-}
-template <class T>
-int load(const T &field, T *out) {
-    *out = field;
-    return 0;
-}
+auto &trig() { return vqscopesim_trigger_state; }
 
 constexpr int kFirstInputSource = 10;  // INP1
 constexpr int kExternalSource = 14;    // EXT
