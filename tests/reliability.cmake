@@ -44,3 +44,9 @@ add_executable(test_reliability_concurrency ${VQ_REL_DIR}/concurrency_test.cpp)
 target_link_libraries(test_reliability_concurrency PRIVATE vqtest_support)
 target_compile_options(test_reliability_concurrency PRIVATE ${VQ_WARNINGS})
 gtest_discover_tests(test_reliability_concurrency DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+
+# The whole sweep once in one process, so that the run prints its figures (functions swept,
+# fault points, hostile replies, bad values); ctest runs every entry on its own as well.
+add_test(NAME ReliabilitySweepSummary COMMAND test_reliability --gtest_brief=1)
+set_tests_properties(ReliabilitySweepSummary PROPERTIES
+    PASS_REGULAR_EXPRESSION "\\[ summary  \\] functions swept: [1-9]" FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 900)
