@@ -12,7 +12,8 @@ need other arguments, larger buffers, fixed replies or have failures they are me
 
     gen_sweep.py API_READER OUTPUT.cpp HEADER...
 """
-import importlib.util
+import importlib
+import os
 import re
 import sys
 
@@ -61,8 +62,8 @@ MODELS = [0x12000101, 0x12000102, 0x12000201, 0x12010201, 0x12000401]
 INTERLEAVE_OPS = r"^(\*IDN\?|INP[1-4]\?)$"
 
 # ---- overrides --------------------------------------------------------------------------------
-# args:        parameter -> value, or a pointer spec ("in"|"out"|"inout", element count, initial
-#              element value) / ("bytes", count) for raw buffers
+# args:        parameter -> value, or a pointer given as ("in"|"out"|"inout", element count,
+#              initial element value) / ("bytes", count) for raw buffers
 # untouched:   "all"  every output must stay as the caller set it after any failure
 #              "none" outputs are not checked (in/out arguments, documented partial writes)
 #              default: untouched until a reply has been read, afterwards only values of the
@@ -225,10 +226,9 @@ SIM_MANUAL = {
 
 
 def load_reader(path):
-    spec = importlib.util.spec_from_file_location("vqscope_api", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # The header reader the Python binding's generator uses, from the directory it lives in.
+    sys.path.insert(0, os.path.dirname(os.path.abspath(path)))
+    return importlib.import_module("vqscope_api")
 
 
 def default_value(ptype, name):
