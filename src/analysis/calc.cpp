@@ -322,16 +322,14 @@ VQSCOPE_API int vqscopeM_calculate_function(int handle, int calc, int function, 
 
 VQSCOPE_API int vqscopeM_calculate_function_query(int handle, int calc, int *function, int *first,
                                                   int *second, double *range, double *offset) {
-    int status = vqscopeM_single_calculate_function_query(handle, calc, function, first, second);
-    if (status < 0) return status;
-    if ((status = vqscopeM_single_calculate_range_query(handle, calc, range)) < 0) return status;
-    return vqscopeM_single_calculate_offset_query(handle, calc, offset);
+    return vq::in_order([&] { return vqscopeM_single_calculate_function_query(handle, calc, function, first, second); },
+                        [&] { return vqscopeM_single_calculate_range_query(handle, calc, range); },
+                        [&] { return vqscopeM_single_calculate_offset_query(handle, calc, offset); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_fft(int handle, int calc, int source, int window) {
-    int status = vqscopeM_single_calculate_fft_window(handle, calc, window);
-    if (status < 0) return status;
-    return vqscopeM_single_calculate_fft(handle, calc, source);
+    return vq::in_order([&] { return vqscopeM_single_calculate_fft_window(handle, calc, window); },
+                        [&] { return vqscopeM_single_calculate_fft(handle, calc, source); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_fft_query(int handle, int calc, int *source, int *window) {
@@ -343,9 +341,8 @@ VQSCOPE_API int vqscopeM_calculate_fft_query(int handle, int calc, int *source, 
 }
 
 VQSCOPE_API int vqscopeM_calculate_time_transform(int handle, int calc, int source, int points) {
-    int status = vqscopeM_single_calculate_time_transform_points(handle, calc, points);
-    if (status < 0) return status;
-    return vqscopeM_single_calculate_time_transform(handle, calc, source);
+    return vq::in_order([&] { return vqscopeM_single_calculate_time_transform_points(handle, calc, points); },
+                        [&] { return vqscopeM_single_calculate_time_transform(handle, calc, source); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_time_transform_query(int handle, int calc, int *source, int *points) {
@@ -356,15 +353,13 @@ VQSCOPE_API int vqscopeM_calculate_time_transform_query(int handle, int calc, in
 }
 
 VQSCOPE_API int vqscopeM_calculate_measurement(int handle, int calc, int source, int measurement) {
-    int status = vqscopeM_single_calculate_measure_source(handle, calc, source);
-    if (status < 0) return status;
-    return vqscopeM_single_calculate_measure_type(handle, calc, measurement);
+    return vq::in_order([&] { return vqscopeM_single_calculate_measure_source(handle, calc, source); },
+                        [&] { return vqscopeM_single_calculate_measure_type(handle, calc, measurement); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_measurement_query(int handle, int calc, int *source, int *measurement) {
-    int status = vqscopeM_single_calculate_measure_source_query(handle, calc, source);
-    if (status < 0) return status;
-    return vqscopeM_single_calculate_measure_type_query(handle, calc, measurement);
+    return vq::in_order([&] { return vqscopeM_single_calculate_measure_source_query(handle, calc, source); },
+                        [&] { return vqscopeM_single_calculate_measure_type_query(handle, calc, measurement); });
 }
 
 }  // extern "C"

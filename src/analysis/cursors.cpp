@@ -83,13 +83,10 @@ VQSCOPE_API int vqscopeM_cursors_source_query(int handle, int *channel) {
 }
 
 VQSCOPE_API int vqscopeM_cursors(int handle, double time1, double magnitude1, double time2, double magnitude2) {
-    int status = vqscopeM_single_cursor_time(handle, VQSCOPE_CURSOR_FIRST, time1);
-    if (status < 0) return status;
-    status = vqscopeM_single_cursor_time(handle, VQSCOPE_CURSOR_SECOND, time2);
-    if (status < 0) return status;
-    status = vqscopeM_single_cursor_magnitude(handle, VQSCOPE_CURSOR_FIRST, magnitude1);
-    if (status < 0) return status;
-    return vqscopeM_single_cursor_magnitude(handle, VQSCOPE_CURSOR_SECOND, magnitude2);
+    return vq::in_order([&] { return vqscopeM_single_cursor_time(handle, VQSCOPE_CURSOR_FIRST, time1); },
+                        [&] { return vqscopeM_single_cursor_time(handle, VQSCOPE_CURSOR_SECOND, time2); },
+                        [&] { return vqscopeM_single_cursor_magnitude(handle, VQSCOPE_CURSOR_FIRST, magnitude1); },
+                        [&] { return vqscopeM_single_cursor_magnitude(handle, VQSCOPE_CURSOR_SECOND, magnitude2); });
 }
 
 }  // extern "C"

@@ -340,12 +340,11 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_generate_masks(int handle, int calc
 
 VQSCOPE_API int vqscopeM_calculate_limit_test(int handle, int calc, int source, int measurement, double lower,
                                               double upper, int number) {
-    int status = vqscopeM_single_calculate_limit_test(handle, calc, source);
-    if (status < 0) return status;
-    if ((status = vqscopeM_single_calculate_limit_test_measurement(handle, calc, measurement)) < 0) return status;
-    if ((status = vqscopeM_single_calculate_limit_test_lower_limit(handle, calc, lower)) < 0) return status;
-    if ((status = vqscopeM_single_calculate_limit_test_upper_limit(handle, calc, upper)) < 0) return status;
-    return vqscopeM_single_calculate_limit_number(handle, number);
+    return vq::in_order([&] { return vqscopeM_single_calculate_limit_test(handle, calc, source); },
+                        [&] { return vqscopeM_single_calculate_limit_test_measurement(handle, calc, measurement); },
+                        [&] { return vqscopeM_single_calculate_limit_test_lower_limit(handle, calc, lower); },
+                        [&] { return vqscopeM_single_calculate_limit_test_upper_limit(handle, calc, upper); },
+                        [&] { return vqscopeM_single_calculate_limit_number(handle, number); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_limit_test_query(int handle, int calc, int *source, int *measurement,

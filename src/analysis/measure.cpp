@@ -177,9 +177,8 @@ VQSCOPE_API int vqscopeM_measure_immediate_status(int handle, int measurement, i
 // ---- aggregates -------------------------------------------------------------------------------
 
 VQSCOPE_API int vqscopeM_measure_reference(int handle, int method, double lower, double middle, double upper) {
-    int status = vqscopeM_single_measure_reference_method(handle, method);
-    if (status < 0) return status;
-    return vqscopeM_single_measure_reference(handle, lower, middle, upper);
+    return vq::in_order([&] { return vqscopeM_single_measure_reference_method(handle, method); },
+                        [&] { return vqscopeM_single_measure_reference(handle, lower, middle, upper); });
 }
 
 VQSCOPE_API int vqscopeM_measure_method(int handle, int method, int gate_kind, double first, double second,
@@ -212,34 +211,26 @@ VQSCOPE_API int vqscopeM_measurement_query(int handle, int *method, double *gate
                                            double *lower_frequency, double *upper_frequency, int *edge,
                                            int *reference_method, double *lower, double *middle,
                                            double *upper) {
-    int status = vqscopeM_single_measure_method_query(handle, method);
-    if (status < 0) return status;
-    status = vqscopeM_single_measure_gate_time_query(handle, gate_start, gate_stop);
-    if (status < 0) return status;
-    status = vqscopeM_single_measure_gate_points_query(handle, first_point, last_point);
-    if (status < 0) return status;
-    status = vqscopeM_single_measure_gate_frequency_query(handle, lower_frequency, upper_frequency);
-    if (status < 0) return status;
-    status = vqscopeM_single_measure_reference_method_query(handle, reference_method);
-    if (status < 0) return status;
-    status = vqscopeM_single_measure_reference_query(handle, lower, middle, upper);
-    if (status < 0) return status;
-    return vqscopeM_single_measure_edge_number_query(handle, edge);
+    return vq::in_order([&] { return vqscopeM_single_measure_method_query(handle, method); },
+                        [&] { return vqscopeM_single_measure_gate_time_query(handle, gate_start, gate_stop); },
+                        [&] { return vqscopeM_single_measure_gate_points_query(handle, first_point, last_point); },
+                        [&] { return vqscopeM_single_measure_gate_frequency_query(handle, lower_frequency,
+                                                                                  upper_frequency); },
+                        [&] { return vqscopeM_single_measure_reference_method_query(handle, reference_method); },
+                        [&] { return vqscopeM_single_measure_reference_query(handle, lower, middle, upper); },
+                        [&] { return vqscopeM_single_measure_edge_number_query(handle, edge); });
 }
 
 VQSCOPE_API int vqscopeM_measure_cursors(int handle, double *time1, double *magnitude1, double *time2,
                                          double *magnitude2, double *time_delta, double *magnitude_delta) {
-    int status = vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_FIRST, time1);
-    if (status < 0) return status;
-    status = vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_SECOND, time2);
-    if (status < 0) return status;
-    status = vqscopeM_single_cursor_magnitude_query(handle, VQSCOPE_CURSOR_FIRST, magnitude1);
-    if (status < 0) return status;
-    status = vqscopeM_single_cursor_magnitude_query(handle, VQSCOPE_CURSOR_SECOND, magnitude2);
-    if (status < 0) return status;
-    status = vqscopeM_single_cursor_time_delta(handle, time_delta);
-    if (status < 0) return status;
-    return vqscopeM_single_cursor_magnitude_delta(handle, magnitude_delta);
+    return vq::in_order([&] { return vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_FIRST, time1); },
+                        [&] { return vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_SECOND, time2); },
+                        [&] { return vqscopeM_single_cursor_magnitude_query(handle, VQSCOPE_CURSOR_FIRST,
+                                                                            magnitude1); },
+                        [&] { return vqscopeM_single_cursor_magnitude_query(handle, VQSCOPE_CURSOR_SECOND,
+                                                                            magnitude2); },
+                        [&] { return vqscopeM_single_cursor_time_delta(handle, time_delta); },
+                        [&] { return vqscopeM_single_cursor_magnitude_delta(handle, magnitude_delta); });
 }
 
 }  // extern "C"

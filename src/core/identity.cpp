@@ -84,11 +84,9 @@ VQSCOPE_API int vqscopeM_config(int handle, uint32_t config[8]) {
 }
 
 VQSCOPE_API int vqscopeM_versions(int handle, char *idn, char *driver_rev, uint32_t config[8]) {
-    int status = vqscopeM_idn(handle, idn);
-    if (status < 0) return status;
-    status = vqscopeM_driver_rev(handle, driver_rev);
-    if (status < 0) return status;
-    return vqscopeM_config(handle, config);
+    return vq::in_order([&] { return vqscopeM_idn(handle, idn); },
+                        [&] { return vqscopeM_driver_rev(handle, driver_rev); },
+                        [&] { return vqscopeM_config(handle, config); });
 }
 
 VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer) {

@@ -203,23 +203,18 @@ VQSCOPE_API int vqscopeM_acquisition(int handle, int type, int count, int contin
 }
 
 VQSCOPE_API int vqscopeM_acquisition_query(int handle, int *type, int *count, int *continuous, int *sweep_mode) {
-    int status = vqscopeM_single_acquisition_type_query(handle, type);
-    if (status < 0) return status;
-    status = vqscopeM_single_acquisition_count_query(handle, count);
-    if (status < 0) return status;
-    status = vqscopeM_single_acquisition_continuous_query(handle, continuous);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_mode_query(handle, sweep_mode);
+    return vq::in_order([&] { return vqscopeM_single_acquisition_type_query(handle, type); },
+                        [&] { return vqscopeM_single_acquisition_count_query(handle, count); },
+                        [&] { return vqscopeM_single_acquisition_continuous_query(handle, continuous); },
+                        [&] { return vqscopeM_single_trigger_mode_query(handle, sweep_mode); });
 }
 
 // The level goes to the arm source's own trigger level, which exists only for the inputs and
 // the external input; for any other source the level call sends nothing.
 VQSCOPE_API int vqscopeM_arm(int handle, int source, int polarity, double level) {
-    int status = vqscopeM_single_arm_source(handle, source);
-    if (status < 0) return status;
-    status = vqscopeM_single_arm_polarity(handle, polarity);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_level(handle, source, level);
+    return vq::in_order([&] { return vqscopeM_single_arm_source(handle, source); },
+                        [&] { return vqscopeM_single_arm_polarity(handle, polarity); },
+                        [&] { return vqscopeM_single_trigger_level(handle, source, level); });
 }
 
 VQSCOPE_API int vqscopeM_arm_query(int handle, int *source, int *polarity, double *level) {

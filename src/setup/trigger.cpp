@@ -230,47 +230,37 @@ VQSCOPE_API int vqscopeM_fiducial_state_query(int handle, int channel, int *stat
 
 // The level goes first so the new source triggers at the intended level from the start.
 VQSCOPE_API int vqscopeM_trigger(int handle, int source, double level, int slope) {
-    int status = vqscopeM_single_trigger_level(handle, source, level);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_type(handle, VQSCOPE_TRIGGER_TYPE_EDGE);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_source(handle, source);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_slope(handle, slope);
+    return vq::in_order([&] { return vqscopeM_single_trigger_level(handle, source, level); },
+                        [&] { return vqscopeM_single_trigger_type(handle, VQSCOPE_TRIGGER_TYPE_EDGE); },
+                        [&] { return vqscopeM_single_trigger_source(handle, source); },
+                        [&] { return vqscopeM_single_trigger_slope(handle, slope); });
 }
 
 VQSCOPE_API int vqscopeM_trigger_query(int handle, int *source, double *level, int *slope, int *type) {
-    int status = vqscopeM_single_trigger_source_query(handle, source);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_slope_query(handle, slope);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_level_query(handle, *source, level);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_type_query(handle, type);
+    return vq::in_order([&] { return vqscopeM_single_trigger_source_query(handle, source); },
+                        [&] { return vqscopeM_single_trigger_slope_query(handle, slope); },
+                        [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },
+                        [&] { return vqscopeM_single_trigger_type_query(handle, type); });
 }
 
 VQSCOPE_API int vqscopeM_trigger_holdoff(int handle, double holdoff, int count) {
-    int status = vqscopeM_single_trigger_holdoff(handle, holdoff);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_event_count(handle, count);
+    return vq::in_order([&] { return vqscopeM_single_trigger_holdoff(handle, holdoff); },
+                        [&] { return vqscopeM_single_trigger_event_count(handle, count); });
 }
 
 VQSCOPE_API int vqscopeM_trigger_holdoff_query(int handle, double *holdoff, int *count) {
-    int status = vqscopeM_single_trigger_holdoff_query(handle, holdoff);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_event_count_query(handle, count);
+    return vq::in_order([&] { return vqscopeM_single_trigger_holdoff_query(handle, holdoff); },
+                        [&] { return vqscopeM_single_trigger_event_count_query(handle, count); });
 }
 
 VQSCOPE_API int vqscopeM_input_external(int handle, double level, double impedance) {
-    int status = vqscopeM_single_trigger_level(handle, kExternalSource, level);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_impedance(handle, impedance);
+    return vq::in_order([&] { return vqscopeM_single_trigger_level(handle, kExternalSource, level); },
+                        [&] { return vqscopeM_single_trigger_impedance(handle, impedance); });
 }
 
 VQSCOPE_API int vqscopeM_input_external_query(int handle, double *level, double *impedance) {
-    int status = vqscopeM_single_trigger_level_query(handle, kExternalSource, level);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_impedance_query(handle, impedance);
+    return vq::in_order([&] { return vqscopeM_single_trigger_level_query(handle, kExternalSource, level); },
+                        [&] { return vqscopeM_single_trigger_impedance_query(handle, impedance); });
 }
 
 }  // extern "C"

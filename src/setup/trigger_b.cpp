@@ -182,23 +182,17 @@ VQSCOPE_API int vqscopeM_single_trigger_pulse_width_lower_limit_query(int handle
 // The B trigger shares the main trigger's per-source level, so a B source without a level of
 // its own sets none.
 VQSCOPE_API int vqscopeM_trigger_b(int handle, int enable, int source, double level, int slope) {
-    int status = vqscopeM_single_trigger_b_enable(handle, enable);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_b_source(handle, source);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_level(handle, source, level);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_b_slope(handle, slope);
+    return vq::in_order([&] { return vqscopeM_single_trigger_b_enable(handle, enable); },
+                        [&] { return vqscopeM_single_trigger_b_source(handle, source); },
+                        [&] { return vqscopeM_single_trigger_level(handle, source, level); },
+                        [&] { return vqscopeM_single_trigger_b_slope(handle, slope); });
 }
 
 VQSCOPE_API int vqscopeM_trigger_b_query(int handle, int *state, int *source, double *level, int *slope) {
-    int status = vqscopeM_single_trigger_b_state_query(handle, state);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_b_source_query(handle, source);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_b_slope_query(handle, slope);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_level_query(handle, *source, level);
+    return vq::in_order([&] { return vqscopeM_single_trigger_b_state_query(handle, state); },
+                        [&] { return vqscopeM_single_trigger_b_source_query(handle, source); },
+                        [&] { return vqscopeM_single_trigger_b_slope_query(handle, slope); },
+                        [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); });
 }
 
 // The video type is selected first; the level is set last and only on request (flag 1).
@@ -219,59 +213,43 @@ VQSCOPE_API int vqscopeM_trigger_video(int handle, int source, double level, int
 
 VQSCOPE_API int vqscopeM_trigger_video_query(int handle, int *source, double *level, int *standard,
                                              int *field, int *line, int *type) {
-    int status = vqscopeM_single_trigger_source_query(handle, source);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_level_query(handle, *source, level);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_video_standard_query(handle, standard);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_video_field_query(handle, field);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_video_line_query(handle, line);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_type_query(handle, type);
+    return vq::in_order([&] { return vqscopeM_single_trigger_source_query(handle, source); },
+                        [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },
+                        [&] { return vqscopeM_single_trigger_video_standard_query(handle, standard); },
+                        [&] { return vqscopeM_single_trigger_video_field_query(handle, field); },
+                        [&] { return vqscopeM_single_trigger_video_line_query(handle, line); },
+                        [&] { return vqscopeM_single_trigger_type_query(handle, type); });
 }
 
 // The trigger type is left as it is; the query reports it.
 VQSCOPE_API int vqscopeM_trigger_pattern(int handle, int mask, int truth) {
-    int status = vqscopeM_single_trigger_pattern_mask(handle, mask);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_pattern_truth(handle, truth);
+    return vq::in_order([&] { return vqscopeM_single_trigger_pattern_mask(handle, mask); },
+                        [&] { return vqscopeM_single_trigger_pattern_truth(handle, truth); });
 }
 
 VQSCOPE_API int vqscopeM_trigger_pattern_query(int handle, int *mask, int *truth, int *type) {
-    int status = vqscopeM_single_trigger_pattern_mask_query(handle, mask);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_pattern_truth_query(handle, truth);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_type_query(handle, type);
+    return vq::in_order([&] { return vqscopeM_single_trigger_pattern_mask_query(handle, mask); },
+                        [&] { return vqscopeM_single_trigger_pattern_truth_query(handle, truth); },
+                        [&] { return vqscopeM_single_trigger_type_query(handle, type); });
 }
 
 // The upper limit goes out before the lower one; the type argument is passed through as given.
 VQSCOPE_API int vqscopeM_trigger_pulse_width(int handle, int source, double level, int type,
                                              double lower_limit, double upper_limit) {
-    int status = vqscopeM_single_trigger_type(handle, type);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_source(handle, source);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_level(handle, source, level);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_pulse_width_upper_limit(handle, upper_limit);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_pulse_width_lower_limit(handle, lower_limit);
+    return vq::in_order([&] { return vqscopeM_single_trigger_type(handle, type); },
+                        [&] { return vqscopeM_single_trigger_source(handle, source); },
+                        [&] { return vqscopeM_single_trigger_level(handle, source, level); },
+                        [&] { return vqscopeM_single_trigger_pulse_width_upper_limit(handle, upper_limit); },
+                        [&] { return vqscopeM_single_trigger_pulse_width_lower_limit(handle, lower_limit); });
 }
 
 VQSCOPE_API int vqscopeM_trigger_pulse_width_query(int handle, int *source, double *level, int *type,
                                                    double *lower_limit, double *upper_limit) {
-    int status = vqscopeM_single_trigger_type_query(handle, type);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_source_query(handle, source);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_level_query(handle, *source, level);
-    if (status < 0) return status;
-    status = vqscopeM_single_trigger_pulse_width_lower_limit_query(handle, lower_limit);
-    if (status < 0) return status;
-    return vqscopeM_single_trigger_pulse_width_upper_limit_query(handle, upper_limit);
+    return vq::in_order([&] { return vqscopeM_single_trigger_type_query(handle, type); },
+                        [&] { return vqscopeM_single_trigger_source_query(handle, source); },
+                        [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },
+                        [&] { return vqscopeM_single_trigger_pulse_width_lower_limit_query(handle, lower_limit); },
+                        [&] { return vqscopeM_single_trigger_pulse_width_upper_limit_query(handle, upper_limit); });
 }
 
 }  // extern "C"

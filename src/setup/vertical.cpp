@@ -206,17 +206,12 @@ VQSCOPE_API int vqscopeM_vertical(int handle, int channel, double range, double 
 VQSCOPE_API int vqscopeM_vertical_query(int handle, int channel, double *range, double *offset,
                                         int *coupling, double *impedance, int *filter,
                                         double *attenuation) {
-    int status = vqscopeM_single_input_range_query(handle, channel, range);
-    if (status < 0) return status;
-    status = vqscopeM_single_input_offset_query(handle, channel, offset);
-    if (status < 0) return status;
-    status = vqscopeM_single_input_coupling_query(handle, channel, coupling);
-    if (status < 0) return status;
-    status = vqscopeM_single_input_impedance_query(handle, channel, impedance);
-    if (status < 0) return status;
-    status = vqscopeM_single_input_attenuation_query(handle, channel, attenuation);
-    if (status < 0) return status;
-    return vqscopeM_single_input_filter_query(handle, channel, filter);
+    return vq::in_order([&] { return vqscopeM_single_input_range_query(handle, channel, range); },
+                        [&] { return vqscopeM_single_input_offset_query(handle, channel, offset); },
+                        [&] { return vqscopeM_single_input_coupling_query(handle, channel, coupling); },
+                        [&] { return vqscopeM_single_input_impedance_query(handle, channel, impedance); },
+                        [&] { return vqscopeM_single_input_attenuation_query(handle, channel, attenuation); },
+                        [&] { return vqscopeM_single_input_filter_query(handle, channel, filter); });
 }
 
 }  // extern "C"
