@@ -1,20 +1,18 @@
 // Record download and upload in chunks through the block buffers, the waveform load's encoding
 // and the reference store, on hardware; routing of each to the simulated instrument.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "support/address_space_cap.hpp"
 #include "support/standin.hpp"
 
 namespace {
 
+using vqtest::AddressSpaceCap;
 using vqtest::HardwareTest;
 using vqtest::Op;
 using vqtest::SimTest;
@@ -288,27 +286,6 @@ TEST_F(TransferTest, LoadEncodesEachTypeExactly) {
     }
     EXPECT_EQ(sent(h)[1], "TRAC:PRE REF1,1,8,1,1e-06,0,0.01,0");
 }
-
-// Caps the address space a little above what the process uses, so that a record of many
-// gigabytes cannot be allocated; restored afterwards.
-class AddressSpaceCap {
-public:
-    AddressSpaceCap() {
-        getrlimit(RLIMIT_AS, &saved_);
-        std::ifstream statm("/proc/self/statm");
-        unsigned long pages = 0;
-        statm >> pages;
-        rlimit cap = saved_;
-        cap.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (512ul << 20);
-        ok_ = cap.rlim_cur <= saved_.rlim_max && setrlimit(RLIMIT_AS, &cap) == 0;
-    }
-    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &saved_); }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    bool ok_ = false;
-};
 
 TEST_F(TransferTest, LoadRefusesBadTypesAndMissingMemoryBeforeSending) {
     int h = open(kModel);

@@ -1,18 +1,16 @@
 // The waveform read on hardware (format, preamble, download, conversion, time axis) and its
 // routing to the simulated instrument.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/address_space_cap.hpp"
 #include "support/standin.hpp"
 
 namespace {
 
+using vqtest::AddressSpaceCap;
 using vqtest::HardwareTest;
 using vqtest::SimTest;
 
@@ -172,27 +170,6 @@ TEST_F(ReadTest, FailuresReturnTheirStatusAndLeaveTheArraysAlone) {
     EXPECT_EQ(vqscopeM_read_waveform(h, 0, volts, nullptr, 4), VQLINK_ERR_ADDRESS);
     EXPECT_EQ(volts[0], -3.0);
 }
-
-// Caps the address space a little above what the process uses, so that a record of many
-// gigabytes cannot be allocated; restored afterwards.
-class AddressSpaceCap {
-public:
-    AddressSpaceCap() {
-        getrlimit(RLIMIT_AS, &saved_);
-        std::ifstream statm("/proc/self/statm");
-        unsigned long pages = 0;
-        statm >> pages;
-        rlimit cap = saved_;
-        cap.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (512ul << 20);
-        ok_ = cap.rlim_cur <= saved_.rlim_max && setrlimit(RLIMIT_AS, &cap) == 0;
-    }
-    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &saved_); }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    bool ok_ = false;
-};
 
 TEST_F(ReadTest, ARecordThatCannotBeAllocatedGives903AndSendsNothingMore) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
