@@ -1,5 +1,5 @@
-"""The Python binding: signatures follow the headers, errors carry their status, the session
-class drives a simulated instrument."""
+"""The Python binding: signatures follow the headers, the generated names follow the C sources,
+errors carry their status, the session class drives a simulated instrument."""
 import array
 import ctypes
 import os
@@ -8,18 +8,16 @@ import sys
 
 import pytest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "python"))
-sys.path.insert(0, os.path.join(ROOT, "tools"))
+from conftest import PYTHON_DIR, ROOT
 
+import gen_python_api  # noqa: E402
 import vqscope  # noqa: E402
 import vqscope_api  # noqa: E402
-import gen_python_api  # noqa: E402
 
 
-def test_generated_signatures_match_the_headers():
-    result = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "gen_python_api.py"), "--check"],
+@pytest.mark.parametrize("generator", ["gen_python_api.py", "gen_names.py"])
+def test_generated_files_match_the_c_sources(generator):
+    result = subprocess.run([sys.executable, os.path.join(ROOT, "tools", generator), "--check"],
                             capture_output=True, text=True)
     assert result.returncode == 0, result.stderr
 
@@ -42,48 +40,46 @@ def test_negative_status_raises_with_function_and_message():
         vqscope.call("vqscopeM_channel_int_to_string", 12, ctypes.create_string_buffer(16))
     assert info.value.status == -220
     assert info.value.function == "vqscopeM_channel_int_to_string"
-    assert "outside its table" in str(info.value)
+    assert "outside" in str(info.value) and "code = 12" in str(info.value)
     with pytest.raises(vqscope.Error) as info:
         vqscope.Scope("PXI9::9::NOWHERE")
     assert info.value.status == -1
 
 
-def test_scope_identity_and_settings():
-    with vqscope.Scope("SIM VQ7312 VXI") as scope:
-        assert scope.simulated
-        assert scope.idn == "VQAR,VQ7312VXI,SIMULATION"
-        assert scope.inputs == 4
-        assert scope.model == 0x12000000
-        assert scope.driver_revision == "Rev3.0 (Build 0)"
-        assert scope.points == 1000
-        assert scope.sample_rate == pytest.approx(500e6)
-        scope.points = 5000
-        assert scope.time_span == pytest.approx(10e-6)
-        ch = scope.channel("INP2")
-        ch.range = 2.5
-        assert ch.range == 2.5
-        ch.offset = -0.25
-        assert ch.offset == -0.25
-        scope.trigger_source = "INP3"
-        assert scope.trigger_source == "INP3"
-        scope.set_trigger_level(0.4)
-        assert scope.trigger_level() == 0.4
-        scope.acquisition_count = 16
-        assert scope.acquisition_count == 16
+def test_scope_identity_and_settings(scope):
+    assert scope.simulated
+    assert scope.idn == "VQAR,VQ7312VXI,SIMULATION"
+    assert scope.inputs == 4
+    assert scope.model == vqscope.CONSTANTS["MODEL_SIMULATED"] == 0x12000000
+    assert scope.driver_revision == "Rev3.0 (Build 0)"
+    assert scope.points == 1000
+    assert scope.sample_rate == pytest.approx(500e6)
+    scope.points = 5000
+    assert scope.time_span == pytest.approx(10e-6)
+    ch = scope.channel("INP2")
+    ch.range = 2.5
+    assert ch.range == 2.5
+    ch.offset = -0.25
+    assert ch.offset == -0.25
+    scope.trigger_source = "INP3"
+    assert scope.trigger_source == "INP3"
+    scope.set_trigger_level(0.4)
+    assert scope.trigger_level() == 0.4
+    scope.acquisition_count = 16
+    assert scope.acquisition_count == 16
 
 
-def test_waveform_round_trip_through_a_reference_channel():
-    with vqscope.Scope("SIM VQ7312 VXI") as scope:
-        volts = [0.1 * i for i in range(-5, 6)]
-        scope.load_waveform("REF1", volts, x_increment=1e-6)
-        got, times = scope.read_waveform("REF1", data_type=vqscope.scope.REAL64)
-        assert list(got) == pytest.approx(volts)
-        assert list(times)[:3] == pytest.approx([0.0, 1e-6, 2e-6])
-        out = array.array("d", [0.0] * 20)
-        assert scope.fetch_into(8, out, None, vqscope.scope.REAL64) == len(volts)
-        assert list(out[:len(volts)]) == pytest.approx(volts)
-        with pytest.raises(ValueError):
-            scope.fetch_into(8, array.array("d", [0.0] * 3))
+def test_waveform_round_trip_through_a_reference_channel(scope):
+    volts = [0.1 * i for i in range(-5, 6)]
+    scope.load_waveform("REF1", volts, x_increment=1e-6)
+    got, times = scope.read_waveform("REF1", data_type=vqscope.scope.REAL64)
+    assert list(got) == pytest.approx(volts)
+    assert list(times)[:3] == pytest.approx([0.0, 1e-6, 2e-6])
+    out = array.array("d", [0.0] * 20)
+    assert scope.fetch_into(8, out, None, vqscope.REAL64) == len(volts)
+    assert list(out[:len(volts)]) == pytest.approx(volts)
+    with pytest.raises(ValueError):
+        scope.fetch_into(8, array.array("d", [0.0] * 3))
 
 
 def test_numpy_arrays_when_available():
@@ -91,24 +87,32 @@ def test_numpy_arrays_when_available():
     with vqscope.Scope("SIM VQ7311 PCI") as scope:
         wave = numpy.sin(numpy.linspace(0, 6.28, 64))
         scope.load_waveform(9, wave, x_increment=2e-9)
-        volts, times = scope.read_waveform(9, data_type=vqscope.scope.REAL64)
+        volts, times = scope.read_waveform(9, data_type=vqscope.DataType.REAL64)
         assert isinstance(volts, numpy.ndarray)
         numpy.testing.assert_allclose(volts, wave)
         assert times[1] == pytest.approx(2e-9)
 
 
 def test_arrays_without_numpy():
-    # A fresh interpreter in which numpy cannot be imported: reads give array('d').
+    # A fresh interpreter in which numpy cannot be imported: reads give array('d'), loads take
+    # sequences and still refuse what is not one-dimensional real numbers.
     script = (
         "import sys; sys.modules['numpy'] = None\n"
         "sys.path.insert(0, %r)\n"
         "import array, vqscope\n"
         "with vqscope.Scope('SIM VQ7312 VXI') as scope:\n"
         "    scope.load_waveform('REF2', [0.25, -0.5, 0.75], x_increment=1e-3)\n"
-        "    volts, times = scope.read_waveform('REF2', data_type=vqscope.scope.REAL64)\n"
+        "    for bad in ([[1.0, 2.0]], [1j, 2.0], ['a']):\n"
+        "        try:\n"
+        "            scope.load_waveform('REF2', bad, x_increment=1e-3)\n"
+        "        except TypeError:\n"
+        "            pass\n"
+        "        else:\n"
+        "            raise SystemExit('accepted %%r' %% (bad,))\n"
+        "    volts, times = scope.read_waveform('REF2', data_type=vqscope.REAL64)\n"
         "    assert isinstance(volts, array.array) and volts.typecode == 'd', type(volts)\n"
         "    assert isinstance(times, array.array), type(times)\n"
-        "    print(list(volts), list(times))\n" % os.path.join(ROOT, "python"))
+        "    print(list(volts), list(times))\n" % PYTHON_DIR)
     out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=os.environ.copy())
     assert out.returncode == 0, out.stderr
     volts, times = out.stdout.strip().split("] [")

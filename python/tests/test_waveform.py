@@ -1,0 +1,149 @@
+"""Waveforms: reads into the caller's arrays make no new array, arrays that cannot take the
+record are refused before anything is written, and loads take only one-dimensional real
+numbers."""
+import array
+import tracemalloc
+
+import pytest
+
+import vqscope
+
+numpy = pytest.importorskip("numpy")
+
+POINTS = 100_000
+
+
+@pytest.fixture
+def loaded(scope):
+    """REF1 holding a ramp of POINTS points, 1 ns apart."""
+    wave = numpy.linspace(-1.0, 1.0, POINTS)
+    scope.load_waveform("REF1", wave, x_increment=1e-9)
+    return scope, wave
+
+
+def test_read_into_numpy_arrays_fills_and_returns_them(loaded):
+    scope, wave = loaded
+    volts, times = numpy.full(POINTS, numpy.nan), numpy.full(POINTS, numpy.nan)
+    got_volts, got_times = scope.read_waveform("REF1", vqscope.REAL64, out=(volts, times))
+    assert got_volts is volts and got_times is times
+    numpy.testing.assert_array_equal(volts, wave)
+    assert times[1] == 1e-9 and times[-1] == pytest.approx((POINTS - 1) * 1e-9)
+
+
+def test_longer_arrays_come_back_as_views_of_the_record(loaded):
+    scope, wave = loaded
+    volts, times = numpy.full(POINTS + 5, 7.0), array.array("d", bytes(8 * (POINTS + 5)))
+    got_volts, got_times = scope.read_waveform("REF1", vqscope.REAL64, out=(volts, times))
+    assert len(got_volts) == len(got_times) == POINTS
+    assert numpy.shares_memory(got_volts, volts) and got_times.obj is times
+    assert list(volts[POINTS:]) == [7.0] * 5  # past the record: untouched
+    numpy.testing.assert_array_equal(got_volts, wave)
+    assert got_times[2] == times[2] == 2e-9
+
+
+def test_only_volts_or_only_times(loaded):
+    scope, wave = loaded
+    times = numpy.empty(POINTS)
+    volts, got_times = scope.read_waveform("REF1", vqscope.REAL64, out=(None, times))
+    assert volts is None and got_times is times and times[3] == pytest.approx(3e-9)
+    volts = array.array("d", bytes(8 * POINTS))
+    assert scope.fetch_into("ref1", volts, None, "real64") == POINTS
+    assert volts[-1] == 1.0
+
+
+def test_reads_into_the_callers_arrays_allocate_no_array(loaded):
+    scope, _wave = loaded
+    volts, times = numpy.empty(POINTS), numpy.empty(POINTS)
+    scope.read_waveform("REF1", vqscope.REAL64, out=(volts, times))  # warm up
+
+    def peak(read):
+        tracemalloc.start()
+        try:
+            for _ in range(5):
+                read()
+            return tracemalloc.get_traced_memory()[1]
+        finally:
+            tracemalloc.stop()
+
+    into = peak(lambda: scope.read_waveform("REF1", vqscope.REAL64, out=(volts, times)))
+    fresh = peak(lambda: scope.read_waveform("REF1", vqscope.REAL64))
+    assert fresh >= 2 * 8 * POINTS  # the measurement sees numpy's arrays
+    assert into < 8 * POINTS / 20, (into, fresh)
+
+
+SHORT = [  # (id, arrays given as out for a record of POINTS points)
+    ("volts short", lambda: (numpy.zeros(POINTS - 1), numpy.zeros(POINTS))),
+    ("times short", lambda: (numpy.zeros(POINTS), array.array("d", bytes(8 * (POINTS - 1))))),
+    ("volts empty", lambda: (numpy.zeros(0), None)),
+]
+
+
+@pytest.mark.parametrize("arrays", [s[1] for s in SHORT], ids=[s[0] for s in SHORT])
+def test_arrays_shorter_than_the_record_are_refused_untouched(loaded, arrays):
+    scope, _wave = loaded
+    volts, times = arrays()
+    with pytest.raises(ValueError, match="shorter than the record"):
+        scope.read_waveform("REF1", vqscope.REAL64, out=(volts, times))
+    for given in (volts, times):
+        assert given is None or not any(given)
+
+
+def _read_only(size):
+    frozen = numpy.zeros(size)
+    frozen.flags.writeable = False
+    return frozen
+
+
+UNUSABLE = [  # (id, out arrays, exception)
+    ("float32", lambda: (numpy.zeros(POINTS, dtype=numpy.float32), None), ValueError),
+    ("two-dimensional", lambda: (numpy.zeros((2, POINTS)), None), ValueError),
+    ("strided", lambda: (numpy.zeros(2 * POINTS)[::2], None), ValueError),
+    ("read-only", lambda: (_read_only(POINTS), None), ValueError),
+    ("a list", lambda: ([0.0] * POINTS, None), TypeError),
+    ("array of ints", lambda: (array.array("l", [0] * POINTS), None), TypeError),
+]
+
+
+@pytest.mark.parametrize("arrays, exception", [u[1:] for u in UNUSABLE], ids=[u[0] for u in UNUSABLE])
+def test_arrays_that_cannot_take_doubles_are_refused(loaded, arrays, exception):
+    scope, _wave = loaded
+    volts, times = arrays()
+    with pytest.raises(exception):
+        scope.read_waveform("REF1", vqscope.REAL64, out=(volts, times))
+
+
+def test_volts_and_times_must_not_share_memory(loaded):
+    scope, _wave = loaded
+    both = numpy.zeros(2 * POINTS)
+    for volts, times in ((both, both), (both[:POINTS], both[POINTS // 2:POINTS // 2 + POINTS])):
+        with pytest.raises(ValueError, match="share memory"):
+            scope.read_waveform("REF1", vqscope.REAL64, out=(volts, times))
+    assert not both.any()
+    # Side by side in one buffer is fine.
+    scope.read_waveform("REF1", vqscope.REAL64, out=(both[:POINTS], both[POINTS:]))
+    assert both[POINTS + 1] == 1e-9
+
+
+BAD_LOADS = [  # (id, volts, exception)
+    ("two-dimensional", lambda: numpy.zeros((2, 3)), ValueError),
+    ("nested list", lambda: [[0.1, 0.2], [0.3, 0.4]], ValueError),
+    ("complex array", lambda: numpy.array([1 + 2j, 3 + 0j]), TypeError),
+    ("complex list", lambda: [0.5, 1j], TypeError),
+    ("text", lambda: ["0.1", "0.2"], TypeError),
+    ("scalar", lambda: 0.5, ValueError),
+]
+
+
+@pytest.mark.parametrize("volts, exception", [b[1:] for b in BAD_LOADS], ids=[b[0] for b in BAD_LOADS])
+def test_loads_take_only_one_dimensional_real_numbers(loaded, volts, exception):
+    scope, wave = loaded
+    with pytest.raises(exception):
+        scope.load_waveform("REF1", volts(), x_increment=1e-6)
+    numpy.testing.assert_array_equal(scope.read_waveform("REF1", vqscope.REAL64)[0], wave)
+
+
+def test_loads_take_integers_and_array_d(scope):
+    scope.load_waveform("REF2", numpy.arange(-3, 4, dtype=numpy.int16), x_increment=1e-3)
+    assert list(scope.read_waveform("REF2", "REAL64")[0]) == [-3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0]
+    scope.load_waveform("REF3", array.array("d", [0.5, -0.5]), x_increment=1e-3)
+    assert list(scope.read_waveform("REF3", "REAL64")[0]) == [0.5, -0.5]
