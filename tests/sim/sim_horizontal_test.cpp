@@ -1,8 +1,9 @@
 // The simulated timebase, rate and range stepping, sample clock, input delay, segments and
 // channel state, driven through the public functions on simulated handles.
 #include <climits>
+#include <cstring>
 
-#include "support/standin.hpp"
+#include "sim/sim_models.hpp"
 
 namespace {
 
@@ -174,26 +175,6 @@ TEST_F(SimHorizontal, SampleClockAndSegmentsKeepWhatTheyAreGiven) {
     EXPECT_EQ(count, 1);
 }
 
-TEST_F(SimHorizontal, InputDelayIsKeptOnlyForInputsTheModelHas) {
-    int h = open("SIM VQ5821 PXI");  // two inputs
-    double delay = -1;
-    EXPECT_EQ(vqscopeM_input_delay(h, 1, 5e-9), 0);
-    EXPECT_EQ(vqscopeM_input_delay_query(h, 1, &delay), 0);
-    EXPECT_DOUBLE_EQ(delay, 5e-9);
-    for (int channel : {2, 3, 4, 11}) {
-        SCOPED_TRACE(channel);
-        delay = -1;
-        EXPECT_EQ(vqscopeM_input_delay(h, channel, 7e-9), 1);
-        EXPECT_EQ(vqscopeM_input_delay_query(h, channel, &delay), 1);
-        EXPECT_EQ(delay, -1);
-    }
-    EXPECT_EQ(vqscopesim_input_channel[2].delay, 0.0);
-    h = open("SIM VQ7312 VXI");  // four inputs
-    EXPECT_EQ(vqscopeM_input_delay(h, 3, 7e-9), 0);
-    EXPECT_EQ(vqscopeM_input_delay_query(h, 3, &delay), 0);
-    EXPECT_DOUBLE_EQ(delay, 7e-9);
-}
-
 TEST_F(SimHorizontal, ChannelStateOfEveryChannelIndex) {
     int h = open("SIM VQ5821 PXI");
     int state = -1;
@@ -213,16 +194,51 @@ TEST_F(SimHorizontal, ChannelStateOfEveryChannelIndex) {
     EXPECT_EQ(state, -1);
 }
 
-TEST_F(SimHorizontal, TheSimulatedInstrumentNeverInterleaves) {
-    int h = open("SIM VQ7312 VXI");
-    ASSERT_EQ(vqscopeM_channel_enable(h, 1, 0), 0);  // only one input of each pair left on
-    ASSERT_EQ(vqscopeM_channel_enable(h, 3, 0), 0);
-    ASSERT_EQ(vqscopeM_horizontal(h, 4000, 1e-6, 0.0), 0);  // 4e9, above any real-time rate
+// ---- per model ----------------------------------------------------------------------------
+
+class SimHorizontalModels : public vqtest::SimModelTest {};
+INSTANTIATE_TEST_SUITE_P(Models, SimHorizontalModels, ::testing::ValuesIn(vqtest::kSimModels),
+                         vqtest::sim_model_name);
+
+TEST_P(SimHorizontalModels, InputDelayIsKeptOnlyForInputsTheModelHas) {
+    for (int channel : {0, 1, 2, 3, 4, 11}) {
+        SCOPED_TRACE(channel);
+        unsigned char before[sizeof vqscopesim_input_channel];
+        std::memcpy(before, vqscopesim_input_channel, sizeof before);
+        double delay = -1;
+        const double wanted = (channel + 2) * 1e-9;
+        if (has_input(channel)) {
+            EXPECT_EQ(vqscopeM_input_delay(handle(), channel, wanted), 0);
+            EXPECT_EQ(vqscopesim_input_channel[channel].delay, wanted);
+            EXPECT_EQ(vqscopeM_input_delay_query(handle(), channel, &delay), 0);
+            EXPECT_DOUBLE_EQ(delay, wanted);
+        } else {
+            EXPECT_EQ(vqscopeM_input_delay(handle(), channel, wanted), 1);
+            EXPECT_EQ(vqscopeM_input_delay_query(handle(), channel, &delay), 1);
+            EXPECT_EQ(delay, -1);
+            EXPECT_EQ(std::memcmp(before, vqscopesim_input_channel, sizeof before), 0);
+        }
+    }
+}
+
+TEST_P(SimHorizontalModels, TheResetTurnsOnExactlyTheInputsTheModelHas) {
+    for (int channel = 0; channel < VQSCOPESIM_CHANNELS; ++channel) {
+        int state = -1;
+        EXPECT_EQ(vqscopeM_channel_query(handle(), channel, &state), 0) << channel;
+        EXPECT_EQ(state, has_input(channel) ? 1 : 0) << channel;
+    }
+}
+
+// With only the first input of each pair on and a rate above any real-time one, no model
+// of the simulator interleaves.
+TEST_P(SimHorizontalModels, NoModelInterleaves) {
+    for (int channel = 1; channel < inputs(); channel += 2) ASSERT_EQ(vqscopeM_channel_enable(handle(), channel, 0), 0);
+    ASSERT_EQ(vqscopeM_horizontal(handle(), 4000, 1e-6, 0.0), 0);
     int state = -1;
-    EXPECT_EQ(vqscopeM_interleaving(h, &state), 0);
+    EXPECT_EQ(vqscopeM_interleaving(handle(), &state), 0);
     EXPECT_EQ(state, 0);
-    EXPECT_EQ(vqscopeM_may_interleave(h), 0);
-    EXPECT_EQ(vqscopeM_get_max_real_rate(h), 1e9);
+    EXPECT_EQ(vqscopeM_may_interleave(handle()), 0);
+    EXPECT_EQ(vqscopeM_get_max_real_rate(handle()), 1e9);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "support/standin.hpp"
+#include "sim/sim_models.hpp"
 
 namespace {
 
@@ -154,6 +154,36 @@ TEST(SimTimebase, SnapsToTheLadder) {
     vqscopesim_single_horizontal_time(1e-3);
     EXPECT_DOUBLE_EQ(1.0 / vqscopesim_horizontal_state.interval, 5e6);
     EXPECT_EQ(vqscopesim_horizontal_state.points, 5000u);
+}
+
+// ---- per model ----------------------------------------------------------------------------
+
+class SimResetModels : public vqtest::SimModelTest {};
+INSTANTIATE_TEST_SUITE_P(Models, SimResetModels, ::testing::ValuesIn(vqtest::kSimModels), vqtest::sim_model_name);
+
+TEST_P(SimResetModels, GivesEachInputTheModelHasItsFrontEndDefaults) {
+    for (int i = 0; i < 4; ++i) {
+        vqscopesim_input_channel[i] = {};
+        vqscopesim_input_channel[i].impedance = 1e6;
+        vqscopesim_input_channel[i].coupling = 7;
+        vqscopesim_input_channel[i].filter = 3;
+        vqscopesim_input_channel[i].attenuation = 10.0;
+        vqscopesim_channel_preamble[i].range = 0.5;
+        vqscopesim_channel_preamble[i].offset = 0.25;
+    }
+    ASSERT_EQ(vqscopeM_reset(handle()), 0);
+    for (int i = 0; i < inputs(); ++i) {
+        SCOPED_TRACE(i);
+        const auto &in = vqscopesim_input_channel[i];
+        EXPECT_EQ(in.impedance, 50.0);
+        EXPECT_EQ(in.coupling, 1);
+        EXPECT_EQ(in.filter, 0);
+        EXPECT_EQ(in.attenuation, 1.0);
+        EXPECT_EQ(vqscopesim_channel_preamble[i].range, 10.0);
+        EXPECT_EQ(vqscopesim_channel_preamble[i].offset, 0.0);
+        EXPECT_EQ(vqscopesim_channel_preamble[i].enabled, 1);
+    }
+    for (int i = inputs(); i < VQSCOPESIM_CHANNELS; ++i) EXPECT_EQ(vqscopesim_channel_preamble[i].enabled, 0) << i;
 }
 
 }  // namespace

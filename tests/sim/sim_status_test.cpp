@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/standin.hpp"
+#include "sim/sim_models.hpp"
 
 namespace {
 
@@ -104,24 +104,34 @@ TEST_F(SimStatus, DigitizerOneHasItsOwnEnableEveryOtherNumberSharesTheSecond) {
     EXPECT_EQ(v, 4);
 }
 
-TEST_F(SimStatus, DigitizerEventAndConditionRefuseAboveHalfTheInputs) {
-    struct Case {
-        const char *resource;
-        int digitizer;
-        int status;
+// One digitizer per two inputs. The twins refuse a digitizer the model lacks and write 0; the
+// public functions then return 0 without touching the output, and read the ones it has.
+class SimStatusModels : public vqtest::SimModelTest {};
+INSTANTIATE_TEST_SUITE_P(Models, SimStatusModels, ::testing::ValuesIn(vqtest::kSimModels), vqtest::sim_model_name);
+
+TEST_P(SimStatusModels, DigitizerEventAndConditionExistUpToHalfTheInputs) {
+    using Query = int (*)(int, int *);
+    using PublicQuery = int (*)(int, int, int *);
+    const struct {
+        const char *name;
+        Query twin;
+        PublicQuery query;
+    } queries[] = {
+        {"event", vqscopesim_single_digitizer_register_query, vqscopeM_single_digitizer_register_query},
+        {"condition", vqscopesim_single_digitizer_register_condition_query,
+         vqscopeM_single_digitizer_register_condition_query},
     };
-    const Case cases[] = {
-        {"SIM VQ7311 VXI", 1, 0}, {"SIM VQ7311 VXI", 2, 1}, {"SIM VQ7311 VXI", 0, 0},
-        {"SIM VQ7312 VXI", 2, 0}, {"SIM VQ7312 VXI", 3, 1}, {"SIM VQ7312 PCI", 2, 1},  // cards have two inputs
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.resource) + " " + std::to_string(c.digitizer));
-        open(c.resource);
-        int event = -1, condition = -1;
-        EXPECT_EQ(vqscopesim_single_digitizer_register_query(c.digitizer, &event), c.status);
-        EXPECT_EQ(vqscopesim_single_digitizer_register_condition_query(c.digitizer, &condition), c.status);
-        EXPECT_EQ(event, 0);
-        EXPECT_EQ(condition, 0);
+    for (const auto &q : queries) {
+        for (int digitizer = 0; digitizer <= 3; ++digitizer) {
+            SCOPED_TRACE(testing::Message() << q.name << " of digitizer " << digitizer);
+            const bool has = digitizer <= inputs() / 2;
+            int value = -1;
+            EXPECT_EQ(q.twin(digitizer, &value), has ? 0 : 1);
+            EXPECT_EQ(value, 0);
+            value = -1;
+            EXPECT_EQ(q.query(handle(), digitizer, &value), 0);
+            EXPECT_EQ(value, has ? 0 : -1);
+        }
     }
 }
 

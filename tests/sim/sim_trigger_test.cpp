@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "support/standin.hpp"
+#include "sim/sim_models.hpp"
 
 namespace {
 
@@ -16,10 +16,7 @@ std::vector<unsigned char> image(const R &record) {
     return bytes;
 }
 
-class SimTrigger : public vqtest::SimTest {
-protected:
-    void open_inputs(int inputs) { open(inputs == 4 ? "SIM VQ7312 VXI" : "SIM VQ7311 VXI"); }
-};
+class SimTrigger : public vqtest::SimTest {};
 
 // Every stored setting, each given a distinct value: a twin wired to the wrong field shows up
 // as another row's value.
@@ -78,7 +75,7 @@ const DoubleTwin kDoubleTwins[] = {
 };
 
 TEST_F(SimTrigger, EachTwinKeepsItsOwnField) {
-    open_inputs(4);
+    open("SIM VQ7312 VXI");
     int value = 1000;
     for (const IntTwin &t : kIntTwins) ASSERT_EQ(t.set(++value), 0) << t.name;
     double real = 0.5;
@@ -129,100 +126,87 @@ int *rejection_field(int source) {
     return &vqscopesim_trigger_state.input_noise_rejection[source - 10];
 }
 
-TEST_F(SimTrigger, LevelSetterStoresOnlyForSourcesTheModelHas) {
-    for (int inputs : {2, 4}) {
-        open_inputs(inputs);
-        for (const LevelCase &c : kLevelCases) {
-            SCOPED_TRACE(testing::Message() << inputs << " inputs, source " << c.source);
-            int expected = inputs == 2 ? c.refused_on_two : c.refused_on_four;
-            auto before = image(vqscopesim_trigger_state);
-            EXPECT_EQ(vqscopesim_single_trigger_level(c.source, 0.125 * c.source), expected);
-            if (expected == 0) {
-                EXPECT_EQ(*level_field(c.source), 0.125 * c.source);
-            } else {
-                EXPECT_EQ(image(vqscopesim_trigger_state), before) << "nothing stored";
-            }
+class SimTriggerModels : public vqtest::SimModelTest {
+protected:
+    int expected(const LevelCase &c) const { return inputs() == 2 ? c.refused_on_two : c.refused_on_four; }
+};
+INSTANTIATE_TEST_SUITE_P(Models, SimTriggerModels, ::testing::ValuesIn(vqtest::kSimModels), vqtest::sim_model_name);
+
+TEST_P(SimTriggerModels, LevelSetterStoresOnlyForSourcesTheModelHas) {
+    for (const LevelCase &c : kLevelCases) {
+        SCOPED_TRACE(testing::Message() << "source " << c.source);
+        auto before = image(vqscopesim_trigger_state);
+        EXPECT_EQ(vqscopeM_single_trigger_level(handle(), c.source, 0.125 * c.source), expected(c));
+        if (expected(c) == 0) {
+            EXPECT_EQ(*level_field(c.source), 0.125 * c.source);
+        } else {
+            EXPECT_EQ(image(vqscopesim_trigger_state), before) << "nothing stored";
         }
     }
 }
 
-TEST_F(SimTrigger, LevelQueryHidesMissingUpperInputsAndRefusesOtherSources) {
-    open_inputs(2);
+// A four-input model's levels left in the record read 0.0 on a model without those inputs.
+TEST_P(SimTriggerModels, LevelQueryHidesMissingUpperInputsAndRefusesOtherSources) {
     auto &t = vqscopesim_trigger_state;
     t.input_level[0] = 0.1;
     t.input_level[1] = 0.2;
-    t.input_level[2] = 0.3;  // what a four-input model would have stored
+    t.input_level[2] = 0.3;
     t.input_level[3] = 0.4;
     t.ext_level = 0.5;
+    const bool four = inputs() == 4;
     struct Row {
         int source;
         int status;
         double level;
     };
-    for (Row r : {Row{10, 0, 0.1}, Row{11, 0, 0.2}, Row{12, 0, 0.0}, Row{13, 0, 0.0}, Row{14, 0, 0.5},
-                  Row{9, 1, 0.0}, Row{16, 1, 0.0}, Row{-5, 1, 0.0}, Row{INT_MAX, 1, 0.0},
+    for (Row r : {Row{10, 0, 0.1}, Row{11, 0, 0.2}, Row{12, 0, four ? 0.3 : 0.0}, Row{13, 0, four ? 0.4 : 0.0},
+                  Row{14, 0, 0.5}, Row{9, 1, 0.0}, Row{16, 1, 0.0}, Row{-5, 1, 0.0}, Row{INT_MAX, 1, 0.0},
                   // Codes near INT_MIN once overflowed on the way to an input number (UBSan).
                   Row{INT_MIN, 1, 0.0}, Row{INT_MIN + 9, 1, 0.0}}) {
         SCOPED_TRACE(r.source);
         double level = 9.0;
-        EXPECT_EQ(vqscopesim_single_trigger_level_query(r.source, &level), r.status);
+        EXPECT_EQ(vqscopeM_single_trigger_level_query(handle(), r.source, &level), r.status);
         EXPECT_EQ(level, r.level) << "even a refused query writes 0.0";
     }
-
-    open_inputs(4);
-    t.input_level[2] = 0.3;
-    t.input_level[3] = 0.4;
-    double level = 0;
-    EXPECT_EQ(vqscopesim_single_trigger_level_query(12, &level), 0);
-    EXPECT_EQ(level, 0.3);
-    EXPECT_EQ(vqscopesim_single_trigger_level_query(13, &level), 0);
-    EXPECT_EQ(level, 0.4);
 }
 
 // ---- noise rejection: the level setter's refusals, for the setter and the query ----
 
-TEST_F(SimTrigger, NoiseRejectionRefusesLikeTheLevelSetter) {
-    for (int inputs : {2, 4}) {
-        open_inputs(inputs);
-        for (const LevelCase &c : kLevelCases) {
-            SCOPED_TRACE(testing::Message() << inputs << " inputs, source " << c.source);
-            int expected = inputs == 2 ? c.refused_on_two : c.refused_on_four;
-            auto before = image(vqscopesim_trigger_state);
-            EXPECT_EQ(vqscopesim_trigger_noise_rejection_state(c.source, 7), expected);
-            int state = -3;
-            EXPECT_EQ(vqscopesim_trigger_noise_rejection_state_query(c.source, &state), expected);
-            if (expected == 0) {
-                EXPECT_EQ(*rejection_field(c.source), 7);
-                EXPECT_EQ(state, 7);
-                *rejection_field(c.source) = 0;
-            } else {
-                EXPECT_EQ(image(vqscopesim_trigger_state), before) << "nothing stored";
-                EXPECT_EQ(state, -3) << "output untouched";
-            }
+TEST_P(SimTriggerModels, NoiseRejectionRefusesLikeTheLevelSetter) {
+    for (const LevelCase &c : kLevelCases) {
+        SCOPED_TRACE(testing::Message() << "source " << c.source);
+        auto before = image(vqscopesim_trigger_state);
+        EXPECT_EQ(vqscopeM_trigger_noise_rejection_state(handle(), c.source, 7), expected(c));
+        int state = -3;
+        EXPECT_EQ(vqscopeM_trigger_noise_rejection_state_query(handle(), c.source, &state), expected(c));
+        if (expected(c) == 0) {
+            EXPECT_EQ(*rejection_field(c.source), 7);
+            EXPECT_EQ(state, 7);
+            *rejection_field(c.source) = 0;
+        } else {
+            EXPECT_EQ(image(vqscopesim_trigger_state), before) << "nothing stored";
+            EXPECT_EQ(state, -3) << "output untouched";
         }
     }
 }
 
 // ---- fiducial: input check on the channel index ----
 
-TEST_F(SimTrigger, FiducialStateChecksTheInput) {
-    for (int inputs : {2, 4}) {
-        open_inputs(inputs);
-        for (int channel : {-1, 0, 1, 2, 3, 4, 7, 11, 12, INT_MAX, INT_MIN}) {
-            SCOPED_TRACE(testing::Message() << inputs << " inputs, channel " << channel);
-            bool has = channel >= 0 && channel < inputs;
-            auto before = image(vqscopesim_fiducial);
-            EXPECT_EQ(vqscopesim_fiducial_state(channel, 1), has ? 0 : 1);
-            int state = -3;
-            EXPECT_EQ(vqscopesim_fiducial_state_query(channel, &state), has ? 0 : 1);
-            if (has) {
-                EXPECT_EQ(vqscopesim_fiducial.state[channel], 1);
-                EXPECT_EQ(state, 1);
-                vqscopesim_fiducial.state[channel] = 0;
-            } else {
-                EXPECT_EQ(image(vqscopesim_fiducial), before);
-                EXPECT_EQ(state, -3);
-            }
+TEST_P(SimTriggerModels, FiducialStateChecksTheInput) {
+    for (int channel : {-1, 0, 1, 2, 3, 4, 7, 11, 12, INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(testing::Message() << "channel " << channel);
+        const bool has = has_input(channel);
+        auto before = image(vqscopesim_fiducial);
+        EXPECT_EQ(vqscopeM_fiducial_state(handle(), channel, 1), has ? 0 : 1);
+        int state = -3;
+        EXPECT_EQ(vqscopeM_fiducial_state_query(handle(), channel, &state), has ? 0 : 1);
+        if (has) {
+            EXPECT_EQ(vqscopesim_fiducial.state[channel], 1);
+            EXPECT_EQ(state, 1);
+            vqscopesim_fiducial.state[channel] = 0;
+        } else {
+            EXPECT_EQ(image(vqscopesim_fiducial), before);
+            EXPECT_EQ(state, -3);
         }
     }
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "support/standin.hpp"
+#include "sim/sim_models.hpp"
 
 namespace {
 
@@ -24,6 +24,8 @@ struct Setting {
     const char *name;
     int (*set)(int channel, double value);
     int (*get)(int channel, double *value);
+    int (*set_public)(int handle, int channel, double value);
+    int (*get_public)(int handle, int channel, double *value);
     double (*field)(int channel);
     int refusal;        // of the setter, for a channel the model lacks
     bool every_record;  // the setter stores any channel index 0-11, inputs or not
@@ -38,49 +40,84 @@ int get_int(int channel, double *value) {
     *value = v;
     return status;
 }
+template <int (*F)(int, int, int)>
+int set_int_public(int handle, int channel, double value) { return F(handle, channel, static_cast<int>(value)); }
+template <int (*F)(int, int, int *)>
+int get_int_public(int handle, int channel, double *value) {
+    int v = static_cast<int>(*value);
+    int status = F(handle, channel, &v);
+    *value = v;
+    return status;
+}
 
 const Setting kSettings[] = {
-    {"range", vqscopesim_single_input_range, vqscopesim_single_input_range_query,
-     [](int c) { return vqscopesim_channel_preamble[c].range; }, 1, true},
-    {"offset", vqscopesim_single_input_offset, vqscopesim_single_input_offset_query,
-     [](int c) { return vqscopesim_channel_preamble[c].offset; }, 1, true},
+    {"range", vqscopesim_single_input_range, vqscopesim_single_input_range_query, vqscopeM_single_input_range,
+     vqscopeM_single_input_range_query, [](int c) { return vqscopesim_channel_preamble[c].range; }, 1, true},
+    {"offset", vqscopesim_single_input_offset, vqscopesim_single_input_offset_query, vqscopeM_single_input_offset,
+     vqscopeM_single_input_offset_query, [](int c) { return vqscopesim_channel_preamble[c].offset; }, 1, true},
     {"protection", set_int<vqscopesim_input_protection_state>, get_int<vqscopesim_input_protection_state_query>,
+     set_int_public<vqscopeM_input_protection_state>, get_int_public<vqscopeM_input_protection_state_query>,
      [](int c) { return double(vqscopesim_input_channel[c].protection); }, 1, false},
     {"coupling", set_int<vqscopesim_single_input_coupling>, get_int<vqscopesim_single_input_coupling_query>,
+     set_int_public<vqscopeM_single_input_coupling>, get_int_public<vqscopeM_single_input_coupling_query>,
      [](int c) { return double(vqscopesim_input_channel[c].coupling); }, -1, false},
     {"impedance", vqscopesim_single_input_impedance, vqscopesim_single_input_impedance_query,
+     vqscopeM_single_input_impedance, vqscopeM_single_input_impedance_query,
      [](int c) { return vqscopesim_input_channel[c].impedance; }, -1, false},
     {"filter", set_int<vqscopesim_single_input_filter>, get_int<vqscopesim_single_input_filter_query>,
+     set_int_public<vqscopeM_single_input_filter>, get_int_public<vqscopeM_single_input_filter_query>,
      [](int c) { return double(vqscopesim_input_channel[c].filter); }, -1, false},
     {"attenuation", vqscopesim_single_input_attenuation, vqscopesim_single_input_attenuation_query,
+     vqscopeM_single_input_attenuation, vqscopeM_single_input_attenuation_query,
      [](int c) { return vqscopesim_input_channel[c].attenuation; }, -1, false},
 };
 
 class SimVertical : public vqtest::SimTest {};
 
-TEST_F(SimVertical, EverySettingIsStoredPerInputAndReadBack) {
-    open("SIM VQ7312 VXI");
+// ---- per model: what exists for the inputs the model has, and is refused for the others ------
+
+class SimVerticalModels : public vqtest::SimModelTest {};
+INSTANTIATE_TEST_SUITE_P(Models, SimVerticalModels, ::testing::ValuesIn(vqtest::kSimModels), vqtest::sim_model_name);
+
+// INP1 to INP4 through the public functions and the twins: stored and read back for the inputs
+// the model has, refused with nothing changed for the others.
+TEST_P(SimVerticalModels, EachSettingExistsForTheModelsInputsOnly) {
     for (const Setting &s : kSettings) {
         for (int channel = 0; channel < 4; ++channel) {
             SCOPED_TRACE(::testing::Message() << s.name << " channel " << channel);
-            double value = 3 + channel;  // a different value per input
-            ASSERT_EQ(s.set(channel, value), 0);
-            EXPECT_EQ(s.field(channel), value);
+            const double value = 3 + channel;  // a different value per input
             double back = -7;
-            ASSERT_EQ(s.get(channel, &back), 0);
-            EXPECT_EQ(back, value);
+            if (has_input(channel)) {
+                ASSERT_EQ(s.set_public(handle(), channel, value), 0);
+                EXPECT_EQ(s.field(channel), value);
+                ASSERT_EQ(s.get_public(handle(), channel, &back), 0);
+                EXPECT_EQ(back, value);
+                back = -7;
+                ASSERT_EQ(s.get(channel, &back), 0);
+                EXPECT_EQ(back, value);
+                continue;
+            }
+            Snapshot before;
+            EXPECT_EQ(s.get_public(handle(), channel, &back), 1);
+            EXPECT_EQ(s.get(channel, &back), 1);
+            EXPECT_EQ(back, -7);
+            if (s.every_record) continue;  // range and offset are stored for any record, below
+            EXPECT_EQ(s.set_public(handle(), channel, value), s.refusal);
+            EXPECT_EQ(s.set(channel, value), s.refusal);
+            EXPECT_TRUE(Snapshot() == before);
         }
-        for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(s.field(channel), 3 + channel) << s.name;
+        // No setter wrote a neighbour's field.
+        for (int channel = 0; channel < inputs(); ++channel) EXPECT_EQ(s.field(channel), 3 + channel) << s.name;
     }
     // Codes are stored as given, without checking them.
-    EXPECT_EQ(vqscopesim_single_input_coupling(1, 99), 0);
+    EXPECT_EQ(vqscopeM_single_input_coupling(handle(), 1, 99), 0);
     EXPECT_EQ(vqscopesim_input_channel[1].coupling, 99);
 }
 
-TEST_F(SimVertical, InputChecksRefuseAndChangeNothing) {
-    open("SIM VQ7311 VXI");  // two inputs
+TEST_F(SimVertical, ChannelsPastEveryInputAreRefusedAndChangeNothing) {
+    open("SIM VQ7312 VXI");  // even with four inputs
     for (const Setting &s : kSettings) {
-        for (int channel : {2, 3, 4, 11, 12, 40, -1, -2147483647 - 1}) {
+        for (int channel : {4, 11, 12, 40, -1, -2147483647 - 1}) {
             SCOPED_TRACE(::testing::Message() << s.name << " channel " << channel);
             double out = -7;
             Snapshot before;
@@ -88,6 +125,30 @@ TEST_F(SimVertical, InputChecksRefuseAndChangeNothing) {
             EXPECT_EQ(out, -7);
             if (s.every_record && channel >= 0 && channel < 12) continue;  // those are stored, below
             EXPECT_EQ(s.set(channel, 5.0), s.refusal);
+            EXPECT_TRUE(Snapshot() == before);
+        }
+    }
+}
+
+// Position and range stepping read the input's range first, so they exist for inputs only.
+TEST_P(SimVerticalModels, PositionAndRangeSteppingExistForTheModelsInputsOnly) {
+    for (int channel = 0; channel < 4; ++channel) {
+        SCOPED_TRACE(channel);
+        ASSERT_EQ(vqscopesim_single_input_range(channel, 2.0), 0);  // stored for any record
+        Snapshot before;
+        double position = -7;
+        if (has_input(channel)) {
+            ASSERT_EQ(vqscopeM_input_position(handle(), channel, 0.25), 0);
+            EXPECT_DOUBLE_EQ(vqscopesim_channel_preamble[channel].offset, 0.5);
+            ASSERT_EQ(vqscopeM_input_position_query(handle(), channel, &position), 0);
+            EXPECT_DOUBLE_EQ(position, 0.25);
+            ASSERT_EQ(vqscopesim_input_range_increment(channel, 2), 0);
+            EXPECT_EQ(vqscopesim_channel_preamble[channel].range, 8.0);
+        } else {
+            EXPECT_EQ(vqscopeM_input_position(handle(), channel, 0.25), 1);
+            EXPECT_EQ(vqscopeM_input_position_query(handle(), channel, &position), 1);
+            EXPECT_EQ(position, -7);
+            EXPECT_EQ(vqscopesim_input_range_increment(channel, 2), 1);
             EXPECT_TRUE(Snapshot() == before);
         }
     }

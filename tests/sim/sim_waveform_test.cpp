@@ -1,15 +1,12 @@
 // Simulator twins of the waveform read, load, upload, store and download, called directly.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <vector>
 
+#include "support/address_space_cap.hpp"
 #include "support/standin.hpp"
 
 namespace {
@@ -295,31 +292,9 @@ TEST_F(SimTest, AChannelOutsideTheRecordsIsRefusedAndNothingIsTouched) {
     EXPECT_TRUE(Snapshot::take() == before);
 }
 
-// Caps the address space a little above what the process uses, so that large allocations
-// fail for certain; restored afterwards.
-class AddressSpaceCap {
-public:
-    explicit AddressSpaceCap(unsigned long headroom) {
-        getrlimit(RLIMIT_AS, &saved_);
-        std::ifstream statm("/proc/self/statm");
-        unsigned long pages = 0;
-        statm >> pages;
-        rlimit cap = saved_;
-        cap.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + headroom;
-        ok_ = cap.rlim_cur <= saved_.rlim_max && setrlimit(RLIMIT_AS, &cap) == 0;
-    }
-    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &saved_); }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    bool ok_ = false;
-};
-
+// The sanitizers' allocators do not return null: there the test is left out rather than skipped.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST_F(SimTest, AFailedAllocationGives903AndTheChannelKeepsWhatItHeld) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer's allocator does not return null";
-#endif
     open();
     ASSERT_EQ(load(8, {1.0, 2.0}, 1, 1e-6, 0.5, 0.25), 0);
     // A source of 32 MiB whose copy cannot be had.
@@ -330,7 +305,7 @@ TEST_F(SimTest, AFailedAllocationGives903AndTheChannelKeepsWhatItHeld) {
     const Snapshot before = Snapshot::take();
     const std::vector<double> small{7.0};
     {
-        AddressSpaceCap cap(8ul << 20);
+        vqtest::AddressSpaceCap cap(8ul << 20);
         ASSERT_TRUE(cap.ok());
         EXPECT_EQ(vqscopesim_load_waveform(8, small.data(), 1, 0xffffffffu, 1, 4, 1, 0, 1, 0),
                   VQSCOPE_ERROR_NO_MEMORY);
@@ -342,5 +317,6 @@ TEST_F(SimTest, AFailedAllocationGives903AndTheChannelKeepsWhatItHeld) {
     EXPECT_EQ(read_volts(8), (std::vector<double>{1.0, 2.0}));
     EXPECT_EQ(vqscopesim_channel_preamble[9].enabled, 0);
 }
+#endif
 
 }  // namespace
