@@ -28,6 +28,10 @@ if(VQ_PANEL_PYTHON)
     set_tests_properties(PanelInstalled PROPERTIES ENVIRONMENT "${VQ_PANEL_ENV}" TIMEOUT 300)
 endif()
 
+# Where npm cannot install (no registry, or npm failing), the build goes on with one line.
+add_test(NAME PanelNpmFallback COMMAND sh ${PROJECT_SOURCE_DIR}/panel/tests/check_npm_fallback.sh)
+set_tests_properties(PanelNpmFallback PROPERTIES TIMEOUT 300)
+
 find_program(VQ_NODE node)
 if(VQ_NODE)
     add_test(NAME PanelBrowser
@@ -42,9 +46,8 @@ if(VQ_NODE)
     if(VQ_PANEL_PRELOAD)
         list(APPEND VQ_PANEL_BROWSER_ENV "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
     endif()
-    if(VQ_NPM)
-        list(APPEND VQ_PANEL_BROWSER_ENV "PANEL_EXPECT_PLOT_LIBRARY=1")
-    endif()
+    # Where the build puts the plotting library: the page must use it whenever it is there.
+    list(APPEND VQ_PANEL_BROWSER_ENV "PANEL_PLOT_LIBRARY=${VQ_PANEL_BIN}/vendor/uPlot.iife.min.js")
     # Skipped (77) outside CI where Chromium or playwright-core is missing; in CI that fails.
     set_tests_properties(PanelBrowser PROPERTIES ENVIRONMENT "${VQ_PANEL_BROWSER_ENV}" TIMEOUT 300
                          SKIP_RETURN_CODE 77)

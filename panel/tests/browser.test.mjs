@@ -5,7 +5,8 @@
 //
 // Environment: PANEL_COMMAND (the vqscope-panel launcher), CHROMIUM (default /usr/bin/chromium),
 // PANEL_NODE_MODULES (where npm installed playwright-core), PANEL_ARTIFACTS (screenshots),
-// PANEL_SERVER_PRELOAD (LD_PRELOAD for the server alone, in sanitizer builds).
+// PANEL_SERVER_PRELOAD (LD_PRELOAD for the server alone, in sanitizer builds), PANEL_PLOT_LIBRARY
+// (the plotting library's file in the build: where it exists, the page must draw with it).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -40,6 +41,9 @@ const command = process.env.PANEL_COMMAND ? [process.env.PANEL_COMMAND] : ['pyth
 const artifacts = process.env.PANEL_ARTIFACTS || fs.mkdtempSync(path.join(os.tmpdir(), 'vqscope-panel-'));
 fs.mkdirSync(artifacts, { recursive: true });
 
+// The bound of every wait. Generous, as CI machines can be slow; a condition that is met passes
+// at once.
+const PATIENCE = 60000;
 let browser;
 const servers = [];
 
@@ -79,44 +83,65 @@ after(async () => {
 async function openPanel(args) {
   const url = await startPanel(args);
   assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/\?token=[\w-]{20,}$/);
+  const token = new URL(url).searchParams.get('token');
   // A fresh profile per run: the browser context keeps nothing between tests.
   const context = await browser.newContext({ viewport: { width: 1500, height: 1000 }, acceptDownloads: true });
   const page = await context.newPage();
+  page.setDefaultTimeout(PATIENCE);  // a step that hangs fails with its own name
   const problems = [];
   page.on('pageerror', e => problems.push(e.message));
   await page.goto(url);
   await page.waitForFunction(() => window.vqpanel && window.vqpanel.ready);
-  return { page, problems, context };
+  return { page, problems, context, url, token };
 }
 
 // The extent, in canvas pixels, of the pixels drawn in a colour close to the given one.
-async function traceExtent(page, rgb) {
-  return page.evaluate(([r, g, b]) => {
-    const c = window.vqpanel.plotCanvas();
-    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let count = 0, x0 = Infinity, x1 = -1, y0 = Infinity, y1 = -1;
-    for (let i = 0; i < data.length; i += 4) {
-      if (Math.abs(data[i] - r) + Math.abs(data[i + 1] - g) + Math.abs(data[i + 2] - b) > 90 || data[i + 3] < 128) continue;
-      const p = i / 4, x = p % c.width, y = Math.floor(p / c.width);
-      count++; x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y);
-    }
-    return { count, width: c.width, height: c.height, spanX: x1 - x0, spanY: y1 - y0 };
-  }, rgb);
-}
+const traceProbe = ([r, g, b]) => {
+  const c = window.vqpanel.plotCanvas();
+  const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let count = 0, x0 = Infinity, x1 = -1, y0 = Infinity, y1 = -1;
+  for (let i = 0; i < data.length; i += 4) {
+    if (Math.abs(data[i] - r) + Math.abs(data[i + 1] - g) + Math.abs(data[i + 2] - b) > 90 || data[i + 3] < 128) continue;
+    const p = i / 4, x = p % c.width, y = Math.floor(p / c.width);
+    count++; x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y);
+  }
+  return { count, width: c.width, height: c.height, spanX: x1 - x0, spanY: y1 - y0 };
+};
+const traceExtent = (page, rgb) => page.evaluate(traceProbe, rgb);
 
 const YELLOW = [0xf5, 0xd0, 0x00];  // INP1
 
-async function frameCount(page) { return page.evaluate(() => window.vqpanel.frames || 0); }
-async function waitForNewFrame(page, after) {
-  await page.waitForFunction(n => (window.vqpanel.frames || 0) > n && !window.vqpanel.refreshing, after);
+// Waits until `probe` (run in the page) returns a value that `accept` (run here) takes, and
+// returns that value; on time-out fails with the last value seen, so that a wrong value reads
+// as what it was rather than as a bare time-out.
+async function within(promise, what) {
+  let timer;
+  const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(what + ': no answer within ' + PATIENCE + ' ms')), PATIENCE); });
+  try { return await Promise.race([promise, late]); } finally { clearTimeout(timer); }
 }
+async function until(page, probe, accept, what, arg) {
+  const deadline = Date.now() + PATIENCE;
+  let last;
+  for (;;) {
+    last = await within(page.evaluate(probe, arg), what);
+    if (accept(last)) return last;
+    if (Date.now() > deadline) assert.fail(what + ': still ' + JSON.stringify(last));
+    await page.waitForTimeout(20);  // the page's own work runs between two probes
+  }
+}
+
+const readout = () => {
+  const text = id => document.getElementById(id).textContent;
+  return { cursors: window.vqpanel.cursors, readout: window.vqpanel.readout || null, dt: text('delta-t'),
+    inv: text('inv-delta-t'), v1: text('v1'), v2: text('v2'), dv: text('delta-v') };
+};
 
 async function exercise(page, name) {
   // Nothing has been loaded: the enabled inputs hold no waveform, and the page says so with
   // the driver's function and status.
-  await page.waitForSelector('#log li');
-  const log = await page.textContent('#log');
-  assert.match(log, /vqscopeM_read_waveform returned -1: the channel holds no waveform/);
+  const log = await until(page, () => document.getElementById('log').textContent,
+    text => /vqscopeM_read_waveform returned -1: the channel holds no waveform/.test(text), 'the log names the empty inputs');
+  assert.ok(log.length > 0);
   assert.equal((await traceExtent(page, YELLOW)).count, 0);
 
   // The test-signal control, offered because the instrument is simulated.
@@ -125,38 +150,44 @@ async function exercise(page, name) {
   await page.selectOption('#ts-shape', 'sine');
   await page.fill('#ts-amplitude', '1');
   await page.fill('#ts-frequency', '1M');
-  let frames = await frameCount(page);
   await page.click('#ts-load');
-  await waitForNewFrame(page, frames);
-  const trace = await traceExtent(page, YELLOW);
-  assert.ok(trace.count > 100, 'the sine is drawn: ' + JSON.stringify(trace));
-  assert.ok(trace.spanX > 0.8 * trace.width, 'across the display: ' + JSON.stringify(trace));
-  assert.ok(trace.spanY > 0.5 * trace.height, 'over most of its height (axes auto-scaled): ' + JSON.stringify(trace));
-  assert.match(await page.textContent('#legend'), /INP1 · 1,000 points/);
+  const sine = t => t.count > 100 && t.spanX > 0.8 * t.width && t.spanY > 0.5 * t.height;
+  const trace = await until(page, traceProbe, sine, 'the sine drawn across the display and over most of its height', YELLOW);
+  assert.ok(sine(trace));
+  await until(page, () => document.getElementById('legend').textContent, t => /INP1 · 1,000 points/.test(t), 'the legend');
 
-  // Faster: the sample-rate readout follows the instrument.
+  // Faster: the sample-rate readout and the span follow the instrument, in one state.
   assert.equal(await page.textContent('#sample-rate'), '500 MS/s');
-  frames = await frameCount(page);
   await page.click('#faster');
-  await page.waitForFunction(() => document.getElementById('sample-rate').textContent !== '500 MS/s');
-  assert.equal(await page.textContent('#sample-rate'), '1 GS/s');
-  assert.equal(await page.inputValue('#tb-time'), '1u');
+  const faster = await until(page, () => [document.getElementById('sample-rate').textContent, document.getElementById('tb-time').value],
+    ([rate, span]) => rate === '1 GS/s' && span === '1u', 'the rate and span after Faster');
+  assert.deepEqual(faster, ['1 GS/s', '1u']);
 
+  // The display shows the 1 µs record before the cursors are placed on it.
+  await until(page, () => window.vqpanel.frame && window.vqpanel.frame.tmax, tmax => tmax > 0 && tmax <= 1.0001e-6,
+    'a frame of the 1 µs record');
   // Two clicks on the plot place C1 and C2; the readout gives their difference.
-  await waitForNewFrame(page, frames);
   const box = await page.locator('#plot').boundingBox();
   await page.mouse.click(box.x + box.width * 0.3, box.y + box.height * 0.5);
   await page.mouse.click(box.x + box.width * 0.7, box.y + box.height * 0.5);
-  await page.waitForFunction(() => document.getElementById('delta-t').textContent !== '—');
-  const [t1, t2] = await page.evaluate(() => window.vqpanel.cursors);
+  const complete = r => r.cursors[0] !== null && r.cursors[1] !== null && r.readout !== null &&
+    r.readout.t1 === r.cursors[0] && r.readout.t2 === r.cursors[1] && r.readout.v1 !== null && r.readout.v2 !== null;
+  const r = await until(page, readout, complete, 'the readout for both cursors');
+  const [t1, t2] = r.cursors;
   assert.ok(t1 > 0 && t2 > t1 && t2 < 1e-6, 'cursors inside the 1 µs record: ' + [t1, t2]);
   // About 40 % of the width apart, less the axis on the left.
   assert.ok(t2 - t1 > 0.3e-6 && t2 - t1 < 0.5e-6, 'ΔT ' + (t2 - t1));
-  const deltaT = await page.textContent('#delta-t');
-  assert.match(deltaT, /^\d+(\.\d+)? ns$/);
-  assert.ok(Math.abs(parseFloat(deltaT) * 1e-9 - (t2 - t1)) < 1e-3 * (t2 - t1), deltaT);
-  assert.match(await page.textContent('#inv-delta-t'), /MHz$/);
-  assert.match(await page.textContent('#delta-v'), /V$/);
+  assert.match(r.dt, /^\d+(\.\d+)? ns$/);
+  assert.ok(Math.abs(parseFloat(r.dt) * 1e-9 - (t2 - t1)) < 1e-3 * (t2 - t1), r.dt);
+  assert.match(r.inv, /MHz$/);
+  assert.match(r.v1, /V$/);
+  assert.match(r.v2, /V$/);
+  assert.match(r.dv, /V$/);
+  // The sine's values at the cursors: the readout is the difference of the two it shows.
+  const volts = v => parseFloat(v) * ({ m: 1e-3, 'µ': 1e-6, n: 1e-9 }[v.trim().split(' ')[1][0]] || 1);
+  assert.ok(Math.abs(volts(r.dv) - (r.readout.v2 - r.readout.v1)) < 1e-3 * Math.max(1e-3, Math.abs(r.readout.v2 - r.readout.v1)) + 1e-6,
+    JSON.stringify(r));
+  assert.ok(Math.abs(r.readout.v1) <= 1 && Math.abs(r.readout.v2) <= 1, 'inside the 1 V sine: ' + JSON.stringify(r));
   await page.mouse.move(box.x + box.width * 0.5, box.y + box.height + 200);
 
   // The display as a PNG file.
@@ -170,19 +201,70 @@ async function exercise(page, name) {
   await page.screenshot({ path: path.join(artifacts, 'panel-' + name + '.png'), fullPage: true });
 }
 
-test('with the plotting library', async () => {
-  const { page, problems, context } = await openPanel([]);
-  const renderer = await page.evaluate(() => window.vqpanel.renderer);
-  if (process.env.PANEL_EXPECT_PLOT_LIBRARY) assert.equal(renderer, 'uplot', 'the build installed the plotting library');
-  await exercise(page, renderer);
-  assert.deepEqual(problems, []);
-  await context.close();
-});
+// The panel's own answer for a cursor pair, asked directly (not through the page).
+async function cursorVolts(panel, channel, t1, t2) {
+  const res = await fetch(new URL('/api/cursors', panel.url), {
+    method: 'POST', body: JSON.stringify({ channel, t1, t2 }),
+    headers: { 'Content-Type': 'application/json', 'X-Vqscope-Token': panel.token } });
+  const p = await res.json();
+  assert.equal(p.ok, true, JSON.stringify(p));
+  return [p.v1, p.v2];
+}
+const fromSI = text => {
+  const [number, unit] = text.trim().split(' ');
+  return parseFloat(number) * ({ m: 1e-3, 'µ': 1e-6, n: 1e-9, p: 1e-12 }[unit.length > 1 ? unit[0] : ''] || 1);
+};
 
-test('with the page\'s own renderer', async () => {
-  const { page, problems, context } = await openPanel(['--no-plot-library']);
-  assert.equal(await page.evaluate(() => window.vqpanel.renderer), 'canvas');
-  await exercise(page, 'canvas');
-  assert.deepEqual(problems, []);
-  await context.close();
-});
+// Two cursor moves whose replies come back in the opposite order: the readout must show the
+// later move, whole, and the late reply for the earlier one must change nothing.
+async function outOfOrderCursors(panel) {
+  const { page } = panel;
+  const [tmin, tmax] = await page.evaluate(() => [window.vqpanel.frame.tmin, window.vqpanel.frame.tmax]);
+  const span = tmax - tmin;
+  const channel = await page.inputValue('#cursor-channel');
+  assert.equal(channel, 'INP1');
+  // A 1 MHz sine over 1 µs: a quarter period apart, the values differ by about the amplitude.
+  const t1 = tmin + 0.2 * span, oldT2 = tmin + 0.45 * span, newT2 = tmin + 0.7 * span;
+  const [, oldV2] = await cursorVolts(panel, channel, t1, oldT2);
+  const [v1, v2] = await cursorVolts(panel, channel, t1, newT2);
+  assert.ok(Math.abs(v2 - oldV2) > 0.1, 'the case must tell the two moves apart: ' + [oldV2, v2]);
+
+  let release;
+  const held = new Promise(r => { release = r; });
+  let count = 0;
+  await page.route('**/api/cursors', async route => {
+    count += 1;
+    if (count === 1) { await held; await route.continue(); return; }
+    await route.continue();
+    release();
+  });
+  const before = await page.evaluate(() => (window.vqpanel.replies || {}).cursors || 0);
+  await page.evaluate(([a, b]) => { window.vqpanel.cursors = [a, b]; }, [t1, oldT2]);
+  await page.fill('#t2', String(oldT2));
+  await page.dispatchEvent('#t2', 'change');        // the first move: its reply is held back
+  await page.fill('#t2', String(newT2));
+  await page.dispatchEvent('#t2', 'change');        // the second: answered, then the first is let go
+  await until(page, () => (window.vqpanel.replies || {}).cursors || 0, n => n >= before + 2, 'both cursor replies');
+  await page.unroute('**/api/cursors');
+  const r = await page.evaluate(readout);
+  assert.deepEqual(r.cursors, [t1, newT2]);
+  assert.ok(Math.abs(fromSI(r.v2) - v2) <= 1e-3 * Math.abs(v2) + 1e-9, 'V2 of the later move: ' + JSON.stringify(r) + ' ' + v2);
+  assert.ok(Math.abs(fromSI(r.v1) - v1) <= 1e-3 * Math.abs(v1) + 1e-9, 'V1: ' + JSON.stringify(r) + ' ' + v1);
+  assert.ok(Math.abs(fromSI(r.dv) - (v2 - v1)) <= 1e-3 * Math.abs(v2 - v1) + 1e-9, 'ΔV: ' + JSON.stringify(r));
+  assert.ok(Math.abs(fromSI(r.dt) - (newT2 - t1)) <= 1e-3 * (newT2 - t1), 'ΔT: ' + JSON.stringify(r));
+}
+
+for (const [title, args, renderer] of [['with the plotting library', [], null],
+  ['with the page\'s own renderer', ['--no-plot-library'], 'canvas']]) {
+  test(title, { timeout: 5 * PATIENCE }, async () => {
+    const panel = await openPanel(args);
+    const kind = await panel.page.evaluate(() => window.vqpanel.renderer);
+    if (renderer) assert.equal(kind, renderer);
+    else if (fs.existsSync(process.env.PANEL_PLOT_LIBRARY || '/nonexistent'))
+      assert.equal(kind, 'uplot', 'the build installed the plotting library');
+    await exercise(panel.page, kind);
+    await outOfOrderCursors(panel);
+    assert.deepEqual(panel.problems, []);
+    await panel.context.close();
+  });
+}

@@ -24,7 +24,7 @@
   };
   const $ = id => document.getElementById(id);
   const app = { state: null, tables: null, frame: null, cursors: [null, null], active: 0, measurementValues: {},
-    refreshing: false, again: false, looping: false };
+    refreshing: false, again: false, looping: false, replies: {}, readout: null };
   window.vqpanel = app;  // for the browser test and the curious
 
   // ---- numbers ----
@@ -86,9 +86,20 @@
   }
 
   // ---- API ----
-  async function api(method, path, body, quiet) {
+  // Replies can come back out of order. Each view (the state, the display, the cursor readout)
+  // numbers its requests, and a reply is shown only if no newer request of the same view has
+  // been made since: otherwise a slow reply would overwrite a fresher one.
+  const issued = {};
+  function ticket(view) { issued[view] = (issued[view] || 0) + 1; return issued[view]; }
+  function latest(view, n) { return issued[view] === n; }
+
+  // view: 'state' for the requests that answer with the instrument's state, or the view whose
+  // readout the reply fills.
+  async function api(method, path, body, quiet, view) {
     const headers = { 'X-Vqscope-Token': token };
     if (body !== undefined) headers['Content-Type'] = 'application/json';
+    view = view || 'state';
+    const mine = ticket(view);
     let res, payload;
     try {
       res = await fetch('api/' + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
@@ -100,12 +111,14 @@
     try { payload = await res.json(); } catch (err) { payload = { ok: false, error: { message: 'HTTP ' + res.status } }; }
     (payload.warnings || []).forEach(w => report(w, 'warning'));
     if (!payload.ok) { report(payload.error, 'error'); banner(payload.error); } else if (!quiet) banner(null);
-    if (payload.state) applyState(payload.state);
+    payload.stale = !latest(view, mine);
+    app.replies[view] = (app.replies[view] || 0) + 1;
+    if (payload.state && !payload.stale) applyState(payload.state);
     return payload;
   }
   async function act(path, body) {
     const p = await api('POST', path, body);
-    if (p && p.state && p.state.connected) refresh();
+    if (p && !p.stale && p.state && p.state.connected) refresh();
     return p;
   }
 
@@ -272,8 +285,8 @@
     if (app.refreshing) { app.again = true; return; }
     app.refreshing = true;
     try {
-      const p = await api('POST', 'waveforms', { width: plot.columns() }, true);
-      if (p && p.ok) {
+      const p = await api('POST', 'waveforms', { width: plot.columns() }, true, 'waveforms');
+      if (p && p.ok && !p.stale) {
         app.state.running = p.running;
         if (p.complete) {
           app.frame = p.frame;
@@ -344,20 +357,26 @@
     setField($('t2'), app.cursors[1]);
     cursorValues();
   }
+  // The whole readout is written at once, from one set of cursor times and the reply for them,
+  // so ΔT, 1/ΔT, V1, V2 and ΔV always describe the same two cursors.
   async function cursorValues() {
     const [t1, t2] = app.cursors;
-    const dt = t1 !== null && t2 !== null ? t2 - t1 : null;
-    $('delta-t').textContent = dt === null ? '—' : si(dt, 's');
-    $('inv-delta-t').textContent = dt ? si(1 / Math.abs(dt), 'Hz') : '—';
     const channel = $('cursor-channel').value;
     let v1 = null, v2 = null;
     if ((t1 !== null || t2 !== null) && channel && app.frame && app.frame.series.some(s => s.name === channel)) {
-      const p = await api('POST', 'cursors', { channel, t1, t2 }, true);
-      if (p && p.ok) { v1 = p.v1; v2 = p.v2; }
+      const p = await api('POST', 'cursors', { channel, t1, t2 }, true, 'cursors');
+      if (!p || p.stale) return;
+      if (p.ok) { v1 = p.v1; v2 = p.v2; }
+    } else {
+      ticket('cursors');  // a reply still under way is for cursors that no longer stand
     }
+    const dt = t1 !== null && t2 !== null ? t2 - t1 : null;
+    $('delta-t').textContent = dt === null ? '—' : si(dt, 's');
+    $('inv-delta-t').textContent = dt ? si(1 / Math.abs(dt), 'Hz') : '—';
     $('v1').textContent = si(v1, 'V');
     $('v2').textContent = si(v2, 'V');
     $('delta-v').textContent = v1 !== null && v2 !== null ? si(v2 - v1, 'V') : '—';
+    app.readout = { t1, t2, channel, v1, v2 };
   }
 
   // ---- measurements ----
@@ -523,7 +542,7 @@
       applyState({ connected: false });
       return;
     }
-    const t = await api('GET', 'tables');
+    const t = await api('GET', 'tables', undefined, false, 'tables');
     if (t && t.ok) {
       app.tables = t.tables;
       $('trig-source').replaceChildren(...t.tables.trigger_sources.map((n, i) => option(i, n)));
