@@ -1,16 +1,14 @@
 // convert.cpp - raw codes to volts, and the time axes.
 //
-// These passes run over records of millions of points, so they are written for speed: the work
-// is cut into blocks of kBlock points, walked from the last to the first (so that a conversion
-// in place works), each converted by a forward loop over non-overlapping arrays. Every result
-// is still one multiply and one add, in that order, so it is bit for bit what a scalar loop
-// gives.
+// These passes run over records of millions of points, so they are written for speed, and still
+// give bit for bit what a scalar loop gives: one multiply and one add, in that order, for a code;
+// i * x_increment + x_origin for the hardware time axis; the running sum for the simulator's.
 //
-// Outputs too large for the caches are written with streaming stores straight from the
-// registers (SSE2, part of every x86-64 processor): filling the caller's array through the
-// caches would first read its old contents from memory, nearly doubling the traffic. Smaller
-// outputs, unaligned arrays and other processors take the plain loop, which the vectoriser
-// handles.
+// The loops themselves (simd_kernels.hpp) come in SSE2 and AVX2 variants, chosen once from what
+// the processor has. Outputs too large for the caches are written with streaming stores, and
+// records of kPoolFrom points or more are split over the worker pool.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -18,23 +16,26 @@
 
 #include "core/dispatch.hpp"
 #include "data/data_types.hpp"
+#include "data/simd_kernels.hpp"
 #include "data/waveform_util.hpp"
+#include "data/worker_pool.hpp"
 #include "vqscope.h"
-
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#define VQ_STREAMING_STORES 1
-#else
-#define VQ_STREAMING_STORES 0
-#endif
 
 namespace {
 
-constexpr std::size_t kBlock = 1024;
-// The most points converted by one forward pass (a multiple of kBlock).
-constexpr std::size_t kRun = 64 * kBlock;
+namespace k = vq::kernels;
+
 // Outputs from this size on bypass the caches.
 constexpr std::size_t kStreamFromBytes = std::size_t{8} << 20;
+// Records from this many points on are split over the worker pool, in tasks of about kChunk.
+constexpr std::size_t kPoolFrom = std::size_t{1} << 20;
+constexpr std::size_t kChunk = std::size_t{128} << 10;
+constexpr std::size_t kMaxTasks = 256;
+// Points of the running sum checked at once; a multiple of a cache line of doubles.
+constexpr std::size_t kBlock = 1024;
+// What is left of an overlapping conversion after its phases goes through a local copy.
+constexpr std::size_t kStage = 1024;
+constexpr std::size_t kLine = 64;
 
 constexpr int kLowByte = 0xff;
 constexpr int kCalcKind = 16;
@@ -42,7 +43,47 @@ constexpr float kCalcRevision = 6.0f;
 // 20 log10(2^32), the decibel span of a full-range log magnitude code.
 constexpr double kLogSpan = 192.65919722494797;
 
-uint64_t bits_of(double value) { return std::bit_cast<uint64_t>(value); }
+using Convert = void (*)(const unsigned char *, double *, std::size_t, double, double);
+using Affine = void (*)(double *, std::size_t, std::size_t, double, double);
+
+// The loops of one instruction set: convert[type][streamed], affine[streamed].
+struct Paths {
+    Convert convert[5][2];
+    Affine affine[2];
+};
+
+#if VQ_X86_KERNELS
+template <class Code>
+constexpr std::array<Convert, 2> sse2 = {k::convert_sse2<Code, false>, k::convert_sse2<Code, true>};
+template <class Code>
+constexpr std::array<Convert, 2> avx2 = {k::convert_avx2<Code, false>, k::convert_avx2<Code, true>};
+
+constexpr Paths kSse2 = {{{sse2<int8_t>[0], sse2<int8_t>[1]},
+                          {sse2<int16_t>[0], sse2<int16_t>[1]},
+                          {sse2<int32_t>[0], sse2<int32_t>[1]},
+                          {sse2<float>[0], sse2<float>[1]},
+                          {sse2<double>[0], sse2<double>[1]}},
+                         {k::affine_sse2<false>, k::affine_sse2<true>}};
+constexpr Paths kAvx2 = {{{avx2<int8_t>[0], avx2<int8_t>[1]},
+                          {avx2<int16_t>[0], avx2<int16_t>[1]},
+                          {avx2<int32_t>[0], avx2<int32_t>[1]},
+                          {avx2<float>[0], avx2<float>[1]},
+                          {avx2<double>[0], avx2<double>[1]}},
+                         {k::affine_avx2<false>, k::affine_avx2<true>}};
+
+const Paths &paths() {
+    static const Paths &chosen = k::cpu_has_avx2() ? kAvx2 : kSse2;
+    return chosen;
+}
+#else
+constexpr Paths kScalar = {{{k::convert_scalar<int8_t>, k::convert_scalar<int8_t>},
+                            {k::convert_scalar<int16_t>, k::convert_scalar<int16_t>},
+                            {k::convert_scalar<int32_t>, k::convert_scalar<int32_t>},
+                            {k::convert_scalar<float>, k::convert_scalar<float>},
+                            {k::convert_scalar<double>, k::convert_scalar<double>}},
+                           {k::affine_scalar, k::affine_scalar}};
+const Paths &paths() { return kScalar; }
+#endif
 
 bool overlap(const void *a, std::size_t a_bytes, const void *b, std::size_t b_bytes) {
     const auto a0 = reinterpret_cast<std::uintptr_t>(a), b0 = reinterpret_cast<std::uintptr_t>(b);
@@ -51,136 +92,97 @@ bool overlap(const void *a, std::size_t a_bytes, const void *b, std::size_t b_by
 
 // Whether @p points results written at @p out go past the caches.
 bool streamed(const double *out, std::size_t points) {
-    return VQ_STREAMING_STORES && points >= kStreamFromBytes / sizeof(double) &&
-           reinterpret_cast<std::uintptr_t>(out) % 16 == 0;
+    return VQ_X86_KERNELS && points >= kStreamFromBytes / sizeof(double) && k::aligned_to(out, sizeof(double));
 }
 
-// ---- the plain loops ----
-
-template <class Code>
-void scale_codes(const Code *__restrict in, double *__restrict out, std::size_t n, double scale,
-                 double offset) {
-    for (std::size_t j = 0; j < n; ++j) out[j] = offset + scale * static_cast<double>(in[j]);
+// Points from @p index of @p out to the next cache line boundary (0 to 7).
+std::size_t to_line(const double *out) {
+    return (kLine - reinterpret_cast<std::uintptr_t>(out) % kLine) % kLine / sizeof(double);
 }
 
-void widen(const float *__restrict in, double *__restrict out, std::size_t n) {
-    for (std::size_t j = 0; j < n; ++j) out[j] = static_cast<double>(in[j]);
-}
-
-// ---- the streaming loops (16-byte aligned outputs) ----
-
-#if VQ_STREAMING_STORES
-
-struct Scaler {
-    __m128d scale, offset;
-    // Two signed 32-bit integers (the low half of @p ints) as volts.
-    __m128d operator()(__m128i ints) const {
-        return _mm_add_pd(offset, _mm_mul_pd(scale, _mm_cvtepi32_pd(ints)));
+// Calls body(begin, end) over [lo, hi) in pieces that begin on cache lines of @p out: on the
+// pool when @p pooled and there is enough to share, else on the caller. Streamed stores are
+// fenced at the end of each piece, on the thread that made them.
+template <class Body>
+void split(const double *out, std::size_t lo, std::size_t hi, bool pooled, bool stream, Body body) {
+    const std::size_t n = hi - lo;
+    if (!pooled || n < 2 * kChunk) {
+        body(lo, hi);
+        if (stream) k::fence();
+        return;
     }
-};
-
-// Eight signed 16-bit codes widened to 32 bits, converted and streamed to out[0..7].
-inline void stream_eight(__m128i codes16, const Scaler &f, double *out) {
-    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(codes16, codes16), 16);
-    const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(codes16, codes16), 16);
-    _mm_stream_pd(out, f(lo));
-    _mm_stream_pd(out + 2, f(_mm_shuffle_epi32(lo, 0xee)));
-    _mm_stream_pd(out + 4, f(hi));
-    _mm_stream_pd(out + 6, f(_mm_shuffle_epi32(hi, 0xee)));
-}
-
-template <class Code>
-void stream_codes(const Code *in, double *out, std::size_t n, double scale, double offset) {
-    const Scaler f{_mm_set1_pd(scale), _mm_set1_pd(offset)};
-    std::size_t j = 0;
-    if constexpr (sizeof(Code) == 1) {
-        for (; j + 16 <= n; j += 16) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + j));
-            stream_eight(_mm_srai_epi16(_mm_unpacklo_epi8(c, c), 8), f, out + j);
-            stream_eight(_mm_srai_epi16(_mm_unpackhi_epi8(c, c), 8), f, out + j + 8);
-        }
-    } else if constexpr (sizeof(Code) == 2) {
-        for (; j + 8 <= n; j += 8)
-            stream_eight(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + j)), f, out + j);
-    } else {
-        for (; j + 4 <= n; j += 4) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + j));
-            _mm_stream_pd(out + j, f(c));
-            _mm_stream_pd(out + j + 2, f(_mm_shuffle_epi32(c, 0xee)));
-        }
-    }
-    for (; j < n; ++j) out[j] = offset + scale * static_cast<double>(in[j]);
-}
-
-void stream_widened(const float *in, double *out, std::size_t n) {
-    std::size_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-        const __m128 v = _mm_loadu_ps(in + j);
-        _mm_stream_pd(out + j, _mm_cvtps_pd(v));
-        _mm_stream_pd(out + j + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
-    }
-    for (; j < n; ++j) out[j] = static_cast<double>(in[j]);
-}
-
-// The source may be unaligned (a raw record at any byte address): it is read through unaligned
-// loads and memcpy only, never through a double lvalue.
-void stream_copy(const void *source, double *out, std::size_t n) {
-    const auto *in = static_cast<const unsigned char *>(source);
-    std::size_t j = 0;
-    for (; j + 2 <= n; j += 2)
-        _mm_stream_pd(out + j, _mm_loadu_pd(reinterpret_cast<const double *>(in + j * sizeof(double))));
-    if (j < n) std::memcpy(out + j, in + j * sizeof(double), (n - j) * sizeof(double));
-}
-
-#endif
-
-// Makes streamed stores ordered before whatever the caller does next.
-void finish(bool stream) {
-#if VQ_STREAMING_STORES
-    if (stream) _mm_sfence();
-#else
-    (void)stream;
-#endif
-}
-
-// The blocks from the last to the first. With the volts at the raw record's address a block's
-// results land at or above its own codes and never on the codes of the blocks still to come; a
-// block whose results would cover its own codes (the first few), or whose codes are not
-// aligned for their type, is staged through a local copy first. Blocks that need no staging
-// are taken together, up to kRun points: on records larger than the caches, many short
-// backward steps make the memory traffic markedly slower than long forward runs.
-template <class Code, class Plain, class Streaming>
-void convert_blocks(const unsigned char *raw, std::size_t points, double *volts, Plain plain,
-                    Streaming streaming) {
-    const bool stream = streamed(volts, points);
-    const bool aligned = reinterpret_cast<std::uintptr_t>(raw) % alignof(Code) == 0;
-    const auto apart = [&](std::size_t begin, std::size_t end) {
-        const std::size_t n = end - begin;
-        return aligned &&
-               !overlap(raw + begin * sizeof(Code), n * sizeof(Code), volts + begin, n * sizeof(double));
+    const std::size_t skew = to_line(out + lo);
+    std::size_t chunk = kChunk;
+    if ((n - skew) / chunk >= kMaxTasks) chunk = ((n - skew) / kMaxTasks + kLine) / kLine * kLine;
+    const std::size_t tasks = (n - skew + chunk - 1) / chunk;
+    auto task = [&](std::size_t i) {
+        const std::size_t begin = i == 0 ? lo : lo + skew + i * chunk;
+        const std::size_t end = i + 1 == tasks ? hi : lo + skew + (i + 1) * chunk;
+        body(begin, end);
+        if (stream) k::fence();
     };
-    alignas(64) Code staged[kBlock];
-    for (std::size_t end = points; end != 0;) {
-        std::size_t begin = (end - 1) / kBlock * kBlock;
-        const bool direct = apart(begin, end);
-        if (direct)
-            while (begin >= kBlock && end - (begin - kBlock) <= kRun && apart(begin - kBlock, end))
-                begin -= kBlock;
-        const std::size_t n = end - begin;
-        const unsigned char *codes = raw + begin * sizeof(Code);
-        double *out = volts + begin;
-        const Code *in = reinterpret_cast<const Code *>(codes);
-        if (!direct) {
-            std::memcpy(staged, codes, n * sizeof(Code));
-            in = staged;
-        }
-        if (stream)
-            streaming(in, out, n);
-        else
-            plain(in, out, n);
-        end = begin;
+    vq::pool::run(tasks, task);
+}
+
+// Converts @p points codes of @p bytes each at @p raw to volts at @p volts, in phases chosen so
+// that no result is written over a code not yet read, however the two arrays overlap. From the
+// top, [lo, top) may go once its results lie at or above every code below top; from the
+// bottom, [bottom, hi) once its results lie at or below every code from bottom on. Each phase
+// is a forward pass; an in-place int16 record takes about a dozen, from [n/4, n) down, and a
+// record apart from its codes takes one. What the phases leave (a few points where results and
+// codes cross) goes through a local copy.
+void convert_phased(const Paths &p, unsigned type, std::size_t bytes, const unsigned char *raw,
+                    std::size_t points, double scale, double offset, double *volts) {
+    const bool stream = streamed(volts, points);
+    const bool pooled = points >= kPoolFrom;
+    const Convert fn = p.convert[type][stream];
+    const auto phase = [&](std::size_t lo, std::size_t hi) {
+        split(volts, lo, hi, pooled, stream, [&](std::size_t b, std::size_t e) {
+            fn(raw + b * bytes, volts + b, e - b, scale, offset);
+        });
+    };
+    // Results begin this many bytes after the codes (negative: before them).
+    const auto shift = static_cast<long long>(reinterpret_cast<std::uintptr_t>(volts) -
+                                              reinterpret_cast<std::uintptr_t>(raw));
+    const auto b = static_cast<long long>(bytes);
+    std::size_t bottom = 0, top = points;
+    while (top - bottom > kStage) {
+        // The first lo with shift + 8 lo >= bytes * top.
+        const long long need = b * static_cast<long long>(top) - shift;
+        const std::size_t lo = need <= 0 ? bottom : std::max(bottom, static_cast<std::size_t>((need + 7) / 8));
+        if (lo >= top) break;
+        phase(lo, top);
+        top = lo;
     }
-    finish(stream);
+    while (top - bottom > kStage) {
+        // The last hi with shift + 8 hi <= bytes * bottom.
+        const long long room = b * static_cast<long long>(bottom) - shift;
+        const std::size_t hi = room <= 0 ? bottom : std::min(top, static_cast<std::size_t>(room / 8));
+        if (hi <= bottom) break;
+        phase(bottom, hi);
+        bottom = hi;
+    }
+    alignas(64) unsigned char staged[kStage * sizeof(int32_t)];
+    // The phases meet within a few points of where results and codes cross, so what is left
+    // fits; the loop only guards that bound.
+    while (bottom < top) {
+        const std::size_t n = std::min(top - bottom, kStage);
+        std::memcpy(staged, raw + bottom * bytes, n * bytes);
+        p.convert[type][false](staged, volts + bottom, n, scale, offset);
+        bottom += n;
+    }
+}
+
+void copy_doubles(const Paths &p, const void *raw, std::size_t points, double *volts) {
+    if (static_cast<const void *>(volts) == raw) return;
+    const auto *bytes = static_cast<const unsigned char *>(raw);
+    if (!streamed(volts, points) || overlap(raw, points * sizeof(double), volts, points * sizeof(double))) {
+        std::memmove(volts, raw, points * sizeof(double));
+        return;
+    }
+    const Convert fn = p.convert[4][true];
+    split(volts, 0, points, points >= kPoolFrom, true,
+          [&](std::size_t b, std::size_t e) { fn(bytes + b * sizeof(double), volts + b, e - b, 0.0, 0.0); });
 }
 
 struct Scaling {
@@ -210,151 +212,81 @@ Scaling scaling_of(int handle, int channel, int kind, int bits, double y_increme
     }
 }
 
-template <class Code>
-void convert_integers(const unsigned char *raw, std::size_t points, double scale, double offset,
-                      double *volts) {
-    convert_blocks<Code>(
-        raw, points, volts,
-        [=](const Code *in, double *out, std::size_t n) { scale_codes(in, out, n, scale, offset); },
-        [=](const Code *in, double *out, std::size_t n) {
-#if VQ_STREAMING_STORES
-            stream_codes(in, out, n, scale, offset);
-#else
-            scale_codes(in, out, n, scale, offset);
-#endif
-        });
-}
-
-void convert_floats(const unsigned char *raw, std::size_t points, double *volts) {
-    convert_blocks<float>(
-        raw, points, volts, [](const float *in, double *out, std::size_t n) { widen(in, out, n); },
-        [](const float *in, double *out, std::size_t n) {
-#if VQ_STREAMING_STORES
-            stream_widened(in, out, n);
-#else
-            widen(in, out, n);
-#endif
-        });
-}
-
-void copy_doubles(const void *raw, std::size_t points, double *volts) {
-    if (static_cast<const void *>(volts) == raw) return;
-#if VQ_STREAMING_STORES
-    if (streamed(volts, points) && !overlap(raw, points * sizeof(double), volts, points * sizeof(double))) {
-        stream_copy(raw, volts, points);
-        finish(true);
-        return;
-    }
-#endif
-    std::memmove(volts, raw, points * sizeof(double));
-}
-
-// Copies a block computed in a local buffer to the caller's array.
-void store_block(double *dst, const double *src, std::size_t n, bool stream) {
-#if VQ_STREAMING_STORES
-    if (stream) {
-        stream_copy(src, dst, n);
-        return;
-    }
-#else
-    (void)stream;
-#endif
-    std::memcpy(dst, src, n * sizeof(double));
-}
-
 }  // namespace
 
 namespace vq {
 
 void convert_samples(const void *raw, unsigned type, std::size_t points, double scale,
                      double offset, double *volts) {
-    const auto *bytes = static_cast<const unsigned char *>(raw);
-    switch (type) {
-        case 0: convert_integers<int8_t>(bytes, points, scale, offset, volts); break;
-        case 1: convert_integers<int16_t>(bytes, points, scale, offset, volts); break;
-        case 2: convert_integers<int32_t>(bytes, points, scale, offset, volts); break;
-        case 3: convert_floats(bytes, points, volts); break;
-        default: copy_doubles(raw, points, volts); break;
+    const Paths &p = paths();
+    if (type >= 4) {
+        copy_doubles(p, raw, points, volts);
+        return;
     }
+    convert_phased(p, type, kDataTypes[type].bytes, static_cast<const unsigned char *>(raw), points, scale,
+                   offset, volts);
+}
+
+void copy_volts(double *volts, const double *source, std::size_t points) {
+    copy_doubles(paths(), source, points, volts);
 }
 
 void fill_times(double *times, std::size_t points, double x_increment, double x_origin) {
-#if VQ_STREAMING_STORES
-    if (streamed(times, points)) {
-        // Each lane holds its own index, a whole number below 2^53, so counting it up by 2 is
-        // exact and the time is i * x_increment + x_origin as the scalar loop computes it.
-        const __m128d step = _mm_set1_pd(x_increment), origin = _mm_set1_pd(x_origin);
-        const __m128d two = _mm_set1_pd(2.0);
-        __m128d index = _mm_set_pd(1.0, 0.0);
-        std::size_t i = 0;
-        for (; i + 2 <= points; i += 2) {
-            _mm_stream_pd(times + i, _mm_add_pd(_mm_mul_pd(index, step), origin));
-            index = _mm_add_pd(index, two);
-        }
-        for (; i < points; ++i) times[i] = static_cast<double>(i) * x_increment + x_origin;
-        finish(true);
-        return;
-    }
-#endif
-    for (std::size_t begin = 0; begin < points; begin += kBlock) {
-        const std::size_t n = points - begin < kBlock ? points - begin : kBlock;
-        // begin + j is a whole number below 2^53: the sum of the two doubles is exact.
-        const double base = static_cast<double>(begin);
-        double *out = times + begin;
-        for (std::size_t j = 0; j < n; ++j)
-            out[j] = (base + static_cast<double>(static_cast<int>(j))) * x_increment + x_origin;
-    }
+    const bool stream = streamed(times, points);
+    const Affine fn = paths().affine[stream];
+    split(times, 0, points, points >= kPoolFrom, stream,
+          [&](std::size_t b, std::size_t e) { fn(times + b, e - b, b, x_increment, x_origin); });
 }
 
-// A running sum cannot be split without changing its roundings, but it can be guessed and
-// checked: inside one binade every step adds the same rounded increment d, so a block is first
-// filled with prev + k * d and then each value is confirmed to be the previous one plus
-// x_increment, all in independent (vectorised) operations. Since the value before the block is
-// right, a block that passes the check holds exactly the sequential sums; a block that fails
-// (a binade boundary, a tie in the rounding, a value that is not finite) is summed one step at
-// a time.
+// The running sum is checked block by block in O(1) (kernels::running_guess) and each block
+// written straight to the caller, as a guessed affine stretch or, where the check fails, one
+// step at a time. Split over the pool, the value before each task's first block comes from a
+// serial scan over the block ends, which stores nothing; each block's values depend only on the
+// value before it, so the result is the same for any split.
 void fill_running_times(double *times, std::size_t points, double x_increment) {
+    if (points == 0) return;
+    times[0] = 0.0;
+    if (points == 1) return;
     const bool stream = streamed(times, points);
-    const bool guess = std::isfinite(x_increment);
-    alignas(64) double block[kBlock];
-    double prev = 0.0;
-    for (std::size_t begin = 0; begin < points; begin += kBlock) {
-        const std::size_t n = points - begin < kBlock ? points - begin : kBlock;
-        std::size_t first = 0;
-        if (begin == 0) {
-            block[0] = 0.0;
-            first = 1;
+    const Affine affine = paths().affine[stream];
+    // Block 0 is [1, skew + kBlock); block i > 0 begins at skew + i * kBlock, on a cache line.
+    const std::size_t skew = to_line(times);
+    const std::size_t blocks = points <= skew + kBlock ? 1 : (points - skew + kBlock - 1) / kBlock;
+    const auto begin_of = [&](std::size_t i) { return i == 0 ? std::size_t{1} : skew + i * kBlock; };
+    const auto end_of = [&](std::size_t i) { return std::min(points, skew + (i + 1) * kBlock); };
+    const auto fill = [&](std::size_t first, std::size_t last, double prev) {
+        for (std::size_t i = first; i < last; ++i) {
+            const std::size_t b = begin_of(i);
+            prev = k::running_block(times + b, end_of(i) - b, prev, x_increment, affine);
         }
-        bool exact = false;
-        if (guess && first < n) {
-            const double d = (prev + x_increment) - prev;
-            for (std::size_t m = first; m < n; ++m)
-                block[m] = prev + static_cast<double>(static_cast<int>(m - first + 1)) * d;
-            // Compared bit for bit, which also tells the two zeros apart.
-            uint64_t wrong = bits_of(prev + x_increment) ^ bits_of(block[first]);
-            for (std::size_t m = first + 1; m < n; ++m)
-                wrong |= bits_of(block[m - 1] + x_increment) ^ bits_of(block[m]);
-            exact = wrong == 0;
-        }
-        if (!exact) {
-            double t = prev;
-            for (std::size_t m = first; m < n; ++m) {
-                t = t + x_increment;
-                block[m] = t;
-            }
-        }
-        prev = block[n - 1];
-        store_block(times + begin, block, n, stream);
+        if (stream) k::fence();
+    };
+    const std::size_t per_task = std::max(kChunk / kBlock, (blocks + kMaxTasks - 1) / kMaxTasks);
+    const std::size_t tasks = (blocks + per_task - 1) / per_task;
+    if (points < kPoolFrom || tasks < 2 || pool::threads() < 2) {
+        fill(0, blocks, 0.0);
+        return;
     }
-    finish(stream);
+    std::array<double, kMaxTasks> before{};
+    double prev = 0.0;
+    for (std::size_t t = 0; t < tasks; ++t) {
+        before[t] = prev;
+        if (t + 1 == tasks) break;
+        for (std::size_t i = t * per_task; i < std::min(blocks, (t + 1) * per_task); ++i) {
+            const std::size_t b = begin_of(i);
+            prev = k::running_last(end_of(i) - b, prev, x_increment);
+        }
+    }
+    auto task = [&](std::size_t t) { fill(t * per_task, std::min(blocks, (t + 1) * per_task), before[t]); };
+    pool::run(tasks, task);
 }
 
 }  // namespace vq
 
 extern "C" {
 
-// Points are converted from the last to the first, so that a volts array at the raw record's
-// address is converted in place. The calc-format queries come before the type test.
+// A volts array at the raw record's address is converted in place (or overlapping it any other
+// way: see convert_phased). The calc-format queries come before the type test.
 VQSCOPE_API int vqscopeM_convert_code_to_volt(int handle, int channel, const void *raw,
                                               uint32_t type, int kind, int attribute,
                                               uint32_t points, double y_increment,

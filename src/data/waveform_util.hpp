@@ -1,5 +1,6 @@
 // waveform_util.hpp - the array passes of the waveform path, built for speed in convert.cpp and
-// shared by the hardware read and the simulated waveforms.
+// shared by the hardware read and the simulated waveforms. Records of 1M points or more are
+// split over the worker pool (worker_pool.hpp); every result is the same for any split.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +9,13 @@ namespace vq {
 
 // volts[i] = offset + scale * code[i] for the integer types 0-2; the samples widened or copied
 // for the floating point types 3 and 4 (scale and offset unused). @p type must be 0-4.
-// @p volts may begin at @p raw: the points are converted in blocks from the last to the first.
+// @p volts may overlap @p raw in any way, begin at it included: no result is written over a
+// code before it is read.
 void convert_samples(const void *raw, unsigned type, std::size_t points, double scale,
                      double offset, double *volts);
+
+// What memmove gives; large arrays apart from their source are copied with streaming stores.
+void copy_volts(double *volts, const double *source, std::size_t points);
 
 // times[i] = i * x_increment + x_origin, each point from its own index.
 void fill_times(double *times, std::size_t points, double x_increment, double x_origin);
