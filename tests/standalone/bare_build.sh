@@ -29,18 +29,16 @@ fi
 # A search path with every program of this one but the hidden ones. CMake's own system
 # directories are switched off below, or find_program would look there past PATH.
 mkdir "$work/bin"
-hidden=" npm npx node nodejs corepack pkg-config pkgconf protoc grpc_cpp_plugin doxygen "
 old_ifs=$IFS
 IFS=:
 for dir in $PATH; do
-    [ -d "$dir" ] || continue
-    for prog in "$dir"/*; do
-        name=${prog##*/}
-        case $hidden in *" $name "*) continue ;; esac
-        [ -x "$prog" ] && [ ! -d "$prog" ] && [ ! -e "$work/bin/$name" ] && ln -s "$prog" "$work/bin/$name"
-    done
+    # One link per name, the first directory of the search path winning (ln leaves what exists).
+    [ -d "$dir" ] && ln -s -- "$dir"/* "$work/bin/" 2>/dev/null || true
 done
 IFS=$old_ifs
+for name in npm npx node nodejs corepack pkg-config pkgconf protoc grpc_cpp_plugin doxygen; do
+    rm -f "$work/bin/$name"
+done
 for name in npm node pkg-config; do
     if PATH=$work/bin command -v "$name" >/dev/null 2>&1; then fail "$name is still on the search path"; fi
 done
