@@ -1,0 +1,28 @@
+# vqscope-server: its Python client against a running server (the Python binding's own tests
+# among them), the C++ example client, and the server's sessions, security and shutdown.
+if(NOT VQ_SERVER_BUILT)
+    return()
+endif()
+
+add_executable(vqscope-test-server server/standin_server.cpp)
+target_link_libraries(vqscope-test-server PRIVATE vqscope_server_core vqlink)
+target_compile_options(vqscope-test-server PRIVATE ${VQ_WARNINGS})
+
+find_program(VQ_SERVER_TEST_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+set(VQ_SERVER_TEST_ENV
+    "VQSCOPE_LIBRARY=$<TARGET_FILE:vqscope>"
+    "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:vqlink>"
+    "VQSCOPE_RPC_PATH=${VQ_RPC_PYTHON_DIR}"
+    "VQSCOPE_SERVER=$<TARGET_FILE:vqscope-server>"
+    "VQSCOPE_TEST_SERVER=$<TARGET_FILE:vqscope-test-server>"
+    "VQSCOPE_REMOTE_INFO=$<TARGET_FILE:vqscope-remote-info>")
+# One test per file, so that ctest -j runs them side by side (each starts servers of its own).
+foreach(name binding_remote server readme)
+    add_test(NAME Remote_${name}
+        COMMAND ${VQ_SERVER_TEST_PYTHON} -m pytest -q -p no:cacheprovider
+                ${CMAKE_CURRENT_SOURCE_DIR}/server/test_${name}.py)
+    set_tests_properties(Remote_${name} PROPERTIES ENVIRONMENT "${VQ_SERVER_TEST_ENV}" TIMEOUT 300)
+endforeach()
+add_test(NAME Remote_client
+    COMMAND ${VQ_SERVER_TEST_PYTHON} -m pytest -q -p no:cacheprovider ${PROJECT_SOURCE_DIR}/python/tests/test_remote.py)
+set_tests_properties(Remote_client PROPERTIES ENVIRONMENT "${VQ_SERVER_TEST_ENV}" TIMEOUT 300)

@@ -1,0 +1,309 @@
+"""vqscope-server: access, sessions of several clients at once, clients that vanish, requests the
+driver must never see, and shutdown."""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+
+import grpc
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import serverproc  # noqa: E402
+import vqscope  # noqa: E402
+import vqscope.remote  # noqa: E402
+
+STANDINS = ["PXI1::1::INSTR", "PXI2::2::INSTR"]
+
+
+@pytest.fixture
+def gate():
+    """A FIFO the first stand-in's "*OPC?" waits on: one byte written releases it."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "gate")
+        os.mkfifo(path)
+        yield path
+
+
+@pytest.fixture
+def server(gate):
+    args = [a for r in STANDINS for a in ("--standin", r)] + ["--gate", gate]
+    with serverproc.ServerProcess(*args) as s:
+        yield s
+
+
+def release(gate):
+    with open(gate, "wb") as f:
+        f.write(b"x")
+
+
+def stub(client, name):
+    return client._method(name)
+
+
+# ---- access ----
+
+@pytest.mark.parametrize("token", ["", "wrong", None])
+def test_wrong_or_missing_token_is_refused_before_anything_runs(server, token):
+    with pytest.raises(grpc.RpcError) as info:
+        vqscope.remote.connect(server.address, token=server.token[:-1] + "x" if token is None else token)
+    assert info.value.code() == grpc.StatusCode.UNAUTHENTICATED
+    # With a lease of its own but the wrong token, driver calls, streams and opens are refused too.
+    with vqscope.remote.connect(server.address, token=server.token) as good:
+        bad = (("authorization", "Bearer " + (token or "nothing")), ("vqscope-client", good.client))
+        for name, request in [("vqscopeM_initialize", dict(resource="SIM VQ7312 VXI")),
+                              ("vqscopeM_channel_int_to_string", dict(code=1)),
+                              ("vqscopeM_idn", dict(handle=1))]:
+            method, make = stub(good, name)
+            with pytest.raises(grpc.RpcError) as info:
+                method(make(**request), metadata=bad)
+            assert info.value.code() == grpc.StatusCode.UNAUTHENTICATED, name
+        method, make = stub(good, "vqscopeM_load_waveform")
+        with pytest.raises(grpc.RpcError) as info:
+            method(iter([make(handle=1, count=1, volts=[1.0])]), metadata=bad)
+        assert info.value.code() == grpc.StatusCode.UNAUTHENTICATED
+    assert server.stop() == 0
+    assert not any(server.token in line for line in server.log)
+
+
+def test_address_beyond_loopback_needs_tls():
+    program = serverproc.locate("server", "VQSCOPE_SERVER", os.path.join("server", "vqscope-server"))
+    out = subprocess.run([program, "--listen", "0.0.0.0:0"], capture_output=True, text=True, timeout=60)
+    assert out.returncode == 2 and "needs --tls-cert" in out.stderr and out.stdout == ""
+
+
+def test_tls_with_a_certificate(tmp_path):
+    key, cert = tmp_path / "key.pem", tmp_path / "cert.pem"
+    made = subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key),
+                           "-out", str(cert), "-days", "1", "-subj", "/CN=localhost",
+                           "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"], capture_output=True)
+    if made.returncode != 0:
+        pytest.skip("openssl cannot make a certificate here")
+    token_file = tmp_path / "token"
+    token_file.write_text("a-token-of-sixteen-or-more\n")
+    program = serverproc.locate("server", "VQSCOPE_SERVER", os.path.join("server", "vqscope-server"))
+    with serverproc.ServerProcess("--tls-cert", str(cert), "--tls-key", str(key), "--token-file", str(token_file),
+                                  program=program) as server:
+        assert server.token == "from"  # the line names the file, not the token
+        port = server.address.rsplit(":", 1)[1]
+        with vqscope.remote.connect("localhost:" + port, token="a-token-of-sixteen-or-more",
+                                    root_certificates=cert.read_bytes()) as client:
+            with client.Scope("SIM VQ7312 VXI") as scope:
+                assert scope.idn == "VQAR,VQ7312VXI,SIMULATION"
+        # Plaintext to a TLS port gets nowhere.
+        with pytest.raises(grpc.RpcError):
+            vqscope.remote.connect(server.address, token="a-token-of-sixteen-or-more")
+        assert server.stop() == 0
+
+
+# ---- sessions of several clients ----
+
+def test_two_clients_on_two_simulated_and_two_standin_instruments_at_once(server):
+    clients = [vqscope.remote.connect(server.address, token=server.token) for _ in range(2)]
+    errors = []
+    ready = threading.Barrier(2)
+
+    def work(index):
+        try:
+            client = clients[index]
+            sim = client.Scope("SIM VQ7312 VXI", reset=False)
+            hw = client.Scope(STANDINS[index], id_query=False, reset=False)
+            ready.wait()  # both opened: the simulator is not reset under the other's feet
+            reference = "REF%d" % (index + 1)
+            wave = [float(index + 1)] * 3000 + [-1.0, 0.5]
+            for _ in range(15):
+                # The simulator is shared; each client keeps to its own reference channel.
+                sim.load_waveform(reference, wave, x_increment=1e-6)
+                volts, _ = sim.read_waveform(reference, data_type=vqscope.scope.REAL64)
+                assert list(volts) == wave
+                # Each stand-in answers with its own number: a reply from the wrong one shows.
+                assert hw.idn == "VQAR,VQ7312PXI,SN%d" % (index + 1)
+                assert hw.trigger_level("INP1") == (index + 1) * 1000.0
+            sim.close()
+            hw.close()
+        except Exception as exc:  # noqa: BLE001 - reported by the main thread
+            errors.append(repr(exc))
+            ready.abort()
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert errors == []
+    for c in clients:
+        assert c.sessions()[0] == []
+        c.close()
+
+
+def test_a_call_in_progress_holds_up_no_other_instrument(server, gate):
+    a = vqscope.remote.connect(server.address, token=server.token)
+    b = vqscope.remote.connect(server.address, token=server.token)
+    held = a.Scope(STANDINS[0], id_query=False, reset=False)
+    other = b.Scope(STANDINS[1], id_query=False, reset=False)
+    result = {}
+    call = threading.Thread(target=lambda: result.setdefault("opc", held.call("vqscopeM_operation_complete")))
+    call.start()
+    server.wait_for_log("gate reached")
+    for _ in range(20):
+        assert other.idn == "VQAR,VQ7312PXI,SN2"
+    assert call.is_alive() and "opc" not in result
+    release(gate)
+    call.join()
+    assert result["opc"].status >= 0 and result["opc"].flag == 1
+    a.close()
+    b.close()
+
+
+def test_sessions_belong_to_their_client_unless_shared(server):
+    owner = vqscope.remote.connect(server.address, token=server.token)
+    other = vqscope.remote.connect(server.address, token=server.token)
+    scope = owner.Scope(STANDINS[0], id_query=False, reset=False)
+    # Another client naming the session gets the same answer as for a session that never was.
+    for handle in (scope.handle, scope.handle + 1, 0, -5):
+        with pytest.raises(grpc.RpcError) as info:
+            other.call("vqscopeM_idn", handle)
+        assert info.value.code() == grpc.StatusCode.NOT_FOUND
+    with pytest.raises(grpc.RpcError):
+        other.call("vqscopeM_close", scope.handle)
+    with pytest.raises(grpc.RpcError) as info:
+        other.attach("bench-a")
+    assert info.value.code() == grpc.StatusCode.NOT_FOUND
+    scope.share("bench-a")
+    attached = other.attach("bench-a")
+    assert attached.resource == STANDINS[0] and attached.handle != scope.handle
+    assert attached.idn == "VQAR,VQ7312PXI,SN1"
+    # Closing one session leaves the instrument open for the other.
+    attached.close()
+    assert scope.idn == "VQAR,VQ7312PXI,SN1"
+    scope.close()
+    with pytest.raises(grpc.RpcError) as info:
+        other.attach("bench-a")
+    assert info.value.code() == grpc.StatusCode.NOT_FOUND
+    owner.close()
+    other.close()
+
+
+CHILD = r"""
+import sys
+sys.path.insert(0, %(python)r)
+import vqscope.remote
+client = vqscope.remote.connect(%(address)r, token=%(token)r)
+scope = client.Scope("SIM VQ7312 VXI")
+scope.load_waveform("REF3", [0.25] * 2000000, x_increment=1e-9)
+stream = client.stream("vqscopeM_read_waveform", scope.handle, 10, 4, True)
+first = next(stream)
+print("reading", scope.handle, first.points, flush=True)
+sys.stdin.read()
+"""
+
+
+def test_a_client_killed_mid_read_frees_its_session(server):
+    code = CHILD % dict(python=os.path.join(serverproc.ROOT, "python"), address=server.address, token=server.token)
+    child = subprocess.Popen([sys.executable, "-c", code], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    line = child.stdout.readline().split()
+    assert line[0] == "reading" and int(line[2]) == 2000000, line
+    handle = line[1]
+    child.kill()
+    child.wait()
+    server.wait_for_log(r"session %s closed: client went away" % handle)
+    with vqscope.remote.connect(server.address, token=server.token) as client:
+        assert client.sessions()[1:] == (1, 0)
+        with client.Scope("SIM VQ7312 VXI", reset=False) as scope:
+            assert scope.preamble("REF3")[1] == 2000000
+
+
+# ---- malformed requests ----
+
+BAD_REQUESTS = [
+    # (function, fields, expected gRPC code or None for a driver status, expected status)
+    ("vqscopeM_single_input_range", dict(channel=99, range=1.0), None, lambda s: s != 0),
+    ("vqscopeM_channel_int_to_string", dict(code=12), None, lambda s: s == -220),
+    ("vqscopeM_read_waveform_preamble", dict(channel=-7), None, lambda s: s != 0),
+    ("vqscopeM_initialize", dict(resource="SIM\0VQ7312"), grpc.StatusCode.INVALID_ARGUMENT, None),
+    ("vqscopeM_initialize", dict(resource="X" * 5000), grpc.StatusCode.INVALID_ARGUMENT, None),
+    ("vqscopeM_init", dict(resource="SIM", interface_type=70000), grpc.StatusCode.INVALID_ARGUMENT, None),
+    ("vqscopeM_convert_code_to_volt", dict(raw=b"\0\0", type=1, points=1000), grpc.StatusCode.INVALID_ARGUMENT, None),
+    ("vqscopeM_channel_string_to_int", dict(keyword="REF\0INP1"), grpc.StatusCode.INVALID_ARGUMENT, None),
+    ("vqscopeM_idn", dict(handle=123456), grpc.StatusCode.NOT_FOUND, None),
+]
+
+
+@pytest.mark.parametrize("name,fields,code,status", BAD_REQUESTS)
+def test_malformed_requests_get_a_status_or_an_error(server, name, fields, code, status):
+    with vqscope.remote.connect(server.address, token=server.token) as client:
+        scope = client.Scope("SIM VQ7312 VXI")
+        if "handle" not in fields and client.functions[name][3][:1] == ["handle"]:
+            fields = dict(fields, handle=scope.handle)
+        if code is None:
+            assert status(client.call_unchecked(name, **fields).status)
+        else:
+            with pytest.raises(grpc.RpcError) as info:
+                client.call_unchecked(name, **fields)
+            assert info.value.code() == code
+        # The server goes on serving the session.
+        assert scope.idn == "VQAR,VQ7312VXI,SIMULATION"
+        scope.close()
+
+
+def test_streamed_loads_must_carry_the_count_they_announce(server):
+    with vqscope.remote.connect(server.address, token=server.token) as client:
+        scope = client.Scope("SIM VQ7312 VXI")
+        for name, head, pieces in [
+                ("vqscopeM_load_waveform", dict(count=10, volts=[1.0] * 4), [dict(volts=[2.0] * 4)]),
+                ("vqscopeM_load_waveform", dict(count=2, volts=[1.0] * 4), []),
+                ("vqscopeM_upload_record", dict(count=3, type=1, raw=b"\1\0\2\0"), [])]:
+            messages = [client.request(name, handle=scope.handle, channel=8, **head)] + \
+                [client.request(name, **p) for p in pieces]
+            with pytest.raises(grpc.RpcError) as info:
+                client.send_stream(name, iter(messages))
+            assert info.value.code() == grpc.StatusCode.INVALID_ARGUMENT, (name, head)
+        # A record that matches its count goes in and comes back.
+        raw = b"".join(int(v).to_bytes(2, "little", signed=True) for v in (100, -200, 300))
+        reply = client.send_stream("vqscopeM_upload_record", iter([client.request(
+            "vqscopeM_upload_record", handle=scope.handle, channel=9, count=3, type=1, raw=raw, kind=1,
+            x_increment=1e-6, y_increment=0.01)]))
+        assert reply.status == 0
+        chunks = list(client.stream("vqscopeM_download_record", scope.handle, 9, 3, 0.0, 1.0, 1))
+        assert b"".join(c.buffer for c in chunks) == raw and chunks[0].status == 0
+        volts, _ = scope.read_waveform("REF2", data_type=vqscope.scope.REAL64)
+        assert list(volts) == pytest.approx([1.0, -2.0, 3.0])
+        scope.close()
+
+
+# ---- shutdown ----
+
+def test_sigterm_lets_the_call_in_progress_finish_then_closes_every_session(server, gate):
+    client = vqscope.remote.connect(server.address, token=server.token)
+    held = client.Scope(STANDINS[0], id_query=False, reset=False)
+    idle = client.Scope("SIM VQ7312 VXI")
+    result = {}
+    call = threading.Thread(target=lambda: result.setdefault("opc", held.call("vqscopeM_operation_complete")))
+    call.start()
+    server.wait_for_log("gate reached")
+    server.proc.send_signal(signal.SIGTERM)
+    _, at = server.wait_for_log("shutting down")
+    release(gate)
+    call.join()
+    assert result["opc"].flag == 1
+    assert server.stop() == 0
+    closed = [line for line in server.log[at:] if "closed: server shutting down" in line]
+    assert sorted(line.split()[3] for line in closed) == sorted([str(held.handle), str(idle.handle)])
+    client.close()
+
+
+def test_remote_info_prints_the_identity_from_the_server(server):
+    env = dict(os.environ, VQSCOPE_TOKEN=server.token)
+    info = os.environ["VQSCOPE_REMOTE_INFO"]
+    out = subprocess.run([info, "--server", server.address, STANDINS[1]], env=env, capture_output=True, text=True,
+                         timeout=60)
+    assert out.returncode == 0, out.stderr
+    assert "card 1:   PXI1::1::INSTR" in out.stdout and "card 2:   PXI2::2::INSTR" in out.stdout
+    assert "identity:  VQAR,VQ7312PXI,SN2" in out.stdout
+    env["VQSCOPE_TOKEN"] = "not-the-token"
+    out = subprocess.run([info, "--server", server.address], env=env, capture_output=True, text=True, timeout=60)
+    assert out.returncode == 1 and "token" in out.stderr
