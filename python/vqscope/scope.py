@@ -164,6 +164,35 @@ class LimitReport(NamedTuple):
     statistics: Tuple[float, ...]  #: five statistics of the tested quantity, in the instrument's order
 
 
+class _Setting(property):
+    """A setting read with the C function ``query`` and written with ``setter``: ``kind``
+    (bool, int or float) converts both ways, integers checked; the owner's ``_leading()`` gives
+    the arguments before the value (the handle, and a channel's index)."""
+
+    def __init__(self, query: str, setter: str, kind: type, doc: str, ctype: Any = None):
+        self._argument = setter
+        ctype = ctype or (ctypes.c_double if kind is float else ctypes.c_int)
+
+        def fget(owner: Any) -> Any:
+            handle, *leading = owner._leading()
+            value = _get(query, handle, ctype, *leading)
+            return bool(value) if kind is bool else value
+
+        def fset(owner: Any, value: Any) -> None:
+            if kind is bool:
+                value = 1 if value else 0
+            else:
+                value = float(value) if kind is float else integer(value, self._argument)
+            call(setter, *owner._leading(), value)
+
+        fget.__annotations__ = {"return": kind}
+        fget.__doc__ = doc
+        super().__init__(fget, fset, None, doc)
+
+    def __set_name__(self, owner: type, name: str) -> None:
+        self._argument = name
+
+
 class Channel:
     """Vertical settings and measurements of one channel of a :class:`Scope` (index 0-11;
     inputs 0-3). Get one with ``scope.channel("INP2")``."""
@@ -175,6 +204,9 @@ class Channel:
     def _h(self) -> int:
         return self._scope.handle
 
+    def _leading(self) -> Tuple[int, int]:
+        return self._scope.handle, self.index
+
     def __repr__(self) -> str:
         return "<vqscope.Channel %s>" % self.name
 
@@ -183,50 +215,16 @@ class Channel:
         """The channel's name, e.g. "INP2"."""
         return ChannelId(self.index).name
 
-    @property
-    def enabled(self) -> bool:
-        """Whether the channel is displayed and acquired."""
-        return bool(_get("vqscopeM_channel_query", self._h(), ctypes.c_int, self.index))
-
-    @enabled.setter
-    def enabled(self, state: bool) -> None:
-        call("vqscopeM_channel_enable", self._h(), self.index, 1 if state else 0)
-
-    @property
-    def range(self) -> float:
-        """Full-scale range in volts, peak to peak, as the instrument reports it."""
-        return _get("vqscopeM_single_input_range_query", self._h(), ctypes.c_double, self.index)
-
-    @range.setter
-    def range(self, volts: float) -> None:
-        call("vqscopeM_single_input_range", self._h(), self.index, float(volts))
-
-    @property
-    def offset(self) -> float:
-        """Vertical offset in volts, as the instrument reports it."""
-        return _get("vqscopeM_single_input_offset_query", self._h(), ctypes.c_double, self.index)
-
-    @offset.setter
-    def offset(self, volts: float) -> None:
-        call("vqscopeM_single_input_offset", self._h(), self.index, float(volts))
-
-    @property
-    def coupling(self) -> int:
-        """Input coupling code (the VQSCOPE_COUPLING_ constants of the C header)."""
-        return _get("vqscopeM_single_input_coupling_query", self._h(), ctypes.c_int, self.index)
-
-    @coupling.setter
-    def coupling(self, code: int) -> None:
-        call("vqscopeM_single_input_coupling", self._h(), self.index, integer(code, "coupling"))
-
-    @property
-    def impedance(self) -> float:
-        """Input impedance in ohms, as the instrument reports it."""
-        return _get("vqscopeM_single_input_impedance_query", self._h(), ctypes.c_double, self.index)
-
-    @impedance.setter
-    def impedance(self, ohms: float) -> None:
-        call("vqscopeM_single_input_impedance", self._h(), self.index, float(ohms))
+    enabled = _Setting("vqscopeM_channel_query", "vqscopeM_channel_enable", bool,
+                       "Whether the channel is displayed and acquired.")
+    range = _Setting("vqscopeM_single_input_range_query", "vqscopeM_single_input_range", float,
+                     "Full-scale range in volts, peak to peak, as the instrument reports it.")
+    offset = _Setting("vqscopeM_single_input_offset_query", "vqscopeM_single_input_offset", float,
+                      "Vertical offset in volts, as the instrument reports it.")
+    coupling = _Setting("vqscopeM_single_input_coupling_query", "vqscopeM_single_input_coupling", int,
+                        "Input coupling code (the VQSCOPE_COUPLING_ constants of the C header).")
+    impedance = _Setting("vqscopeM_single_input_impedance_query", "vqscopeM_single_input_impedance", float,
+                         "Input impedance in ohms, as the instrument reports it.")
 
     def step_range(self, step: int) -> float:
         """Moves the range along the model's range ladder by ``step`` rungs (+1 larger, -1
@@ -255,6 +253,9 @@ class Scope:
         self._handle: int = handle.value
         self.resource: str = resource
         self._open = True
+
+    def _leading(self) -> Tuple[int]:
+        return (self.handle,)
 
     @property
     def handle(self) -> int:
@@ -344,32 +345,12 @@ class Scope:
         return Channel(self, index)
 
     # ---- timebase ----
-    @property
-    def points(self) -> int:
-        """Record length in points (0 to 2**32-1; ValueError outside)."""
-        return _get("vqscopeM_single_horizontal_points_query", self.handle, ctypes.c_uint32)
-
-    @points.setter
-    def points(self, n: int) -> None:
-        call("vqscopeM_single_horizontal_points", self.handle, integer(n, "points"))
-
-    @property
-    def time_span(self) -> float:
-        """Time span of the record in seconds, as the instrument reports it."""
-        return _get("vqscopeM_single_horizontal_time_query", self.handle, ctypes.c_double)
-
-    @time_span.setter
-    def time_span(self, seconds: float) -> None:
-        call("vqscopeM_single_horizontal_time", self.handle, float(seconds))
-
-    @property
-    def offset_time(self) -> float:
-        """Horizontal offset (time of the trigger in the record) in seconds."""
-        return _get("vqscopeM_single_horizontal_offset_time_query", self.handle, ctypes.c_double)
-
-    @offset_time.setter
-    def offset_time(self, seconds: float) -> None:
-        call("vqscopeM_single_horizontal_offset_time", self.handle, float(seconds))
+    points = _Setting("vqscopeM_single_horizontal_points_query", "vqscopeM_single_horizontal_points", int,
+                      "Record length in points (0 to 2**32-1; ValueError outside).", ctypes.c_uint32)
+    time_span = _Setting("vqscopeM_single_horizontal_time_query", "vqscopeM_single_horizontal_time", float,
+                         "Time span of the record in seconds, as the instrument reports it.")
+    offset_time = _Setting("vqscopeM_single_horizontal_offset_time_query", "vqscopeM_single_horizontal_offset_time",
+                           float, "Horizontal offset (time of the trigger in the record) in seconds.")
 
     @property
     def sample_rate(self) -> float:
@@ -409,51 +390,18 @@ class Scope:
         """Sets the trigger level in volts of ``source`` (default: the main trigger source)."""
         call("vqscopeM_single_trigger_level", self.handle, self._source_code(source), float(level))
 
-    @property
-    def trigger_slope(self) -> int:
-        """Trigger slope code (the VQSCOPE_SLOPE_ constants of the C header)."""
-        return _get("vqscopeM_single_trigger_slope_query", self.handle, ctypes.c_int)
-
-    @trigger_slope.setter
-    def trigger_slope(self, code: int) -> None:
-        call("vqscopeM_single_trigger_slope", self.handle, integer(code, "trigger_slope"))
+    trigger_slope = _Setting("vqscopeM_single_trigger_slope_query", "vqscopeM_single_trigger_slope", int,
+                             "Trigger slope code (the VQSCOPE_SLOPE_ constants of the C header).")
 
     # ---- acquisition ----
-    @property
-    def acquisition_type(self) -> int:
-        """Acquisition type code (normal, average, envelope...: the C header's constants)."""
-        return _get("vqscopeM_single_acquisition_type_query", self.handle, ctypes.c_int)
-
-    @acquisition_type.setter
-    def acquisition_type(self, code: int) -> None:
-        call("vqscopeM_single_acquisition_type", self.handle, integer(code, "acquisition_type"))
-
-    @property
-    def acquisition_count(self) -> int:
-        """Number of acquisitions averaged or enveloped (a C int; ValueError outside)."""
-        return _get("vqscopeM_single_acquisition_count_query", self.handle, ctypes.c_int)
-
-    @acquisition_count.setter
-    def acquisition_count(self, count: int) -> None:
-        call("vqscopeM_single_acquisition_count", self.handle, integer(count, "acquisition_count"))
-
-    @property
-    def sweep_mode(self) -> int:
-        """Trigger sweep mode code (auto, triggered, single: the C header's constants)."""
-        return _get("vqscopeM_single_trigger_mode_query", self.handle, ctypes.c_int)
-
-    @sweep_mode.setter
-    def sweep_mode(self, code: int) -> None:
-        call("vqscopeM_single_trigger_mode", self.handle, integer(code, "sweep_mode"))
-
-    @property
-    def continuous(self) -> bool:
-        """Whether acquisition restarts by itself after each record."""
-        return bool(_get("vqscopeM_single_acquisition_continuous_query", self.handle, ctypes.c_int))
-
-    @continuous.setter
-    def continuous(self, state: bool) -> None:
-        call("vqscopeM_single_acquisition_continuous", self.handle, 1 if state else 0)
+    acquisition_type = _Setting("vqscopeM_single_acquisition_type_query", "vqscopeM_single_acquisition_type", int,
+                                "Acquisition type code (normal, average, envelope...: the C header's constants).")
+    acquisition_count = _Setting("vqscopeM_single_acquisition_count_query", "vqscopeM_single_acquisition_count", int,
+                                 "Number of acquisitions averaged or enveloped (a C int; ValueError outside).")
+    sweep_mode = _Setting("vqscopeM_single_trigger_mode_query", "vqscopeM_single_trigger_mode", int,
+                          "Trigger sweep mode code (auto, triggered, single: the C header's constants).")
+    continuous = _Setting("vqscopeM_single_acquisition_continuous_query", "vqscopeM_single_acquisition_continuous",
+                          bool, "Whether acquisition restarts by itself after each record.")
 
     def run(self) -> None:
         """Starts acquiring."""
@@ -567,14 +515,8 @@ class Scope:
     def cursor_source(self, channel: ChannelLike) -> None:
         call("vqscopeM_cursors_source", self.handle, _channel(channel, "cursor_source"))
 
-    @property
-    def cursor_snap(self) -> bool:
-        """Whether the cursors snap to the waveform."""
-        return bool(_get("vqscopeM_cursors_snap_query", self.handle, ctypes.c_int))
-
-    @cursor_snap.setter
-    def cursor_snap(self, state: bool) -> None:
-        call("vqscopeM_cursors_snap", self.handle, 1 if state else 0)
+    cursor_snap = _Setting("vqscopeM_cursors_snap_query", "vqscopeM_cursors_snap", bool,
+                           "Whether the cursors snap to the waveform.")
 
     # ---- limit tests ----
     def set_limit_test(self, calc: ChannelLike, source: ChannelLike, measurement: MeasurementLike,
