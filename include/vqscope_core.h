@@ -52,7 +52,9 @@ VQSCOPE_API int vqscopeM_initialize(const char *resource, int id_query, int rese
  *  @return 0 when found or @p n is 0, -1 when fewer than @p n oscilloscope cards exist */
 VQSCOPE_API int vqscopeM_card(char *resource, uint16_t *interface_type, int n);
 
-/** Closes an instrument. Closing a simulated handle changes nothing and returns 0.
+/** Closes an instrument. Closing a simulated handle changes nothing and returns 0. A hardware
+ *  handle is closed once the calls in progress on it (and other threads' session locks) are
+ *  done; calls that start afterwards are refused by the I/O library.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @return 0 for a simulated handle, else the I/O library's status (-1 when no I/O library can be
  *      loaded) */
@@ -62,6 +64,57 @@ VQSCOPE_API int vqscopeM_close(int handle);
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_reset(int handle);
+
+/* ---- threads: session locks (extension) ---------------------------------------------- */
+
+/** @name Session locks (extension)
+ *  The driver is safe to call from several threads. Every function that talks to an instrument
+ *  holds that handle's session lock from its first to its last I/O operation, aggregates
+ *  included, so the commands, replies and block transfers of two calls never interleave. Calls
+ *  on different hardware handles never wait for each other; every simulated handle shares one
+ *  lock, since they share one simulated instrument. vqscopeM_close waits for the calls in
+ *  progress on its handle; a call that starts after the close gets the I/O library's status for
+ *  a handle that is not open, as before. The simulator's exported records (vqscopesim.h) and
+ *  its vqscopesim_ functions are not guarded: read or call them only while holding a
+ *  simulated handle's lock.
+ *
+ *  To group calls, lock the session around them. Locks nest: each vqscopeM_lock_session of a
+ *  thread needs one vqscopeM_unlock_session. A read-modify-write across two calls:
+ *  @code
+ *  int locked = 0;
+ *  if (vqscopeM_lock_session(handle, &locked) < 0) return;
+ *  double level;
+ *  if (vqscopeM_single_trigger_level_query(handle, 10, &level) >= 0)
+ *      vqscopeM_single_trigger_level(handle, 10, level + 0.1);   // no other thread in between
+ *  vqscopeM_unlock_session(handle, &locked);
+ *  @endcode
+ *
+ *  After fork() the child starts with no lock held and knows no hardware handle: the handles
+ *  the parent opened belong to the parent and must not be used in the child. The child may open
+ *  instruments of its own and call anything on them; a simulated instrument must be opened
+ *  again in the child (vqscopeM_initialize resets it), since a parent thread may have been
+ *  changing it at the moment of the fork.
+ *  @{ */
+
+/** Extension: takes the session lock of @p handle for the calling thread, waiting while
+ *  another thread holds it or is in a call on it. A thread may take a lock it holds again.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param caller_has_lock null, or a flag of the caller's: when it is non-zero nothing is done;
+ *      otherwise it is set to 1 once the lock is taken (so a function can lock once and unlock
+ *      once whatever its callers hold)
+ *  @return 0, or -1 for a hardware handle that is not open */
+VQSCOPE_API int vqscopeM_lock_session(int handle, int *caller_has_lock);
+
+/** Extension: gives back one hold of @p handle's session lock taken by vqscopeM_lock_session
+ *  on the calling thread. Closing a handle gives back every hold of the closing thread.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param caller_has_lock null, or the flag given to vqscopeM_lock_session: when it is zero
+ *      nothing is done; otherwise it is set to 0 once the lock is given back
+ *  @return 0; VQSCOPE_ERROR_NOT_LOCKED (-904) when the calling thread does not hold the lock;
+ *      -1 for a hardware handle that is not open */
+VQSCOPE_API int vqscopeM_unlock_session(int handle, int *caller_has_lock);
+
+/** @} */
 
 /* ---- identity and capabilities ------------------------------------------------------ */
 

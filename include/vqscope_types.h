@@ -26,6 +26,8 @@ extern "C" {
 #define VQSCOPE_ERROR_OUT_OF_RANGE (-220)   /**< code or index outside its table */
 #define VQSCOPE_ERROR_NO_KEYWORD (-902)     /**< keyword argument or reply matches no keyword */
 #define VQSCOPE_ERROR_NO_MEMORY (-903)      /**< a working buffer could not be allocated */
+/** Extension: vqscopeM_unlock_session on a session the calling thread does not hold. */
+#define VQSCOPE_ERROR_NOT_LOCKED (-904)
 
 /** Model code of the simulated instrument. */
 #define VQSCOPE_MODEL_SIMULATED 0x12000000u

@@ -314,6 +314,7 @@ VQSCOPE_API int vqscopeM_single_calculate_measure_type_query(int handle, int cal
 
 VQSCOPE_API int vqscopeM_calculate_function(int handle, int calc, int function, int first, int second,
                                             int scale, double range, double offset) {
+    const vq::Hold hold(handle);  // one lock over every step
     int status = vqscopeM_single_calculate_function(handle, calc, static_cast<unsigned>(function), first, second);
     if (status < 0 || scale == 0) return status;
     if ((status = vqscopeM_single_calculate_range(handle, calc, range)) < 0) return status;
@@ -322,17 +323,20 @@ VQSCOPE_API int vqscopeM_calculate_function(int handle, int calc, int function, 
 
 VQSCOPE_API int vqscopeM_calculate_function_query(int handle, int calc, int *function, int *first,
                                                   int *second, double *range, double *offset) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_calculate_function_query(handle, calc, function, first, second); },
                         [&] { return vqscopeM_single_calculate_range_query(handle, calc, range); },
                         [&] { return vqscopeM_single_calculate_offset_query(handle, calc, offset); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_fft(int handle, int calc, int source, int window) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_calculate_fft_window(handle, calc, window); },
                         [&] { return vqscopeM_single_calculate_fft(handle, calc, source); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_fft_query(int handle, int calc, int *source, int *window) {
+    const vq::Hold hold(handle);  // one lock over every step
     // Only the first operand is passed on; the function need not be an FFT.
     int function = 0, second = 0;
     int status = vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second);
@@ -341,11 +345,13 @@ VQSCOPE_API int vqscopeM_calculate_fft_query(int handle, int calc, int *source, 
 }
 
 VQSCOPE_API int vqscopeM_calculate_time_transform(int handle, int calc, int source, int points) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_calculate_time_transform_points(handle, calc, points); },
                         [&] { return vqscopeM_single_calculate_time_transform(handle, calc, source); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_time_transform_query(int handle, int calc, int *source, int *points) {
+    const vq::Hold hold(handle);  // one lock over every step
     int function = 0, second = 0;
     int status = vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second);
     if (status < 0) return status;
@@ -353,11 +359,13 @@ VQSCOPE_API int vqscopeM_calculate_time_transform_query(int handle, int calc, in
 }
 
 VQSCOPE_API int vqscopeM_calculate_measurement(int handle, int calc, int source, int measurement) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_calculate_measure_source(handle, calc, source); },
                         [&] { return vqscopeM_single_calculate_measure_type(handle, calc, measurement); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_measurement_query(int handle, int calc, int *source, int *measurement) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_calculate_measure_source_query(handle, calc, source); },
                         [&] { return vqscopeM_single_calculate_measure_type_query(handle, calc, measurement); });
 }

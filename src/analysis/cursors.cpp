@@ -83,6 +83,7 @@ VQSCOPE_API int vqscopeM_cursors_source_query(int handle, int *channel) {
 }
 
 VQSCOPE_API int vqscopeM_cursors(int handle, double time1, double magnitude1, double time2, double magnitude2) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_cursor_time(handle, VQSCOPE_CURSOR_FIRST, time1); },
                         [&] { return vqscopeM_single_cursor_time(handle, VQSCOPE_CURSOR_SECOND, time2); },
                         [&] { return vqscopeM_single_cursor_magnitude(handle, VQSCOPE_CURSOR_FIRST, magnitude1); },

@@ -340,6 +340,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_generate_masks(int handle, int calc
 
 VQSCOPE_API int vqscopeM_calculate_limit_test(int handle, int calc, int source, int measurement, double lower,
                                               double upper, int number) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_calculate_limit_test(handle, calc, source); },
                         [&] { return vqscopeM_single_calculate_limit_test_measurement(handle, calc, measurement); },
                         [&] { return vqscopeM_single_calculate_limit_test_lower_limit(handle, calc, lower); },
@@ -349,6 +350,7 @@ VQSCOPE_API int vqscopeM_calculate_limit_test(int handle, int calc, int source, 
 
 VQSCOPE_API int vqscopeM_calculate_limit_test_query(int handle, int calc, int *source, int *measurement,
                                                     double *lower, double *upper, int *number) {
+    const vq::Hold hold(handle);  // one lock over every step
     // Only the function's first operand is passed on, as the source.
     int function = 0, second = 0;
     int status = vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second);
@@ -362,6 +364,7 @@ VQSCOPE_API int vqscopeM_calculate_limit_test_query(int handle, int calc, int *s
 
 VQSCOPE_API int vqscopeM_calculate_mask_test(int handle, int calc, int source, int lower_reference,
                                              int upper_reference, int number) {
+    const vq::Hold hold(handle);  // one lock over every step
     int status = vqscopeM_single_calculate_limit_test(handle, calc, source);
     if (status < 0) return status;
     if ((status = vqscopeM_single_calculate_limit_test_measurement(handle, calc, kMaskMeasurement)) < 0)
@@ -375,6 +378,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test(int handle, int calc, int source, i
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_query(int handle, int calc, int *source, int *lower_reference,
                                                    int *upper_reference, int *number) {
+    const vq::Hold hold(handle);  // one lock over every step
     int function = 0, second = 0;
     int status = vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second);
     if (status < 0) return status;
@@ -386,6 +390,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_query(int handle, int calc, int *so
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_gate(int handle, int calc, int kind, double first, double second) {
+    const vq::Hold hold(handle);  // one lock over every step
     switch (kind) {
     case VQSCOPE_MASK_GATE_TIME: return vqscopeM_single_calculate_mask_test_gate_time(handle, calc, first, second);
     case VQSCOPE_MASK_GATE_POINTS:
@@ -399,6 +404,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_gate(int handle, int calc, int kind
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_gate_query(int handle, int calc, int kind, double *first,
                                                         double *second) {
+    const vq::Hold hold(handle);  // one lock over every step
     if (kind == VQSCOPE_MASK_GATE_POINTS) {
         unsigned p0 = 0, p1 = 0;
         int status = vqscopeM_single_calculate_mask_test_gate_points_query(handle, calc, &p0, &p1);

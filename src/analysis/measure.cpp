@@ -177,12 +177,14 @@ VQSCOPE_API int vqscopeM_measure_immediate_status(int handle, int measurement, i
 // ---- aggregates -------------------------------------------------------------------------------
 
 VQSCOPE_API int vqscopeM_measure_reference(int handle, int method, double lower, double middle, double upper) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_measure_reference_method(handle, method); },
                         [&] { return vqscopeM_single_measure_reference(handle, lower, middle, upper); });
 }
 
 VQSCOPE_API int vqscopeM_measure_method(int handle, int method, int gate_kind, double first, double second,
                                         int edge) {
+    const vq::Hold hold(handle);  // one lock over every step
     int status = vqscopeM_single_measure_method(handle, method);
     if (status < 0) return status;
     if (method == VQSCOPE_MEASURE_METHOD_GATE) {
@@ -211,6 +213,7 @@ VQSCOPE_API int vqscopeM_measurement_query(int handle, int *method, double *gate
                                            double *lower_frequency, double *upper_frequency, int *edge,
                                            int *reference_method, double *lower, double *middle,
                                            double *upper) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_measure_method_query(handle, method); },
                         [&] { return vqscopeM_single_measure_gate_time_query(handle, gate_start, gate_stop); },
                         [&] { return vqscopeM_single_measure_gate_points_query(handle, first_point, last_point); },
@@ -223,6 +226,7 @@ VQSCOPE_API int vqscopeM_measurement_query(int handle, int *method, double *gate
 
 VQSCOPE_API int vqscopeM_measure_cursors(int handle, double *time1, double *magnitude1, double *time2,
                                          double *magnitude2, double *time_delta, double *magnitude_delta) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_FIRST, time1); },
                         [&] { return vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_SECOND, time2); },
                         [&] { return vqscopeM_single_cursor_magnitude_query(handle, VQSCOPE_CURSOR_FIRST,

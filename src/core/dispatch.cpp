@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "vqscope_core.h"
 
@@ -48,9 +49,14 @@ struct LoadedLink {
 
 }  // namespace
 
+// Loaded once, by whichever thread gets there first; the others wait for it. call_once rather
+// than a function-local static: a forked child whose parent was in the middle of the load
+// starts the load again instead of waiting for a thread it does not have.
 const Link *link() {
-    static const LoadedLink loaded;  // thread-safe one-time load
-    return loaded.ok ? &loaded.ops : nullptr;
+    static std::once_flag once;
+    static const LoadedLink *loaded = nullptr;
+    std::call_once(once, [] { loaded = new LoadedLink; });
+    return loaded->ok ? &loaded->ops : nullptr;
 }
 
 uint32_t model_of(int handle) {

@@ -2,13 +2,14 @@
 //
 // A public function reads like its row in the command tables:
 //
-//     int vqscopeM_trigger_holdoff(int handle, double holdoff) {
+//     int vqscopeM_single_trigger_holdoff(int handle, double holdoff) {
 //         vq::Instrument ins(handle);
-//         if (ins.simulated()) return vqscopesim_trigger_holdoff(holdoff);
+//         if (ins.simulated()) return vqscopesim_single_trigger_holdoff(holdoff);
 //         return ins.send("TRIG:HOLD %lg", holdoff);
 //     }
 //
-// Instrument looks up the model code (on every call, nothing is cached), send/query talk to
+// Instrument holds the handle's session lock for its whole life (core/session.hpp), looks up
+// the model code (on every call, nothing is cached), send/query talk to
 // the I/O library, queries read into temporaries and write the caller's outputs only when the
 // read succeeded, and every text reply is bounded to the 256-byte buffers of the interface.
 #pragma once
@@ -22,6 +23,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/session.hpp"
 #include "vqlink.h"
 #include "vqscope_types.h"
 
@@ -186,7 +188,8 @@ inline constexpr bool is_reply_value =
 
 class Instrument {
 public:
-    explicit Instrument(int handle) : handle_(handle), model_(model_of(handle)) {}
+    // The lock is taken before anything is asked of the I/O library, the model code included.
+    explicit Instrument(int handle) : handle_(handle), hold_(handle), model_(model_of(handle)) {}
 
     int handle() const { return handle_; }
     uint32_t model() const { return model_; }
@@ -311,6 +314,7 @@ private:
     }
 
     int handle_;
+    Hold hold_;
     uint32_t model_;
 };
 

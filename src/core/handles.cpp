@@ -3,6 +3,7 @@
 
 #include "core/dispatch.hpp"
 #include "vqscope_core.h"
+#include "sim/sim_internal.hpp"
 #include "vqscopesim.h"
 
 namespace {
@@ -28,9 +29,13 @@ VQSCOPE_API int vqscopeM_model(int handle, uint32_t *model) {
 
 VQSCOPE_API int vqscopeM_init(const char *resource, int id_query, int reset, uint16_t interface_type,
                               uint32_t *model, int *handle) {
-    if (vqscopesim_initialize(resource, id_query, reset, handle) == 0) {
-        vqscopeM_model(*handle, model);
-        return VQSCOPE_SIMULATED;
+    if (vqsim::is_simulated_resource(resource)) {
+        // Opening resets the one simulated instrument that every simulated handle shares.
+        vq::Hold simulator(0);
+        if (vqscopesim_initialize(resource, id_query, reset, handle) == 0) {
+            vqscopeM_model(*handle, model);
+            return VQSCOPE_SIMULATED;
+        }
     }
     const vq::Link *io = vq::link();
     if (!io || io->add(resource, interface_type, handle) != 0) {
@@ -45,6 +50,7 @@ VQSCOPE_API int vqscopeM_init(const char *resource, int id_query, int reset, uin
         *handle = 0;
         return vq::kErrOpen;
     }
+    vq::open_session(*handle);
     if (reset == 1) vqscopeM_reset(*handle);  // its result does not decide the open
     return vq::kOk;
 }
@@ -77,12 +83,16 @@ VQSCOPE_API int vqscopeM_card(char *resource, uint16_t *interface_type, int n) {
 }
 
 VQSCOPE_API int vqscopeM_close(int handle) {
-    vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_close();
-    const vq::Link *io = vq::link();
-    if (!io) return vq::kErrOpen;
-    int copy = handle;
-    return io->remove(&copy);
+    if (vq::is_simulated_handle(handle)) {
+        vq::Hold simulator(handle);
+        return vqscopesim_close();
+    }
+    return vq::close_session(handle, [](int h) {
+        const vq::Link *io = vq::link();
+        if (!io) return vq::kErrOpen;
+        int copy = h;
+        return io->remove(&copy);
+    });
 }
 
 VQSCOPE_API int vqscopeM_reset(int handle) {

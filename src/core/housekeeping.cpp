@@ -66,6 +66,7 @@ VQSCOPE_API int vqscopeM_error_report(int handle, char *buffer) {
 
 // The count is read again from the caller's variable before each step.
 VQSCOPE_API int vqscopeM_errors(int handle, int *count, int *codes) {
+    const vq::Hold hold(handle);  // one lock over every step
     int status = vqscopeM_error_count(handle, count);
     if (status < 0) return status;
     for (int i = 0; i < *count; ++i) {

@@ -43,6 +43,7 @@ VQSCOPE_API int vqscopeM_idn(int handle, char *buffer) {
 }
 
 VQSCOPE_API int vqscopeM_chassis_type(int handle, int *chassis) {
+    const vq::Hold hold(handle);  // one lock over every step
     char idn[vq::kTextSize] = {};
     int status = vqscopeM_idn(handle, idn);
     if (status < 0) return status;
@@ -84,6 +85,7 @@ VQSCOPE_API int vqscopeM_config(int handle, uint32_t config[8]) {
 }
 
 VQSCOPE_API int vqscopeM_versions(int handle, char *idn, char *driver_rev, uint32_t config[8]) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_idn(handle, idn); },
                         [&] { return vqscopeM_driver_rev(handle, driver_rev); },
                         [&] { return vqscopeM_config(handle, config); });

@@ -182,6 +182,7 @@ VQSCOPE_API int vqscopeM_single_arm_polarity_query(int handle, int *polarity) {
 // ---- aggregates --------------------------------------------------------------------------
 
 VQSCOPE_API int vqscopeM_acquisition(int handle, int type, int count, int continuous, int sweep_mode) {
+    const vq::Hold hold(handle);  // one lock over every step
     int status;
     if (type != 0) {
         // Averaging on, then the type (whose setter sends the averaging command once more),
@@ -203,6 +204,7 @@ VQSCOPE_API int vqscopeM_acquisition(int handle, int type, int count, int contin
 }
 
 VQSCOPE_API int vqscopeM_acquisition_query(int handle, int *type, int *count, int *continuous, int *sweep_mode) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_acquisition_type_query(handle, type); },
                         [&] { return vqscopeM_single_acquisition_count_query(handle, count); },
                         [&] { return vqscopeM_single_acquisition_continuous_query(handle, continuous); },
@@ -212,12 +214,14 @@ VQSCOPE_API int vqscopeM_acquisition_query(int handle, int *type, int *count, in
 // The level goes to the arm source's own trigger level, which exists only for the inputs and
 // the external input; for any other source the level call sends nothing.
 VQSCOPE_API int vqscopeM_arm(int handle, int source, int polarity, double level) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_arm_source(handle, source); },
                         [&] { return vqscopeM_single_arm_polarity(handle, polarity); },
                         [&] { return vqscopeM_single_trigger_level(handle, source, level); });
 }
 
 VQSCOPE_API int vqscopeM_arm_query(int handle, int *source, int *polarity, double *level) {
+    const vq::Hold hold(handle);  // one lock over every step
     int status = vqscopeM_single_arm_source_query(handle, source);
     if (status < 0) return status;
     status = vqscopeM_single_arm_polarity_query(handle, polarity);

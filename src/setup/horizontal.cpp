@@ -79,12 +79,14 @@ VQSCOPE_API int vqscopeM_horizontal_offset_reference_query(int handle, double *l
 }
 
 VQSCOPE_API int vqscopeM_horizontal(int handle, uint32_t points, double time, double offset) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_horizontal_points(handle, points); },
                         [&] { return vqscopeM_single_horizontal_time(handle, time); },
                         [&] { return vqscopeM_single_horizontal_offset_time(handle, offset); });
 }
 
 VQSCOPE_API int vqscopeM_horizontal_query(int handle, uint32_t *points, double *time, double *offset) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_horizontal_points_query(handle, points); },
                         [&] { return vqscopeM_single_horizontal_time_query(handle, time); },
                         [&] { return vqscopeM_single_horizontal_offset_time_query(handle, offset); });

@@ -127,6 +127,7 @@ uint32_t to_points(double count) {
 extern "C" {
 
 VQSCOPE_API int vqscopeM_horizontal_next_sample_rate(int handle, const double *current, int step, double *next) {
+    const vq::Hold hold(handle);  // one lock over every step
     const double rate = *current;  // read before anything is written: the two may alias
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_horizontal_next_sample_rate(current, step, next);

@@ -230,6 +230,7 @@ VQSCOPE_API int vqscopeM_fiducial_state_query(int handle, int channel, int *stat
 
 // The level goes first so the new source triggers at the intended level from the start.
 VQSCOPE_API int vqscopeM_trigger(int handle, int source, double level, int slope) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_level(handle, source, level); },
                         [&] { return vqscopeM_single_trigger_type(handle, VQSCOPE_TRIGGER_TYPE_EDGE); },
                         [&] { return vqscopeM_single_trigger_source(handle, source); },
@@ -237,6 +238,7 @@ VQSCOPE_API int vqscopeM_trigger(int handle, int source, double level, int slope
 }
 
 VQSCOPE_API int vqscopeM_trigger_query(int handle, int *source, double *level, int *slope, int *type) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_source_query(handle, source); },
                         [&] { return vqscopeM_single_trigger_slope_query(handle, slope); },
                         [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },
@@ -244,21 +246,25 @@ VQSCOPE_API int vqscopeM_trigger_query(int handle, int *source, double *level, i
 }
 
 VQSCOPE_API int vqscopeM_trigger_holdoff(int handle, double holdoff, int count) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_holdoff(handle, holdoff); },
                         [&] { return vqscopeM_single_trigger_event_count(handle, count); });
 }
 
 VQSCOPE_API int vqscopeM_trigger_holdoff_query(int handle, double *holdoff, int *count) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_holdoff_query(handle, holdoff); },
                         [&] { return vqscopeM_single_trigger_event_count_query(handle, count); });
 }
 
 VQSCOPE_API int vqscopeM_input_external(int handle, double level, double impedance) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_level(handle, kExternalSource, level); },
                         [&] { return vqscopeM_single_trigger_impedance(handle, impedance); });
 }
 
 VQSCOPE_API int vqscopeM_input_external_query(int handle, double *level, double *impedance) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_level_query(handle, kExternalSource, level); },
                         [&] { return vqscopeM_single_trigger_impedance_query(handle, impedance); });
 }

@@ -182,6 +182,7 @@ VQSCOPE_API int vqscopeM_single_trigger_pulse_width_lower_limit_query(int handle
 // The B trigger shares the main trigger's per-source level, so a B source without a level of
 // its own sets none.
 VQSCOPE_API int vqscopeM_trigger_b(int handle, int enable, int source, double level, int slope) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_b_enable(handle, enable); },
                         [&] { return vqscopeM_single_trigger_b_source(handle, source); },
                         [&] { return vqscopeM_single_trigger_level(handle, source, level); },
@@ -189,6 +190,7 @@ VQSCOPE_API int vqscopeM_trigger_b(int handle, int enable, int source, double le
 }
 
 VQSCOPE_API int vqscopeM_trigger_b_query(int handle, int *state, int *source, double *level, int *slope) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_b_state_query(handle, state); },
                         [&] { return vqscopeM_single_trigger_b_source_query(handle, source); },
                         [&] { return vqscopeM_single_trigger_b_slope_query(handle, slope); },
@@ -198,6 +200,7 @@ VQSCOPE_API int vqscopeM_trigger_b_query(int handle, int *state, int *source, do
 // The video type is selected first; the level is set last and only on request (flag 1).
 VQSCOPE_API int vqscopeM_trigger_video(int handle, int source, double level, int standard, int field,
                                        int line, int level_flag) {
+    const vq::Hold hold(handle);  // one lock over every step
     int status = vqscopeM_single_trigger_type(handle, VQSCOPE_TRIGGER_TYPE_VIDEO);
     if (status < 0) return status;
     status = vqscopeM_single_trigger_source(handle, source);
@@ -213,6 +216,7 @@ VQSCOPE_API int vqscopeM_trigger_video(int handle, int source, double level, int
 
 VQSCOPE_API int vqscopeM_trigger_video_query(int handle, int *source, double *level, int *standard,
                                              int *field, int *line, int *type) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_source_query(handle, source); },
                         [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },
                         [&] { return vqscopeM_single_trigger_video_standard_query(handle, standard); },
@@ -223,11 +227,13 @@ VQSCOPE_API int vqscopeM_trigger_video_query(int handle, int *source, double *le
 
 // The trigger type is left as it is; the query reports it.
 VQSCOPE_API int vqscopeM_trigger_pattern(int handle, int mask, int truth) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_pattern_mask(handle, mask); },
                         [&] { return vqscopeM_single_trigger_pattern_truth(handle, truth); });
 }
 
 VQSCOPE_API int vqscopeM_trigger_pattern_query(int handle, int *mask, int *truth, int *type) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_pattern_mask_query(handle, mask); },
                         [&] { return vqscopeM_single_trigger_pattern_truth_query(handle, truth); },
                         [&] { return vqscopeM_single_trigger_type_query(handle, type); });
@@ -236,6 +242,7 @@ VQSCOPE_API int vqscopeM_trigger_pattern_query(int handle, int *mask, int *truth
 // The upper limit goes out before the lower one; the type argument is passed through as given.
 VQSCOPE_API int vqscopeM_trigger_pulse_width(int handle, int source, double level, int type,
                                              double lower_limit, double upper_limit) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_type(handle, type); },
                         [&] { return vqscopeM_single_trigger_source(handle, source); },
                         [&] { return vqscopeM_single_trigger_level(handle, source, level); },
@@ -245,6 +252,7 @@ VQSCOPE_API int vqscopeM_trigger_pulse_width(int handle, int source, double leve
 
 VQSCOPE_API int vqscopeM_trigger_pulse_width_query(int handle, int *source, double *level, int *type,
                                                    double *lower_limit, double *upper_limit) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_trigger_type_query(handle, type); },
                         [&] { return vqscopeM_single_trigger_source_query(handle, source); },
                         [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },

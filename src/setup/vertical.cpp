@@ -174,6 +174,7 @@ VQSCOPE_API int vqscopeM_single_input_coupling_query(int handle, int channel, in
 
 VQSCOPE_API int vqscopeM_vertical(int handle, int channel, double range, double offset, int coupling,
                                   double impedance, int filter, double attenuation) {
+    const vq::Hold hold(handle);  // one lock over every step
     int status = vqscopeM_single_input_attenuation(handle, channel, attenuation);
     if (status < 0) return status;
 
@@ -206,6 +207,7 @@ VQSCOPE_API int vqscopeM_vertical(int handle, int channel, double range, double 
 VQSCOPE_API int vqscopeM_vertical_query(int handle, int channel, double *range, double *offset,
                                         int *coupling, double *impedance, int *filter,
                                         double *attenuation) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_input_range_query(handle, channel, range); },
                         [&] { return vqscopeM_single_input_offset_query(handle, channel, offset); },
                         [&] { return vqscopeM_single_input_coupling_query(handle, channel, coupling); },

@@ -122,10 +122,14 @@ void reset_trigger() {
 
 }  // namespace
 
+bool vqsim::is_simulated_resource(const char *resource) {
+    return resource != nullptr && contains(resource, "SIM");
+}
+
 extern "C" {
 
 VQSCOPE_API int vqscopesim_initialize(const char *resource, int /*id_query*/, int /*reset*/, int *handle) {
-    if (resource == nullptr || !contains(resource, "SIM")) return -1;
+    if (!vqsim::is_simulated_resource(resource)) return -1;
     int platform = kPxi;
     if (contains(resource, "VXI"))
         platform = kVxi;

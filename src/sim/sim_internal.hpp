@@ -15,6 +15,9 @@ extern uint16_t system_restore_state;
 
 namespace vqsim {
 
+// A resource string the simulator opens: one that contains "SIM".
+bool is_simulated_resource(const char *resource);
+
 inline constexpr int kRefused = 1;       // the simulator's usual refusal
 inline constexpr int kRefusedSetter = -1; // refusal of the input coupling/impedance/filter/attenuation setters
 

@@ -131,12 +131,14 @@ VQSCOPE_API int vqscopeM_input_trigger_query(int handle, int line, int *state) {
 }
 
 VQSCOPE_API int vqscopeM_output_trigger(int handle, int line, int state, int source, int polarity) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_output_trigger_enable(handle, line, state); },
                     [&] { return vqscopeM_single_output_trigger_source(handle, line, source); },
                     [&] { return vqscopeM_single_output_trigger_polarity(handle, line, polarity); });
 }
 
 VQSCOPE_API int vqscopeM_output_trigger_query(int handle, int line, int *state, int *source, int *polarity) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_output_trigger_state_query(handle, line, state); },
                     [&] { return vqscopeM_single_output_trigger_source_query(handle, line, source); },
                     [&] { return vqscopeM_single_output_trigger_polarity_query(handle, line, polarity); });
@@ -210,6 +212,7 @@ VQSCOPE_API int vqscopeM_single_output_external_pulse_period_query(int handle, d
 // The pulse settings matter only when the output carries pulses; the period goes first.
 VQSCOPE_API int vqscopeM_output_external(int handle, int state, int source, int polarity, int pulse_mode,
                                          double period) {
+    const vq::Hold hold(handle);  // one lock over every step
     int status = vq::in_order([&] { return vqscopeM_single_output_external_enable(handle, state); },
                           [&] { return vqscopeM_single_output_external_source(handle, source); },
                           [&] { return vqscopeM_single_output_external_polarity(handle, polarity); });
@@ -222,6 +225,7 @@ VQSCOPE_API int vqscopeM_output_external(int handle, int state, int source, int 
 // mode goes first here.
 VQSCOPE_API int vqscopeM_output_external_query(int handle, int *state, int *source, int *polarity, int *pulse_mode,
                                                double *period) {
+    const vq::Hold hold(handle);  // one lock over every step
     int status = vq::in_order([&] { return vqscopeM_single_output_external_state_query(handle, state); },
                           [&] { return vqscopeM_single_output_external_source_query(handle, source); },
                           [&] { return vqscopeM_single_output_external_polarity_query(handle, polarity); });
@@ -257,11 +261,13 @@ VQSCOPE_API int vqscopeM_single_output_reference_oscillator_query(int handle, in
 }
 
 VQSCOPE_API int vqscopeM_output_reference_oscillator(int handle, int state, int source) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_output_reference_oscillator_enable(handle, state); },
                     [&] { return vqscopeM_single_reference_oscillator_source(handle, source); });
 }
 
 VQSCOPE_API int vqscopeM_output_reference_oscillator_query(int handle, int *state, int *source) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_output_reference_oscillator_query(handle, state); },
                     [&] { return vqscopeM_single_reference_oscillator_source_query(handle, source); });
 }

@@ -191,6 +191,7 @@ VQSCOPE_API int vqscopeM_single_digitizer_register_condition_query(int handle, i
 VQSCOPE_API int vqscopeM_status(int handle, int condition, int *status_byte, int *frequency, int *test,
                                 int *operation, int *standard, int *questionable, int *voltage,
                                 int *calibration, int *digitizer1, int *digitizer2) {
+    const vq::Hold hold(handle);  // one lock over every step
     if (condition) {
         return vq::in_order([&] { return vqscopeM_single_status_register_query(handle, status_byte); },
                         [&] { return vqscopeM_single_standard_register_query(handle, standard); },
@@ -218,6 +219,7 @@ VQSCOPE_API int vqscopeM_status(int handle, int condition, int *status_byte, int
 VQSCOPE_API int vqscopeM_event_status_enable(int handle, int status_byte, int frequency, int test, int operation,
                                              int standard, int questionable, int voltage, int calibration,
                                              int digitizer1, int digitizer2) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_status_register_enable(handle, status_byte); },
                     [&] { return vqscopeM_single_standard_register_enable(handle, standard); },
                     [&] { return vqscopeM_single_frequency_register_enable(handle, frequency); },
@@ -233,6 +235,7 @@ VQSCOPE_API int vqscopeM_event_status_enable(int handle, int status_byte, int fr
 VQSCOPE_API int vqscopeM_event_status_enable_query(int handle, int *status_byte, int *frequency, int *test,
                                                    int *operation, int *standard, int *questionable, int *voltage,
                                                    int *calibration, int *digitizer1, int *digitizer2) {
+    const vq::Hold hold(handle);  // one lock over every step
     return vq::in_order([&] { return vqscopeM_single_status_register_enable_query(handle, status_byte); },
                     [&] { return vqscopeM_single_standard_register_enable_query(handle, standard); },
                     [&] { return vqscopeM_single_frequency_register_enable_query(handle, frequency); },
