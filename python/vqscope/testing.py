@@ -1,0 +1,165 @@
+"""Testing programs that use vqscope without the card: replaying a recorded I/O trace.
+
+Record a session once on the instrument, with the trace library in front of the maker's I/O
+library (see docs/trace-format.md), then replay it in tests::
+
+    from vqscope.testing import replay
+
+    def test_my_script():
+        with replay("tests/data/session.jsonl"):
+            assert my_script.measure("PXI0::1::INSTR") == 0.25
+
+or with the pytest fixture (``pytest_plugins = ["vqscope.testing"]`` in conftest.py, or import
+``vqscope_replay`` into the test module)::
+
+    def test_my_script(vqscope_replay):
+        vqscope_replay("tests/data/session.jsonl")
+        assert my_script.measure("PXI0::1::INSTR") == 0.25
+
+In strict mode (the default) every I/O call must match the next recorded call on its handle;
+leaving the block raises ReplayError for a mismatch or for recorded calls never replayed. In
+lenient mode queries are answered by the last recorded reply to the same command, settings are
+accepted, and only a call the trace cannot answer fails.
+
+Limitation: the driver loads its I/O library once per process, by the name libvqlink.so, at
+the first hardware call. ``replay`` loads the replay library under that name first, so it must
+run before anything in the process opens a hardware resource (simulated "SIM" resources do not
+count). If another I/O library is already loaded, ``replay`` raises RuntimeError; run such a
+test in a process of its own. Traces can be replayed one after another in one process.
+"""
+import contextlib
+import ctypes
+import os
+
+__all__ = ["ReplayError", "replay", "replay_library", "vqscope_replay"]
+
+_REPLAY_LOADED = None
+
+
+class ReplayError(AssertionError):
+    """The program under test did not do what the trace recorded (or the trace is unusable)."""
+
+    def __init__(self, message, report="", failures=0):
+        self.report = report
+        self.failures = failures
+        super().__init__(message + ("\n" + report if report else ""))
+
+
+def _candidates():
+    setting = os.environ.get("VQSCOPE_REPLAY_LIBRARY")
+    if setting:
+        yield setting
+    here = os.path.dirname(os.path.abspath(__file__))
+    for rel in ("../../build/replay/libvqlink-replay.so", "../../lib/vqlink-replay/libvqlink-replay.so"):
+        yield os.path.normpath(os.path.join(here, rel))
+    yield "libvqlink-replay.so"
+
+
+def _bind(lib):
+    lib.vqreplay_load.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p]
+    lib.vqreplay_load.restype = ctypes.c_int
+    lib.vqreplay_finish.argtypes = []
+    lib.vqreplay_finish.restype = ctypes.c_int
+    for name in ("vqreplay_mismatches", "vqreplay_unused"):
+        getattr(lib, name).argtypes = []
+        getattr(lib, name).restype = ctypes.c_size_t
+    lib.vqreplay_diagnostics.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
+    lib.vqreplay_diagnostics.restype = ctypes.c_size_t
+    return lib
+
+
+def replay_library():
+    """Loads the replay library so that the driver's search for libvqlink.so finds it.
+
+    VQSCOPE_REPLAY_LIBRARY names its path when it is not found on its own. Raises RuntimeError
+    when another I/O library is already loaded in this process."""
+    global _REPLAY_LOADED
+    if _REPLAY_LOADED is not None:
+        return _REPLAY_LOADED
+    try:
+        present = ctypes.CDLL("libvqlink.so", mode=os.RTLD_NOLOAD | os.RTLD_NOW)
+    except OSError:
+        present = None
+    if present is not None:
+        if not hasattr(present, "vqreplay_load"):
+            raise RuntimeError("another I/O library (libvqlink.so) is already loaded in this process; the driver "
+                               "keeps the first one it loads, so replay must start before the first hardware "
+                               "open; run this test in a process of its own")
+        _REPLAY_LOADED = _bind(present)
+        return _REPLAY_LOADED
+    errors = []
+    for candidate in _candidates():
+        try:
+            _REPLAY_LOADED = _bind(ctypes.CDLL(candidate))
+            return _REPLAY_LOADED
+        except OSError as exc:
+            errors.append(str(exc))
+    raise OSError("the replay library libvqlink-replay.so could not be loaded (set VQSCOPE_REPLAY_LIBRARY): " +
+                  "; ".join(errors))
+
+
+def _diagnostics(lib):
+    size = lib.vqreplay_diagnostics(None, 0)
+    buffer = ctypes.create_string_buffer(size + 1)
+    lib.vqreplay_diagnostics(buffer, size + 1)
+    return buffer.value.decode("latin-1")
+
+
+class Replay:
+    """The replay in progress: counts so far and the diagnostics written."""
+
+    def __init__(self, lib, path, strict):
+        self._lib = lib
+        self.path = path
+        self.strict = strict
+
+    @property
+    def mismatches(self):
+        return self._lib.vqreplay_mismatches()
+
+    @property
+    def unused(self):
+        return self._lib.vqreplay_unused()
+
+    @property
+    def report(self):
+        return _diagnostics(self._lib)
+
+
+@contextlib.contextmanager
+def replay(path, strict=True):
+    """Answers every hardware I/O call inside the block from the trace at ``path``.
+
+    Raises ReplayError when the trace cannot be read, and on leaving the block when a call did
+    not match (or, in strict mode, recorded calls were never replayed)."""
+    lib = replay_library()
+    if lib.vqreplay_load(os.fsencode(os.fspath(path)), 1 if strict else 0, None) < 0:
+        raise ReplayError("the trace %s cannot be replayed" % os.fspath(path), _diagnostics(lib))
+    session = Replay(lib, os.fspath(path), strict)
+    recorded = lib.vqreplay_unused()
+    try:
+        yield session
+    except BaseException:
+        lib.vqreplay_finish()
+        raise
+    untouched = recorded != 0 and lib.vqreplay_unused() == recorded and lib.vqreplay_mismatches() == 0
+    failures = lib.vqreplay_finish()
+    if failures:
+        hint = (" (no call reached the replay library: was another I/O library loaded, or did loading one fail, "
+                "before replay started?)" if untouched else "")
+        raise ReplayError("replay of %s failed: %d mismatched or unused call(s)%s" % (session.path, failures, hint),
+                          _diagnostics(lib), failures)
+
+
+try:
+    import pytest
+except ImportError:  # the module works without pytest; only the fixture needs it
+    pytest = None
+
+if pytest is not None:
+    @pytest.fixture
+    def vqscope_replay():
+        """Starts a replay for one test: ``vqscope_replay(path, strict=True)`` returns the Replay;
+        the test fails at teardown on a mismatch or, in strict mode, on unused recorded calls."""
+        with contextlib.ExitStack() as stack:
+            yield lambda path, strict=True: stack.enter_context(replay(path, strict))

@@ -1,0 +1,321 @@
+// player.cpp - strict and lenient playback of a recorded trace.
+#include "player.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vqreplay {
+
+using vqtrace::Call;
+using vqtrace::Op;
+
+namespace {
+
+constexpr std::size_t kUnusedListed = 20;  // unused calls listed one by one before a count
+
+std::string global_key(const Call &c) {
+    switch (c.op) {
+    case Op::add: return "add " + c.text;
+    case Op::card: return "card " + std::to_string(c.index);
+    default: return "error_description " + std::to_string(c.number) + " " + std::to_string(c.second);
+    }
+}
+
+// Operations lenient mode accepts with status 0 whatever the trace says: settings.
+constexpr bool accepted_leniently(const Call &c) {
+    return (c.op == Op::send && c.flag == 0) || c.op == Op::strout || c.op == Op::blkout ||
+           c.op == Op::tmo_enable || c.op == Op::clear || c.op == Op::abort || c.op == Op::remove;
+}
+
+}  // namespace
+
+Player::~Player() {
+    if (loaded_) finish();
+    if (report_ && report_ != stderr) std::fclose(report_);
+}
+
+void Player::reset() {
+    trace_ = vqtrace::Trace();
+    loaded_ = false;
+    used_.clear();
+    sessions_.clear();
+    global_ = Session();
+    session_of_add_.clear();
+    orphans_.clear();
+    live_.clear();
+    answers_.clear();
+    global_answers_ = Answers();
+    pending_query_.clear();
+    made_ = mismatches_ = refused_ = 0;
+    diagnostics_.clear();
+}
+
+void Player::report(const std::string &text) {
+    diagnostics_ += text;
+    if (quiet_) return;
+    std::FILE *out = report_ ? report_ : stderr;
+    std::fputs(text.c_str(), out);
+    std::fflush(out);
+}
+
+int Player::load(const char *path, bool strict, const char *report) {
+    if (loaded_) finish();
+    reset();
+    if (report_ && report_ != stderr) std::fclose(report_);
+    report_ = nullptr;
+    if (report && *report) report_ = std::fopen(report, "a");
+    if (report && *report && !report_)
+        this->report(std::string("vqlink-replay: cannot open the report file ") + report + "; reporting here\n");
+    quiet_ = false;
+    std::string error;
+    auto trace = vqtrace::read_trace(path, error);
+    if (!trace) {
+        this->report("vqlink-replay: cannot replay: " + error + "\n");
+        return kTrace;
+    }
+    load(std::move(*trace), strict);
+    quiet_ = false;
+    return 0;
+}
+
+void Player::load(vqtrace::Trace trace, bool strict) {
+    if (loaded_) finish();
+    std::string kept = std::move(diagnostics_);
+    reset();
+    diagnostics_ = std::move(kept);
+    trace_ = std::move(trace);
+    strict_ = strict;
+    quiet_ = true;
+    loaded_ = true;
+    accepted_.status = 0;
+    index();
+}
+
+void Player::index() {
+    used_.assign(trace_.calls.size(), false);
+    std::map<int64_t, std::size_t> current;  // handle -> session while recording
+    for (std::size_t i = 0; i < trace_.calls.size(); ++i) {
+        const Call &c = trace_.calls[i];
+        if (vqtrace::is_global(c.op)) {
+            global_.calls.push_back(i);
+            global_answers_.replies[global_key(c)] = i;
+            if (c.op == Op::add && c.status == 0) {
+                Session s;
+                s.resource = c.text;
+                s.handle = c.h;
+                sessions_.push_back(std::move(s));
+                current[c.h] = sessions_.size() - 1;
+                session_of_add_[i] = sessions_.size() - 1;
+            }
+            continue;
+        }
+        auto it = current.find(c.h);
+        if (it == current.end()) {
+            Session s;
+            s.handle = c.h;
+            sessions_.push_back(std::move(s));
+            it = current.emplace(c.h, sessions_.size() - 1).first;
+            orphans_[c.h] = it->second;
+        }
+        sessions_[it->second].calls.push_back(i);
+    }
+    // Lenient answers: the last recorded call of each kind on each resource.
+    for (const Session &s : sessions_) {
+        Answers &a = answers_[s.key()];
+        std::string query;
+        for (std::size_t i : s.calls) {
+            const Call &c = trace_.calls[i];
+            a.last[c.op] = i;
+            if (c.op == Op::send && c.flag != 0) query = c.text;
+            if (c.op == Op::receive) a.replies[query] = i;
+            if (c.op == Op::blkin) a.blocks[{c.address, c.count}] = i;
+        }
+    }
+}
+
+std::string Player::where(const Session *s) const {
+    if (s == &global_) return "outside any handle";
+    std::string out = "on handle " + std::to_string(s->handle);
+    if (!s->resource.empty()) out += " (" + s->resource + ")";
+    return out;
+}
+
+Player::Session *Player::session_of(int64_t handle) {
+    if (auto it = live_.find(handle); it != live_.end()) return &sessions_[it->second];
+    if (auto it = orphans_.find(handle); it != orphans_.end()) return &sessions_[it->second];
+    return nullptr;
+}
+
+const Call *Player::take(std::size_t index) {
+    used_[index] = true;
+    return &trace_.calls[index];
+}
+
+const Call *Player::refuse(Session *s, const Call &actual, const Call *expected, const std::string &why,
+                           int &status) {
+    ++mismatches_;
+    if (s) s->failed = true;
+    std::string text = "vqlink-replay: mismatch at call " + std::to_string(made_) + " (" +
+                       (s ? where(s) : "on handle " + std::to_string(actual.h)) +
+                       (s && s != &global_ ? ", its call " + std::to_string(s->made) : std::string()) + "): " + why +
+                       "\n";
+    if (expected)
+        text += "  expected (trace line " + std::to_string(expected->line) + "): " +
+                vqtrace::describe_arguments(*expected) + "\n";
+    text += "  actual: " + vqtrace::describe_arguments(actual) + "\n";
+    if (s) text += "  every later call " + where(s) + " fails with " + std::to_string(kMismatch) + "\n";
+    report(text);
+    status = kMismatch;
+    return nullptr;
+}
+
+std::string Player::difference(const Call &e, const Call &a, std::span<const unsigned char> written) {
+    if (e.op != a.op) return "another operation";
+    bool same = true;
+    switch (a.op) {
+    case Op::add: same = e.text == a.text && e.type == a.type; break;
+    case Op::card: same = e.index == a.index; break;
+    case Op::error_description: same = e.number == a.number && e.second == a.second; break;
+    case Op::send: same = e.flag == a.flag && e.text == a.text; break;
+    case Op::receive: same = e.flag == a.flag && e.format == a.format; break;
+    case Op::strout:
+    case Op::abort: same = e.text == a.text; break;
+    case Op::tmo_enable: same = e.number == a.number; break;
+    case Op::blkin: same = e.address == a.address && e.count == a.count; break;
+    case Op::blkout:
+        if (e.address != a.address || e.count != a.count) return "other arguments";
+        if (e.block.present && written.size() == e.count) {
+            std::vector<unsigned char> recorded(e.count);
+            if (!trace_.read_block(e, recorded.data())) return "the recorded bytes cannot be read";
+            const auto at = std::mismatch(recorded.begin(), recorded.end(), written.begin());
+            if (at.first != recorded.end())
+                return "other bytes written (first different byte at offset " +
+                       std::to_string(at.first - recorded.begin()) + ")";
+        }
+        break;
+    default: break;
+    }
+    return same ? std::string() : "other arguments";
+}
+
+const Call *Player::strict_play(const Call &actual, std::span<const unsigned char> written, int &status) {
+    Session *s = vqtrace::is_global(actual.op) ? &global_ : session_of(actual.h);
+    if (!s) return refuse(nullptr, actual, nullptr, "the trace never opened this handle", status);
+    ++s->made;
+    if (s->failed) {
+        ++refused_;
+        status = kMismatch;
+        return nullptr;
+    }
+    if (s->next >= s->calls.size())
+        return refuse(s, actual, nullptr, "the recording has no more calls here", status);
+    const std::size_t index = s->calls[s->next];
+    const Call &expected = trace_.calls[index];
+    if (std::string why = difference(expected, actual, written); !why.empty())
+        return refuse(s, actual, &expected, why, status);
+    ++s->next;
+    if (actual.op == Op::add && expected.status == 0) live_[expected.h] = session_of_add_[index];
+    status = static_cast<int>(expected.status);
+    return take(index);
+}
+
+const Call *Player::lenient_play(const Call &actual, int &status) {
+    auto answered = [&](std::size_t index) {
+        status = static_cast<int>(trace_.calls[index].status);
+        return take(index);
+    };
+    if (vqtrace::is_global(actual.op)) {
+        auto it = global_answers_.replies.find(global_key(actual));
+        if (it == global_answers_.replies.end())
+            return refuse(nullptr, actual, nullptr, "nothing like it was recorded", status);
+        const Call &c = trace_.calls[it->second];
+        if (c.op == Op::add && c.status == 0) live_[c.h] = session_of_add_[it->second];
+        return answered(it->second);
+    }
+    Session *s = session_of(actual.h);
+    if (!s) return refuse(nullptr, actual, nullptr, "the trace never opened this handle", status);
+    ++s->made;
+    if (s->failed) {
+        ++refused_;
+        status = kMismatch;
+        return nullptr;
+    }
+    if (accepted_leniently(actual)) {
+        status = 0;
+        return &accepted_;
+    }
+    Answers &a = answers_[s->key()];
+    if (actual.op == Op::send) {  // a query: answered by the receive that follows it
+        pending_query_[actual.h] = actual.text;
+        status = 0;
+        return &accepted_;
+    }
+    if (actual.op == Op::receive) {
+        const std::string query = pending_query_[actual.h];
+        auto it = a.replies.find(query);
+        if (it == a.replies.end()) {
+            std::string quoted;
+            for (char c : query) quoted += (c >= 32 && c < 127) ? c : '?';
+            return refuse(s, actual, nullptr, "no recorded reply to \"" + quoted + "\"", status);
+        }
+        return answered(it->second);
+    }
+    if (actual.op == Op::blkin) {
+        auto it = a.blocks.find({actual.address, actual.count});
+        if (it == a.blocks.end()) return refuse(s, actual, nullptr, "no block of this address and size recorded", status);
+        return answered(it->second);
+    }
+    auto it = a.last.find(actual.op);
+    if (it == a.last.end()) return refuse(s, actual, nullptr, "no such call recorded on this resource", status);
+    return answered(it->second);
+}
+
+const Call *Player::play(const Call &actual, std::span<const unsigned char> written, int &status) {
+    if (!loaded_) {
+        status = kTrace;
+        return nullptr;
+    }
+    ++made_;
+    return strict_ ? strict_play(actual, written, status) : lenient_play(actual, status);
+}
+
+bool Player::read_block(const Call &recorded, unsigned char *out) {
+    if (recorded.block.present && trace_.read_block(recorded, out)) return true;
+    report("vqlink-replay: the bytes of the block recorded at trace line " + std::to_string(recorded.line) +
+           (recorded.block.present ? " cannot be read from its block file\n" : " were not recorded\n"));
+    return false;
+}
+
+std::size_t Player::unused() const { return static_cast<std::size_t>(std::count(used_.begin(), used_.end(), false)); }
+
+int Player::finish() {
+    if (!loaded_) return 0;
+    const std::size_t left = unused();
+    std::string text;
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < trace_.calls.size() && left != 0; ++i) {
+        if (used_[i]) continue;
+        if (listed++ == kUnusedListed) {
+            text += "  ... and " + std::to_string(left - kUnusedListed) + " more\n";
+            break;
+        }
+        const Call &c = trace_.calls[i];
+        text += "  unused (trace line " + std::to_string(c.line) + "): " + vqtrace::describe(c) + "\n";
+    }
+    const std::string mode = strict_ ? "strict" : "lenient";
+    if (left != 0)
+        text = "vqlink-replay: " + std::to_string(left) + " recorded call" + (left == 1 ? " was" : "s were") +
+               " never replayed" + (strict_ ? "" : " (not a failure in lenient mode)") + ":\n" + text;
+    text += "vqlink-replay: summary: " + std::to_string(made_) + " calls made, " + std::to_string(mismatches_) +
+            " mismatched, " + std::to_string(refused_) + " refused after a mismatch, " + std::to_string(left) +
+            " recorded unused (" + mode + " mode)\n";
+    report(text);
+    const int failures = static_cast<int>(std::min<std::size_t>(mismatches_ + (strict_ ? left : 0), 1u << 30));
+    // The trace goes; the counters and diagnostics stay readable until the next load.
+    trace_ = vqtrace::Trace();
+    used_.assign(used_.size(), true);
+    loaded_ = false;
+    return failures;
+}
+
+}  // namespace vqreplay

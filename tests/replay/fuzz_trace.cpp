@@ -1,0 +1,84 @@
+// fuzz_trace - the trace reader and the player on fuzzer-written traces.
+//
+// The input is read as a trace whose directory holds one block file (id 00ff, 4096 bytes), so
+// block references can land inside and outside it. A trace that reads is played back against
+// itself in strict and in lenient mode, and every call is written out again and must read back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "player.hpp"
+#include "trace_format.hpp"
+
+namespace {
+
+void check(bool ok, const char *what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+int directory() {
+    static const int fd = [] {
+        char pattern[] = "/tmp/vqfuzz-trace.XXXXXX";
+        check(mkdtemp(pattern) != nullptr, "temporary directory");
+        const std::string blocks = std::string(pattern) + "/t.blocks";
+        FILE *f = std::fopen(blocks.c_str(), "wb");
+        check(f != nullptr, "block file");
+        const std::string header = vqtrace::block_file_header("00ff");
+        std::fwrite(header.data(), 1, header.size(), f);
+        for (int i = 0; i < 4096; ++i) std::fputc(i * 31, f);
+        std::fclose(f);
+        return open(pattern, O_RDONLY | O_DIRECTORY);
+    }();
+    return fd;
+}
+
+void play_back(const vqtrace::Trace &trace, bool strict) {
+    vqtrace::Trace copy;
+    std::string error;
+    std::string text = "{\"vqlink_trace\":1,\"id\":\"" + trace.id + "\"}\n";
+    for (const auto &c : trace.calls) text += vqtrace::json_line(c, "t.blocks", "");
+    auto again = vqtrace::parse_trace(text, directory(), error);
+    check(again.has_value(), "a call written out again does not read back");
+    check(again->calls.size() == trace.calls.size(), "calls lost in writing out");
+    vqreplay::Player player;
+    player.load(std::move(*again), strict);
+    std::vector<unsigned char> bytes;
+    for (const auto &c : trace.calls) {
+        std::vector<unsigned char> written;
+        if (c.op == vqtrace::Op::blkout && c.block.present) {
+            written.resize(c.count);
+            check(trace.read_block(c, written.data()), "a block that read cannot be copied");
+        }
+        int status = 0;
+        const vqtrace::Call *r = player.play(c, written, status);
+        if (r && c.op == vqtrace::Op::blkin && r->block.present) {
+            bytes.resize(r->count);
+            player.read_block(*r, bytes.data());
+        }
+    }
+    player.finish();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::string error;
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    auto trace = vqtrace::parse_trace(text, directory(), error);
+    if (!trace) {
+        check(!error.empty(), "a refused trace without a reason");
+        return 0;
+    }
+    for (const auto &c : trace->calls) (void)vqtrace::describe(c);
+    play_back(*trace, true);
+    play_back(*trace, false);
+    return 0;
+}
