@@ -1,7 +1,10 @@
 // waveform_bench.cpp - speed of the waveform path measured against the memory-bandwidth bound.
 //
-// Every figure is the median of repeated runs, printed as a ratio to a memcpy of the doubles the
-// operation writes, measured in the same process right after each call. Records have 8M points,
+// Every figure is the median of repeated runs, printed as a ratio to a memcpy of the n doubles of
+// volts the caller asked for (also for the reads, which write volts and times), measured in the
+// same process right after each call. The figures are taken twice, each in a process of its
+// own: with one thread (VQSCOPE_THREADS=1) and with the worker pool (VQSCOPE_THREADS=4, or the
+// value of --pool-threads=N). Records have 8M points,
 // far larger than the caches; every buffer is touched before timing. The hardware path runs
 // on the stand-in I/O library (block reads and writes are copies from and to its memory).
 //
@@ -10,6 +13,7 @@
 // number of waits skipped is printed.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <spawn.h>
 #include <map>
 #include <random>
 #include <string>
@@ -220,14 +225,14 @@ void convert_in_place(benchmark::State &state, uint32_t type) {
 void simulated_read(benchmark::State &state) {
     simulated();
     Data &d = data();
-    paired(state, 2, nothing, [&d] { return vqscopeM_read_waveform(kSim, 8, d.volts, d.times, 4) == 0; });
+    paired(state, 1, nothing, [&d] { return vqscopeM_read_waveform(kSim, 8, d.volts, d.times, 4) == 0; });
 }
 
 void hardware_read(benchmark::State &state) {
     Instrument &ins = instrument();
     Data &d = data();
     paired(
-        state, 2, [&ins] { vqlinkctl_clear_log(ins.handle); },
+        state, 1, [&ins] { vqlinkctl_clear_log(ins.handle); },
         [&ins, &d] { return vqscopeM_read_waveform(ins.handle, 0, d.volts, d.times, 1) >= 0; });
 }
 
@@ -259,8 +264,9 @@ void hardware_load(benchmark::State &state) {
 
 struct Figure {
     std::string name;
-    size_t arrays;  // arrays of doubles the operation writes: the reference copies as many
-    double goal;
+    size_t arrays;  // arrays of doubles the reference copies
+    double goal;       // with one thread
+    double pool_goal;  // with the pool
     std::string note;
 };
 
@@ -270,14 +276,15 @@ std::vector<Figure> &figures() {
 }
 
 template <class F>
-void add(const std::string &name, F f, size_t arrays, double goal = 0.0, const std::string &note = {}) {
+void add(const std::string &name, F f, size_t arrays, double goal = 0.0, double pool_goal = 0.0,
+         const std::string &note = {}) {
     benchmark::RegisterBenchmark(name.c_str(), f)
         ->Repetitions(kRepetitions)
         ->Iterations(kIterations)
         ->ReportAggregatesOnly(true)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    figures().push_back({name, arrays, goal, note});
+    figures().push_back({name, arrays, goal, pool_goal, note});
 }
 
 // Keeps the medians of every benchmark for the table at the end.
@@ -318,42 +325,90 @@ double extra_peak_mib(F call) {
     return static_cast<double>(peak - before) / 1024.0;
 }
 
+// Runs this program again with VQSCOPE_THREADS=@p threads and the child flag; its exit status.
+int run_child(char **argv, const std::string &threads) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "VQSCOPE_THREADS=", 16) != 0) env.push_back(*e);
+    env.push_back("VQSCOPE_THREADS=" + threads);
+    env.push_back(std::string("VQBENCH_CHILD=1"));
+    std::vector<char *> envp;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (std::getenv("VQBENCH_CHILD") == nullptr) {
+        std::string pool = "4";
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], "--pool-threads=", 15) == 0) pool = argv[i] + 15;
+        std::printf("== one thread (VQSCOPE_THREADS=1)\n");
+        std::fflush(stdout);
+        int status = run_child(argv, "1");
+        std::printf("\n== the worker pool (VQSCOPE_THREADS=%s)\n", pool.c_str());
+        std::fflush(stdout);
+        status |= run_child(argv, pool);
+        return status;
+    }
+    const char *threads = std::getenv("VQSCOPE_THREADS");
+    const bool pooled = threads != nullptr && std::strcmp(threads, "1") != 0;
+    // No colour codes where the output is not a terminal.
+    std::vector<char *> args(argv, argv + argc);
+    std::string colour = "--benchmark_color=false";
+    if (!isatty(STDOUT_FILENO)) args.push_back(colour.data());
+    for (auto it = args.begin(); it != args.end();)
+        it = std::strncmp(*it, "--pool-threads=", 15) == 0 ? args.erase(it) : it + 1;
+    int nargs = static_cast<int>(args.size());
+
     data();  // every buffer resident before the first timing
     add("memcpy/1 array (reference)", [](benchmark::State &s) { memcpy_doubles(s, 1); }, 1);
-    add("memcpy/2 arrays (reference)", [](benchmark::State &s) { memcpy_doubles(s, 2); }, 2);
-    const double convert_goals[] = {0.6, 0.6, 0.8, 0.8, 1.05};
+    // Goals with one thread and with the pool.
+    const double convert_goals[] = {0.55, 0.55, 0.65, 0.65, 0.85};
+    const double convert_pool_goals[] = {0.35, 0.35, 0.35, 0.35, 0.85};
+    const double in_place_goals[] = {0.60, 0.60, 0.65, 0.65, 0.85};
     for (uint32_t type = 0; type < 5; ++type) {
         add(std::string("convert/") + kTypeNames[type], [type](benchmark::State &s) { convert(s, type); }, 1,
-            convert_goals[type]);
+            convert_goals[type], convert_pool_goals[type]);
         add(std::string("convert in place/") + kTypeNames[type],
-            [type](benchmark::State &s) { convert_in_place(s, type); }, 1, convert_goals[type],
-            type == 4 ? "nothing to move" : "");
+            [type](benchmark::State &s) { convert_in_place(s, type); }, 1, in_place_goals[type],
+            in_place_goals[type], type == 4 ? "nothing to move" : "");
     }
-    add("read simulated/volts+times", simulated_read, 2, 1.6);
-    add("read hardware int16/volts+times", hardware_read, 2, 1.5, "includes the raw record");
-    add("load simulated/same size held", [](benchmark::State &s) { simulated_load(s, false); }, 1, 1.5);
-    add("load simulated/fresh buffer", [](benchmark::State &s) { simulated_load(s, true); }, 1, 1.5);
-    add("load hardware int16", hardware_load, 1, 1.5, "upload waits skipped");
+    add("read simulated/volts+times", simulated_read, 1, 1.4, 0.7, "divided by n doubles of volts");
+    add("read hardware int16/volts+times", hardware_read, 1, 1.5, 1.5,
+        "divided by n doubles of volts; includes the raw record");
+    add("load simulated/same size held", [](benchmark::State &s) { simulated_load(s, false); }, 1, 1.5, 1.5);
+    add("load simulated/fresh buffer", [](benchmark::State &s) { simulated_load(s, true); }, 1, 1.5, 1.5);
+    add("load hardware int16", hardware_load, 1, 1.5, 1.5, "upload waits skipped");
 
-    benchmark::Initialize(&argc, argv);
+    benchmark::Initialize(&nargs, args.data());
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
+    const bool tty = isatty(STDOUT_FILENO);
     std::printf("\n%zu points per record; medians of %d runs of %d calls; ratio = time of the calls / time of\n"
-                "a memcpy of the doubles they write, run right after each call\n",
-                kPoints, kRepetitions, kIterations);
+                "a memcpy of the n doubles of volts (the reads too, though they also write n times), run\n"
+                "right after each call; %s\n",
+                kPoints, kRepetitions, kIterations,
+                pooled ? (std::string("worker pool of VQSCOPE_THREADS=") + threads).c_str() : "one thread");
     std::printf("%-36s %10s %13s %8s %6s\n", "figure", "median ms", "reference ms", "ratio", "goal");
     for (const Figure &f : figures()) {
         auto m = reporter.medians.find(f.name);
         if (m == reporter.medians.end()) continue;
         const double ratio = m->second.ratio;
+        const double goal = pooled ? f.pool_goal : f.goal;
         std::printf("%-36s %10.3f %13.3f %8.3f", f.name.c_str(), m->second.ms, m->second.reference_ms, ratio);
-        if (f.goal > 0.0)
-            std::printf(" %6.2f  %s%s", f.goal, ratio <= f.goal ? "met" : "NOT MET",
-                        f.note.empty() ? "" : ("; " + f.note).c_str());
+        if (goal > 0.0) {
+            const bool met = ratio <= goal;
+            std::printf(" %6.2f  %s%s%s%s", goal, tty ? (met ? "\033[32m" : "\033[31m") : "", met ? "met" : "NOT MET",
+                        tty ? "\033[0m" : "", f.note.empty() ? "" : ("; " + f.note).c_str());
+        }
         std::printf("\n");
     }
 
