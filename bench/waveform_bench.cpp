@@ -290,6 +290,7 @@ void add(const std::string &name, F f, size_t arrays, double goal = 0.0, double 
 // Keeps the medians of every benchmark for the table at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    explicit MedianReporter(OutputOptions options) : ConsoleReporter(options) {}
     struct Median {
         double ms = 0.0, reference_ms = 0.0, ratio = 0.0;
     };
@@ -388,7 +389,8 @@ int main(int argc, char **argv) {
     add("load hardware int16", hardware_load, 1, 1.5, 1.5, "upload waits skipped");
 
     benchmark::Initialize(&nargs, args.data());
-    MedianReporter reporter;
+    MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                  : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const bool tty = isatty(STDOUT_FILENO);

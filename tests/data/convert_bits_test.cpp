@@ -195,7 +195,7 @@ TEST(ConvertKernels, EveryVariantMatchesTheScalarLoop) {
                     const std::vector<unsigned char> codes = codes_of(type, n, 17 * type + n);
                     std::vector<unsigned char> shifted(codes.size() + 64);
                     const std::size_t skew = (64 - reinterpret_cast<std::uintptr_t>(shifted.data()) % 64) % 64;
-                    std::memcpy(shifted.data() + skew + from, codes.data(), codes.size());
+                    if (!codes.empty()) std::memcpy(shifted.data() + skew + from, codes.data(), codes.size());
                     for (const Scaling &s : kScalings) {
                         const std::vector<double> want = reference_volts(type, codes.data(), n, s.scale, s.offset);
                         for (std::size_t to = 0; to < 4; ++to) {
