@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/command_rows.hpp"
 #include "support/standin.hpp"
 
 namespace {
@@ -15,58 +14,58 @@ using Strings = std::vector<std::string>;
 
 constexpr uint32_t kModel = 0x12000201;
 
-using rows::QueryRow;
-using rows::SetterRow;
-using rows::text;
+using vqtest::Row;
 
-class CalcHardware : public rows::CommandRows {};
+class CalcHardware : public vqtest::HardwareTest {};
 
 // ---- setters ------------------------------------------------------------------------------
 
-const SetterRow kSetters[] = {
-    {"range", [](int h) { return vqscopeM_single_calculate_range(h, 4, 2.5); }, "CALC1:RANG 2.5"},
-    {"offset", [](int h) { return vqscopeM_single_calculate_offset(h, 6, -0.5); }, "CALC3:OFFS -0.5"},
-    {"position", [](int h) { return vqscopeM_calculate_position(h, 7, 0.25); }, "CALC4:POS 0.25"},
-    {"fft", [](int h) { return vqscopeM_single_calculate_fft(h, 4, 1); }, "CALC1:TRAN:FREQ INP2"},
+const Row kSetters[] = {
+    {"range", [](int h) { return vqscopeM_single_calculate_range(h, 4, 2.5); }, "0:CALC1:RANG 2.5"},
+    {"offset", [](int h) { return vqscopeM_single_calculate_offset(h, 6, -0.5); }, "0:CALC3:OFFS -0.5"},
+    {"position", [](int h) { return vqscopeM_calculate_position(h, 7, 0.25); }, "0:CALC4:POS 0.25"},
+    {"fft", [](int h) { return vqscopeM_single_calculate_fft(h, 4, 1); }, "0:CALC1:TRAN:FREQ INP2"},
     {"time transform", [](int h) { return vqscopeM_single_calculate_time_transform(h, 5, 8); },
-     "CALC2:TRAN:TIME REF1"},
+     "0:CALC2:TRAN:TIME REF1"},
     {"transform points", [](int h) { return vqscopeM_single_calculate_time_transform_points(h, 4, 1024); },
-     "CALC1:TRAN:TIME:POIN 1024"},
-    {"enable", [](int h) { return vqscopeM_calc_channel_enable(h, 5, 1); }, "CALC2 1"},
-    {"enable of any channel", [](int h) { return vqscopeM_calc_channel_enable(h, 0, 0); }, "INP1 0"},
-    {"immediate", [](int h) { return vqscopeM_calculate_immediate(h, 4); }, "CALC1:IMM"},
-    {"measure clear", [](int h) { return vqscopeM_calculate_measure_clear(h, 7); }, "CALC4:MEAS:CLE"},
-    {"measure source", [](int h) { return vqscopeM_single_calculate_measure_source(h, 4, 2); }, "CALC1:MEAS INP3"},
+     "0:CALC1:TRAN:TIME:POIN 1024"},
+    {"enable", [](int h) { return vqscopeM_calc_channel_enable(h, 5, 1); }, "0:CALC2 1"},
+    {"enable of any channel", [](int h) { return vqscopeM_calc_channel_enable(h, 0, 0); }, "0:INP1 0"},
+    {"immediate", [](int h) { return vqscopeM_calculate_immediate(h, 4); }, "0:CALC1:IMM"},
+    {"measure clear", [](int h) { return vqscopeM_calculate_measure_clear(h, 7); }, "0:CALC4:MEAS:CLE"},
+    {"measure source", [](int h) { return vqscopeM_single_calculate_measure_source(h, 4, 2); }, "0:CALC1:MEAS INP3"},
     {"measure type", [](int h) { return vqscopeM_single_calculate_measure_type(h, 4, 13); },
-     "CALC1:MEAS:TYPE FREQ"},
+     "0:CALC1:MEAS:TYPE FREQ"},
     {"measure type MASK", [](int h) { return vqscopeM_single_calculate_measure_type(h, 4, 40); },
-     "CALC1:MEAS:TYPE MASK"},
+     "0:CALC1:MEAS:TYPE MASK"},
     // Keyword settings with their fallbacks.
-    {"window 0", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 0); }, "CALC1:TRAN:FREQ:WIND RECT"},
-    {"window 1", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 1); }, "CALC1:TRAN:FREQ:WIND HAMM"},
-    {"window 2", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 2); }, "CALC1:TRAN:FREQ:WIND HANN"},
-    {"window 3", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 3); }, "CALC1:TRAN:FREQ:WIND BLAC"},
-    {"window 4", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 4); }, "CALC1:TRAN:FREQ:WIND FLAT"},
-    {"window 9", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 9); }, "CALC1:TRAN:FREQ:WIND HANN"},
-    {"window -1", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, -1); }, "CALC1:TRAN:FREQ:WIND HANN"},
-    {"format 0", [](int h) { return vqscopeM_calc_channel_format(h, 4, 0); }, "CALC1:FORM MLIN"},
-    {"format 1", [](int h) { return vqscopeM_calc_channel_format(h, 4, 1); }, "CALC1:FORM MLOG"},
-    {"format 2", [](int h) { return vqscopeM_calc_channel_format(h, 4, 2); }, "CALC1:FORM PHAS"},
-    {"format 3", [](int h) { return vqscopeM_calc_channel_format(h, 4, 3); }, "CALC1:FORM REAL"},
-    {"format 4", [](int h) { return vqscopeM_calc_channel_format(h, 4, 4); }, "CALC1:FORM IMAG"},
-    {"format 7", [](int h) { return vqscopeM_calc_channel_format(h, 4, 7); }, "CALC1:FORM MLIN"},
-    {"format -3", [](int h) { return vqscopeM_calc_channel_format(h, 4, -3); }, "CALC1:FORM MLIN"},
+    {"window 0", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 0); }, "0:CALC1:TRAN:FREQ:WIND RECT"},
+    {"window 1", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 1); }, "0:CALC1:TRAN:FREQ:WIND HAMM"},
+    {"window 2", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 2); }, "0:CALC1:TRAN:FREQ:WIND HANN"},
+    {"window 3", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 3); }, "0:CALC1:TRAN:FREQ:WIND BLAC"},
+    {"window 4", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 4); }, "0:CALC1:TRAN:FREQ:WIND FLAT"},
+    {"window 9", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, 9); }, "0:CALC1:TRAN:FREQ:WIND HANN"},
+    {"window -1", [](int h) { return vqscopeM_single_calculate_fft_window(h, 4, -1); }, "0:CALC1:TRAN:FREQ:WIND HANN"},
+    {"format 0", [](int h) { return vqscopeM_calc_channel_format(h, 4, 0); }, "0:CALC1:FORM MLIN"},
+    {"format 1", [](int h) { return vqscopeM_calc_channel_format(h, 4, 1); }, "0:CALC1:FORM MLOG"},
+    {"format 2", [](int h) { return vqscopeM_calc_channel_format(h, 4, 2); }, "0:CALC1:FORM PHAS"},
+    {"format 3", [](int h) { return vqscopeM_calc_channel_format(h, 4, 3); }, "0:CALC1:FORM REAL"},
+    {"format 4", [](int h) { return vqscopeM_calc_channel_format(h, 4, 4); }, "0:CALC1:FORM IMAG"},
+    {"format 7", [](int h) { return vqscopeM_calc_channel_format(h, 4, 7); }, "0:CALC1:FORM MLIN"},
+    {"format -3", [](int h) { return vqscopeM_calc_channel_format(h, 4, -3); }, "0:CALC1:FORM MLIN"},
 };
 
 TEST_F(CalcHardware, EverySetterSendsItsCommandAndPassesTheSendFailureOn) {
-    expect_setters(open(kModel), kSetters);
+    const int h = open(kModel);
+    run_rows(h, kSetters);
+    expect_send_failures_passed_on(h, kSetters);
 }
 
 // ---- queries ------------------------------------------------------------------------------
 
 template <class T, class F>
 int read(std::string &out, F query) {
-    return rows::read1<T>(out, query);
+    return vqtest::read1<T>(out, query);
 }
 
 int range(int h, std::string &o) { return read<double>(o, [h](double *v) { return vqscopeM_single_calculate_range_query(h, 5, v); }); }
@@ -79,35 +78,35 @@ int format(int h, std::string &o) { return read<int>(o, [h](int *v) { return vqs
 int source(int h, std::string &o) { return read<int>(o, [h](int *v) { return vqscopeM_single_calculate_measure_source_query(h, 4, v); }); }
 int type(int h, std::string &o) { return read<int>(o, [h](int *v) { return vqscopeM_single_calculate_measure_type_query(h, 5, v); }); }
 
-const QueryRow kQueries[] = {
-    {"range", range, "CALC2:RANG?", "1.25", 0, "1.25"},
-    {"offset", offset, "CALC4:OFFS?", "-0.125", 0, "-0.125"},
-    {"position", position, "CALC1:POS?", "0.75", 0, "0.75"},
-    {"points", points, "CALC3:TRAN:TIME:POIN?", "512", 0, "512"},
-    {"enabled", enabled, "CALC1?", "1", 0, "1"},
-    {"window RECT", window, "CALC1:TRAN:FREQ:WIND?", "RECT", 0, "0"},
-    {"window HAMM", window, "CALC1:TRAN:FREQ:WIND?", "HAMM", 0, "1"},
-    {"window HANN", window, "CALC1:TRAN:FREQ:WIND?", "HANN", 0, "2"},
-    {"window BLAC", window, "CALC1:TRAN:FREQ:WIND?", "BLAC", 0, "3"},
-    {"window FLAT", window, "CALC1:TRAN:FREQ:WIND?", "FLAT", 0, "4"},
-    {"window lower case", window, "CALC1:TRAN:FREQ:WIND?", "hann", -902, "untouched"},
-    {"window longer", window, "CALC1:TRAN:FREQ:WIND?", "HANNX", -902, "untouched"},
-    {"format MLIN", format, "CALC3:FORM?", "MLIN", 0, "0"},
-    {"format MLOG", format, "CALC3:FORM?", "MLOG", 0, "1"},
-    {"format PHAS", format, "CALC3:FORM?", "PHAS", 0, "2"},
-    {"format REAL", format, "CALC3:FORM?", "REAL", 0, "3"},
-    {"format IMAG", format, "CALC3:FORM?", "IMAG", 0, "4"},
-    {"format cut short", format, "CALC3:FORM?", "MLO", -902, "untouched"},
-    {"measure source", source, "CALC1:MEAS?", "REF4", 0, "11"},
-    {"measure source calc", source, "CALC1:MEAS?", "CALC2", 0, "5"},
-    {"measure source unknown", source, "CALC1:MEAS?", "INP5", -902, "untouched"},
-    {"measure type SDEV", type, "CALC2:MEAS:TYPE?", "SDEV", 0, "33"},
-    {"measure type MASK", type, "CALC2:MEAS:TYPE?", "MASK", 0, "40"},
-    {"measure type unknown", type, "CALC2:MEAS:TYPE?", "freq", -902, "untouched"},
+const Row kQueries[] = {
+    {"range", range, "1:CALC2:RANG?", "1.25", "1.25"},
+    {"offset", offset, "1:CALC4:OFFS?", "-0.125", "-0.125"},
+    {"position", position, "1:CALC1:POS?", "0.75", "0.75"},
+    {"points", points, "1:CALC3:TRAN:TIME:POIN?", "512", "512"},
+    {"enabled", enabled, "1:CALC1?", "1", "1"},
+    {"window RECT", window, "1:CALC1:TRAN:FREQ:WIND?", "RECT", "0"},
+    {"window HAMM", window, "1:CALC1:TRAN:FREQ:WIND?", "HAMM", "1"},
+    {"window HANN", window, "1:CALC1:TRAN:FREQ:WIND?", "HANN", "2"},
+    {"window BLAC", window, "1:CALC1:TRAN:FREQ:WIND?", "BLAC", "3"},
+    {"window FLAT", window, "1:CALC1:TRAN:FREQ:WIND?", "FLAT", "4"},
+    {"window lower case", window, "1:CALC1:TRAN:FREQ:WIND?", "hann", "untouched", -902},
+    {"window longer", window, "1:CALC1:TRAN:FREQ:WIND?", "HANNX", "untouched", -902},
+    {"format MLIN", format, "1:CALC3:FORM?", "MLIN", "0"},
+    {"format MLOG", format, "1:CALC3:FORM?", "MLOG", "1"},
+    {"format PHAS", format, "1:CALC3:FORM?", "PHAS", "2"},
+    {"format REAL", format, "1:CALC3:FORM?", "REAL", "3"},
+    {"format IMAG", format, "1:CALC3:FORM?", "IMAG", "4"},
+    {"format cut short", format, "1:CALC3:FORM?", "MLO", "untouched", -902},
+    {"measure source", source, "1:CALC1:MEAS?", "REF4", "11"},
+    {"measure source calc", source, "1:CALC1:MEAS?", "CALC2", "5"},
+    {"measure source unknown", source, "1:CALC1:MEAS?", "INP5", "untouched", -902},
+    {"measure type SDEV", type, "1:CALC2:MEAS:TYPE?", "SDEV", "33"},
+    {"measure type MASK", type, "1:CALC2:MEAS:TYPE?", "MASK", "40"},
+    {"measure type unknown", type, "1:CALC2:MEAS:TYPE?", "freq", "untouched", -902},
 };
 
 TEST_F(CalcHardware, EveryQueryAsksAndConvertsItsReply) {
-    expect_queries(open(kModel), kQueries);
+    run_rows(open(kModel), kQueries);
 }
 
 TEST_F(CalcHardware, AFailedQueryOrAMissingReplyLeavesTheOutputUntouched) {
@@ -126,7 +125,7 @@ TEST_F(CalcHardware, EveryFunctionCodeSendsItsCommandWithItsOperands) {
     int h = open(kModel);
     for (unsigned code = 0; code < 14; ++code) {
         SCOPED_TRACE(code);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(vqscopeM_single_calculate_function(h, 5, code, 2, 9), 0);
         EXPECT_EQ(sent_with_flags(h), Strings{std::string("0:") + expected[code]});
     }
@@ -177,7 +176,7 @@ TEST_F(CalcHardware, TheFunctionQueryConvertsOperandsThenTheWord) {
     int h = open(kModel);
     for (const FunctionReply &c : cases) {
         SCOPED_TRACE(c.reply);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, c.reply);
         int function = -5, first = -5, second = -5;
         EXPECT_EQ(vqscopeM_single_calculate_function_query(h, 6, &function, &first, &second), c.status);
@@ -189,6 +188,7 @@ TEST_F(CalcHardware, TheFunctionQueryConvertsOperandsThenTheWord) {
 }
 
 TEST_F(CalcHardware, TheFunctionQueryBoundsItsFieldsAndFailsWithoutAReply) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path");
     int h = open(kModel);
     int function = -5, first = -5, second = -5;
     EXPECT_LT(vqscopeM_single_calculate_function_query(h, 4, &function, &first, &second), 0);
@@ -281,7 +281,7 @@ TEST_F(CalcHardware, TheFunctionAggregateScalesOnlyWhenAsked) {
     int h = open(kModel);
     EXPECT_EQ(vqscopeM_calculate_function(h, 4, 0, 0, 1, 0, 2.0, 0.5), 0);
     EXPECT_EQ(sent_with_flags(h), Strings{"0:CALC1:ADD INP1,INP2"});
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_calculate_function(h, 4, 0, 0, 1, 1, 2.0, 0.5), 0);
     EXPECT_EQ(sent_with_flags(h), (Strings{"0:CALC1:ADD INP1,INP2", "0:CALC1:RANG 2", "0:CALC1:OFFS 0.5"}));
 }
@@ -296,6 +296,7 @@ TEST_F(CalcHardware, TheFunctionAggregateStopsAtTheFirstFailure) {
 }
 
 TEST_F(CalcHardware, TheFunctionQueryAggregateReadsFunctionRangeOffset) {
+    relax_exchange("replies are scripted past the step where the call must stop");
     int h = open(kModel);
     replies(h, {"SUBT,INP1,INP4", "2", "0.5"});
     int function = -5, first = -5, second = -5;
@@ -309,7 +310,7 @@ TEST_F(CalcHardware, TheFunctionQueryAggregateReadsFunctionRangeOffset) {
     EXPECT_EQ(offset, 0.5);
 
     // The range reply fails (operation 4: send, receive, send, receive): the offset is not asked.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"ADD,INP1,INP2", "3", "0.25"});
     vqlinkctl_fail_nth(h, 4, -67);
     EXPECT_EQ(vqscopeM_calculate_function_query(h, 5, &function, &first, &second, &range, &offset), -67);
@@ -325,7 +326,7 @@ TEST_F(CalcHardware, TheTransformAggregatesSetTheirParameterFirst) {
     EXPECT_EQ(vqscopeM_calculate_time_transform(h, 5, 2, 256), 0);
     EXPECT_EQ(sent(h), (Strings{"CALC1:TRAN:FREQ:WIND BLAC", "CALC1:TRAN:FREQ INP2", "CALC2:TRAN:TIME:POIN 256",
                                 "CALC2:TRAN:TIME INP3"}));
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, "WIND", -68);
     EXPECT_EQ(vqscopeM_calculate_fft(h, 4, 1, 3), -68);
     vqlinkctl_fail_matching(h, "POIN", -69);
@@ -333,12 +334,13 @@ TEST_F(CalcHardware, TheTransformAggregatesSetTheirParameterFirst) {
     EXPECT_EQ(sent(h), (Strings{"CALC1:TRAN:FREQ:WIND BLAC", "CALC2:TRAN:TIME:POIN 256"}));
     // A bad source is found only when its own call converts it, after the parameter was sent.
     vqlinkctl_fail_matching(h, nullptr, 0);
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_calculate_fft(h, 4, 12, 0), -220);
     EXPECT_EQ(sent(h), Strings{"CALC1:TRAN:FREQ:WIND RECT"});
 }
 
 TEST_F(CalcHardware, TheTransformQueriesTakeTheFirstOperandOfAnyFunction) {
+    relax_exchange("replies are scripted past the step where the call must stop");
     int h = open(kModel);
     replies(h, {"MULT,INP2,INP3", "FLAT", "NOOP", "128"});
     int source = -5, window = -5, points = -5;
@@ -352,7 +354,7 @@ TEST_F(CalcHardware, TheTransformQueriesTakeTheFirstOperandOfAnyFunction) {
     EXPECT_EQ(sent(h), (Strings{"CALC1:FUNC?", "CALC1:TRAN:FREQ:WIND?", "CALC3:FUNC?", "CALC3:TRAN:TIME:POIN?"}));
 
     // An unknown function word stops the aggregate before its second query.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"TRAN,REF1", "RECT"});
     EXPECT_EQ(vqscopeM_calculate_fft_query(h, 4, &source, &window), -902);
     EXPECT_EQ(sent(h), Strings{"CALC1:FUNC?"});
@@ -361,24 +363,25 @@ TEST_F(CalcHardware, TheTransformQueriesTakeTheFirstOperandOfAnyFunction) {
 }
 
 TEST_F(CalcHardware, TheMeasurementAggregatesRunSourceThenType) {
+    relax_exchange("replies are scripted past the step where the call must stop");
     int h = open(kModel);
     EXPECT_EQ(vqscopeM_calculate_measurement(h, 4, 1, 24), 0);
     EXPECT_EQ(sent(h), (Strings{"CALC1:MEAS INP2", "CALC1:MEAS:TYPE PER"}));
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_calculate_measurement(h, 4, 1, 41), -220);
     EXPECT_EQ(sent(h), Strings{"CALC1:MEAS INP2"});
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_calculate_measurement(h, 4, 12, 24), -220);
     EXPECT_TRUE(sent(h).empty());
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"INP4", "RTIM"});
     int source = -5, measurement = -5;
     EXPECT_EQ(vqscopeM_calculate_measurement_query(h, 7, &source, &measurement), 0);
     EXPECT_EQ(sent(h), (Strings{"CALC4:MEAS?", "CALC4:MEAS:TYPE?"}));
     EXPECT_EQ(source, 3);
     EXPECT_EQ(measurement, 32);
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"INPUT1", "RTIM"});
     EXPECT_EQ(vqscopeM_calculate_measurement_query(h, 7, &source, &measurement), -902);
     EXPECT_EQ(sent(h), Strings{"CALC4:MEAS?"});

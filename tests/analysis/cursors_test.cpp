@@ -34,13 +34,14 @@ TEST_F(HardwareTest, CursorSettersSendTheCursorNumber) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sent);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(c.call(h), 0);
         EXPECT_EQ(sent_with_flags(h), Texts{c.sent});
     }
 }
 
 TEST_F(HardwareTest, CursorQueriesReadTheirReplies) {
+    relax_exchange("the faults and results are checked, not every command sent");
     struct Case {
         std::function<int(int, double *)> call;
         const char *sent;
@@ -67,7 +68,7 @@ TEST_F(HardwareTest, CursorQueriesReadTheirReplies) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sent);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, c.reply);
         double value = -99;
         EXPECT_EQ(c.call(h, &value), 0);
@@ -86,6 +87,7 @@ TEST_F(HardwareTest, CursorQueriesReadTheirReplies) {
 }
 
 TEST_F(HardwareTest, SourceQueryConvertsTheChannelName) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     struct Case {
         const char *reply;
         int status, channel;
@@ -98,7 +100,7 @@ TEST_F(HardwareTest, SourceQueryConvertsTheChannelName) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, c.reply);
         int channel = -3;
         EXPECT_EQ(vqscopeM_cursors_source_query(h, &channel), c.status);
@@ -133,7 +135,7 @@ TEST_F(HardwareTest, CursorsAggregateSetsTimesBeforeMagnitudes) {
     // Each failure stops the rest: the n-th command fails, nothing after it is sent.
     for (size_t n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         vqlinkctl_fail_nth(h, n, -30 - static_cast<int>(n));
         EXPECT_EQ(vqscopeM_cursors(h, 1e-6, 0.5, 2e-6, -0.5), -30 - static_cast<int>(n));
         EXPECT_EQ(sent(h).size(), n);

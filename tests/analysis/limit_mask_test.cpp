@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/command_rows.hpp"
 #include "support/standin.hpp"
 
 namespace {
@@ -18,51 +17,51 @@ using Strings = std::vector<std::string>;
 constexpr uint32_t kModel = 0x12000201;
 constexpr uint32_t kBit10Model = 0x12000101;  // the one model with the event at bit 10
 
-using rows::QueryRow;
-using rows::read1;
-using rows::read2;
-using rows::SetterRow;
-using rows::text;
+using vqtest::read1;
+using vqtest::read2;
+using vqtest::Row;
 
-class LimitHardware : public rows::CommandRows {};
+class LimitHardware : public vqtest::HardwareTest {};
 
 // ---- setters ------------------------------------------------------------------------------
 
-const SetterRow kSetters[] = {
-    {"limit test", [](int h) { return vqscopeM_single_calculate_limit_test(h, 4, 0); }, "CALC1:LIM INP1"},
+const Row kSetters[] = {
+    {"limit test", [](int h) { return vqscopeM_single_calculate_limit_test(h, 4, 0); }, "0:CALC1:LIM INP1"},
     {"measurement", [](int h) { return vqscopeM_single_calculate_limit_test_measurement(h, 5, 13); },
-     "CALC2:LIM:MEAS FREQ"},
+     "0:CALC2:LIM:MEAS FREQ"},
     {"measurement MASK", [](int h) { return vqscopeM_single_calculate_limit_test_measurement(h, 5, 40); },
-     "CALC2:LIM:MEAS MASK"},
-    {"lower", [](int h) { return vqscopeM_single_calculate_limit_test_lower_limit(h, 6, 0.5); }, "CALC3:LIM:LOW 0.5"},
+     "0:CALC2:LIM:MEAS MASK"},
+    {"lower", [](int h) { return vqscopeM_single_calculate_limit_test_lower_limit(h, 6, 0.5); }, "0:CALC3:LIM:LOW 0.5"},
     {"upper", [](int h) { return vqscopeM_single_calculate_limit_test_upper_limit(h, 7, -2e-3); },
-     "CALC4:LIM:UPP -0.002"},
-    {"number", [](int h) { return vqscopeM_single_calculate_limit_number(h, 3); }, "CALC:LIM:NUMB 3"},
+     "0:CALC4:LIM:UPP -0.002"},
+    {"number", [](int h) { return vqscopeM_single_calculate_limit_number(h, 3); }, "0:CALC:LIM:NUMB 3"},
     {"number as unsigned", [](int h) { return vqscopeM_single_calculate_limit_number(h, -1); },
-     "CALC:LIM:NUMB 4294967295"},
-    {"clear", [](int h) { return vqscopeM_calculate_limit_test_clear(h, 4); }, "CALC1:LIM:CLE"},
+     "0:CALC:LIM:NUMB 4294967295"},
+    {"clear", [](int h) { return vqscopeM_calculate_limit_test_clear(h, 4); }, "0:CALC1:LIM:CLE"},
     {"lower mask", [](int h) { return vqscopeM_single_calculate_mask_test_lower_reference(h, 4, 8); },
-     "CALC1:LIM:MASK:LOW REF1"},
+     "0:CALC1:LIM:MASK:LOW REF1"},
     {"upper mask", [](int h) { return vqscopeM_single_calculate_mask_test_upper_reference(h, 4, 11); },
-     "CALC1:LIM:MASK:UPP REF4"},
-    {"method ALL", [](int h) { return vqscopeM_calculate_mask_test_method(h, 4, 0); }, "CALC1:LIM:MASK:METH ALL"},
-    {"method GATE", [](int h) { return vqscopeM_calculate_mask_test_method(h, 5, 1); }, "CALC2:LIM:MASK:METH GATE"},
+     "0:CALC1:LIM:MASK:UPP REF4"},
+    {"method ALL", [](int h) { return vqscopeM_calculate_mask_test_method(h, 4, 0); }, "0:CALC1:LIM:MASK:METH ALL"},
+    {"method GATE", [](int h) { return vqscopeM_calculate_mask_test_method(h, 5, 1); }, "0:CALC2:LIM:MASK:METH GATE"},
     {"gate time", [](int h) { return vqscopeM_single_calculate_mask_test_gate_time(h, 4, 1e-6, 2.5e-6); },
-     "CALC1:LIM:MASK:GATE 1e-06,2.5e-06"},
+     "0:CALC1:LIM:MASK:GATE 1e-06,2.5e-06"},
     {"gate points", [](int h) { return vqscopeM_single_calculate_mask_test_gate_points(h, 4, 10, 4000000000u); },
-     "CALC1:LIM:MASK:GATE:POIN 10,4000000000"},
+     "0:CALC1:LIM:MASK:GATE:POIN 10,4000000000"},
     {"gate frequency", [](int h) { return vqscopeM_single_calculate_mask_test_gate_frequency(h, 6, 1e6, 2e8); },
-     "CALC3:LIM:MASK:GATE:FREQ 1e+06,2e+08"},
+     "0:CALC3:LIM:MASK:GATE:FREQ 1e+06,2e+08"},
     {"gate cursors", [](int h) { return vqscopeM_single_calculate_mask_test_gate_cursors(h, 7); },
-     "CALC4:LIM:MASK:GATE:CURS"},
+     "0:CALC4:LIM:MASK:GATE:CURS"},
     {"horizontal offset", [](int h) { return vqscopeM_calculate_mask_test_horizontal_offset(h, 1.5e-9); },
-     "CALC:LIM:MASK:HDEL 1.5e-09"},
+     "0:CALC:LIM:MASK:HDEL 1.5e-09"},
     {"vertical offset", [](int h) { return vqscopeM_calculate_mask_test_vertical_offset(h, -0.25); },
-     "CALC:LIM:MASK:VDEL -0.25"},
+     "0:CALC:LIM:MASK:VDEL -0.25"},
 };
 
 TEST_F(LimitHardware, EverySetterSendsItsCommandAndPassesTheSendFailureOn) {
-    expect_setters(open(kModel), kSetters);
+    const int h = open(kModel);
+    run_rows(h, kSetters);
+    expect_send_failures_passed_on(h, kSetters);
 }
 
 // ---- queries ------------------------------------------------------------------------------
@@ -113,30 +112,30 @@ int gate_frequency(int h, std::string &o) {
     });
 }
 
-const QueryRow kQueries[] = {
-    {"measurement", measurement, "CALC2:LIM:MEAS?", "FREQ", 0, "13"},
-    {"measurement MASK", measurement, "CALC2:LIM:MEAS?", "MASK", 0, "40"},
-    {"measurement unknown", measurement, "CALC2:LIM:MEAS?", "mask", -902, "untouched"},
-    {"lower", lower, "CALC3:LIM:LOW?", "0.5", 0, "0.5"},
-    {"upper", upper, "CALC4:LIM:UPP?", "1.5e3", 0, "1500"},
-    {"number", number, "CALC:LIM:NUMB?", "7", 0, "7"},
-    {"fail", fail, "CALC1:LIM:FAIL?", "1", 0, "1"},
-    {"lower mask", lower_mask, "CALC1:LIM:MASK:LOW?", "REF1", 0, "8"},
-    {"lower mask unknown", lower_mask, "CALC1:LIM:MASK:LOW?", "REF", -902, "untouched"},
-    {"upper mask", upper_mask, "CALC2:LIM:MASK:UPP?", "REF2", 0, "9"},
-    {"upper mask unknown", upper_mask, "CALC2:LIM:MASK:UPP?", "ref2", -902, "untouched"},
-    {"method ALL", method, "CALC1:LIM:MASK:METH?", "ALL", 0, "0"},
-    {"method GATE", method, "CALC1:LIM:MASK:METH?", "GATE", 0, "1"},
-    {"method unknown", method, "CALC1:LIM:MASK:METH?", "GATED", -902, "untouched"},
-    {"horizontal offset", hdel, "CALC:LIM:MASK:HDEL?", "2e-9", 0, "2e-09"},
-    {"vertical offset", vdel, "CALC:LIM:MASK:VDEL?", "-0.5", 0, "-0.5"},
-    {"gate time", gate_time, "CALC1:LIM:MASK:GATE?", "1e-6,2e-6", 0, "1e-06 2e-06"},
-    {"gate points", gate_points, "CALC3:LIM:MASK:GATE:POIN?", "10,99", 0, "10 99"},
-    {"gate frequency", gate_frequency, "CALC4:LIM:MASK:GATE:FREQ?", "5e6,1e9", 0, "5e+06 1e+09"},
+const Row kQueries[] = {
+    {"measurement", measurement, "1:CALC2:LIM:MEAS?", "FREQ", "13"},
+    {"measurement MASK", measurement, "1:CALC2:LIM:MEAS?", "MASK", "40"},
+    {"measurement unknown", measurement, "1:CALC2:LIM:MEAS?", "mask", "untouched", -902},
+    {"lower", lower, "1:CALC3:LIM:LOW?", "0.5", "0.5"},
+    {"upper", upper, "1:CALC4:LIM:UPP?", "1.5e3", "1500"},
+    {"number", number, "1:CALC:LIM:NUMB?", "7", "7"},
+    {"fail", fail, "1:CALC1:LIM:FAIL?", "1", "1"},
+    {"lower mask", lower_mask, "1:CALC1:LIM:MASK:LOW?", "REF1", "8"},
+    {"lower mask unknown", lower_mask, "1:CALC1:LIM:MASK:LOW?", "REF", "untouched", -902},
+    {"upper mask", upper_mask, "1:CALC2:LIM:MASK:UPP?", "REF2", "9"},
+    {"upper mask unknown", upper_mask, "1:CALC2:LIM:MASK:UPP?", "ref2", "untouched", -902},
+    {"method ALL", method, "1:CALC1:LIM:MASK:METH?", "ALL", "0"},
+    {"method GATE", method, "1:CALC1:LIM:MASK:METH?", "GATE", "1"},
+    {"method unknown", method, "1:CALC1:LIM:MASK:METH?", "GATED", "untouched", -902},
+    {"horizontal offset", hdel, "1:CALC:LIM:MASK:HDEL?", "2e-9", "2e-09"},
+    {"vertical offset", vdel, "1:CALC:LIM:MASK:VDEL?", "-0.5", "-0.5"},
+    {"gate time", gate_time, "1:CALC1:LIM:MASK:GATE?", "1e-6,2e-6", "1e-06 2e-06"},
+    {"gate points", gate_points, "1:CALC3:LIM:MASK:GATE:POIN?", "10,99", "10 99"},
+    {"gate frequency", gate_frequency, "1:CALC4:LIM:MASK:GATE:FREQ?", "5e6,1e9", "5e+06 1e+09"},
 };
 
 TEST_F(LimitHardware, EveryQueryAsksAndConvertsItsReply) {
-    expect_queries(open(kModel), kQueries);
+    run_rows(open(kModel), kQueries);
 }
 
 TEST_F(LimitHardware, AFailedQueryOrAMissingReplyLeavesTheOutputUntouched) {
@@ -153,6 +152,7 @@ TEST_F(LimitHardware, TheLimitNumberIsReadAsUnsigned) {
 }
 
 TEST_F(LimitHardware, TheReportPassesSevenFieldsThroughInOrder) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     int h = open(kModel);
     reply(h, "5,2,0.1,0.2,0.3,0.4,0.5");
     unsigned tested = 99, failures = 99;
@@ -221,7 +221,7 @@ TEST_F(LimitHardware, TheGateSetterSendsByKind) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.first << " " << c.second);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(vqscopeM_calculate_mask_test_gate(h, 4, c.kind, c.first, c.second), c.status);
         EXPECT_EQ(sent(h), c.command ? Strings{c.command} : Strings{});
     }
@@ -229,6 +229,7 @@ TEST_F(LimitHardware, TheGateSetterSendsByKind) {
 }
 
 TEST_F(LimitHardware, TheGateQueryReadsByKindAndFallsBackToTimes) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     struct Case {
         int kind;
         const char *query;
@@ -246,7 +247,7 @@ TEST_F(LimitHardware, TheGateQueryReadsByKindAndFallsBackToTimes) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, c.reply);
         double a = -1, b = -1;
         EXPECT_EQ(vqscopeM_calculate_mask_test_gate_query(h, 5, c.kind, &a, &b), 0);
@@ -276,7 +277,7 @@ TEST_F(LimitHardware, TheEventBitDependsOnTheModel) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.model << " " << c.reg);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open(c.model);
         reply(h, c.reg);
         int flag = -5;
@@ -287,6 +288,7 @@ TEST_F(LimitHardware, TheEventBitDependsOnTheModel) {
 }
 
 TEST_F(LimitHardware, TheEventFlagIsUntouchedWhenTheRegisterReadFails) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     int h = open(kModel);
     int flag = -5;
     EXPECT_EQ(vqscopeM_calculate_limit_test_event(h, &flag), VQLINK_ERR_TIMEOUT);
@@ -314,7 +316,7 @@ protected:
         return open(config, "PXI0::7::INSTR");
     }
     // The kinds of the recorded operations, in order.
-    std::vector<vqlinkctl_kind> kinds(int h) const {
+    std::vector<vqlinkctl_kind> kinds(int h) {
         std::vector<vqlinkctl_kind> out;
         for (const vqtest::Op &op : ops(h)) out.push_back(op.kind);
         return out;
@@ -336,6 +338,7 @@ TEST_F(MaskGeneration, SwitchesTheTimeOutOffAroundTheQueryAndRestoresIt) {
 }
 
 TEST_F(MaskGeneration, RestoresTheTimeOutOnEveryFailure) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; replies are scripted past the step where the call must stop");
     struct Case {
         const char *name;
         size_t fail_nth;  // 0: none
@@ -350,7 +353,7 @@ TEST_F(MaskGeneration, RestoresTheTimeOutOnEveryFailure) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open_with_timeout();
         if (c.reply) reply(h, c.reply);
         if (c.fail_nth) vqlinkctl_fail_nth(h, c.fail_nth, c.status);
@@ -364,6 +367,7 @@ TEST_F(MaskGeneration, RestoresTheTimeOutOnEveryFailure) {
 }
 
 TEST_F(MaskGeneration, ABadChannelTouchesNothingAndAFailedSwitchIsNotUndone) {
+    relax_exchange("replies are scripted past the step where the call must stop");
     int h = open_with_timeout();
     int result = -5;
     EXPECT_EQ(vqscopeM_calculate_mask_test_generate_masks(h, 12, &result), -220);
@@ -458,10 +462,10 @@ TEST_F(LimitHardware, TheLimitTestAggregateRunsInOrderAndStopsAtTheFirstFailure)
     EXPECT_EQ(vqscopeM_calculate_limit_test(h, 4, 0, 13, 0.5, 1.5, 2), 0);
     EXPECT_EQ(sent(h), (Strings{"CALC1:LIM INP1", "CALC1:LIM:MEAS FREQ", "CALC1:LIM:LOW 0.5", "CALC1:LIM:UPP 1.5",
                                 "CALC:LIM:NUMB 2"}));
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_calculate_limit_test(h, 4, 0, 41, 0.5, 1.5, 2), -220);
     EXPECT_EQ(sent(h), Strings{"CALC1:LIM INP1"});
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, "LOW", -72);
     EXPECT_EQ(vqscopeM_calculate_limit_test(h, 4, 0, 13, 0.5, 1.5, 2), -72);
     EXPECT_EQ(sent(h), (Strings{"CALC1:LIM INP1", "CALC1:LIM:MEAS FREQ", "CALC1:LIM:LOW 0.5"}));
@@ -482,7 +486,7 @@ TEST_F(LimitHardware, TheLimitTestQueryTakesTheSourceFromTheFunction) {
     EXPECT_EQ(num, 2);
 
     // The lower limit's reply fails (operation 6): nothing after it is asked.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"LIM,INP3", "AMPL"});
     vqlinkctl_fail_nth(h, 6, -73);
     EXPECT_EQ(vqscopeM_calculate_limit_test_query(h, 5, &source, &meas, &lo, &hi, &num), -73);
@@ -498,16 +502,17 @@ TEST_F(LimitHardware, TheMaskTestAggregateRunsInOrderAndStopsAtTheFirstFailure) 
     EXPECT_EQ(vqscopeM_calculate_mask_test(h, 4, 0, 8, 9, 1), 0);
     EXPECT_EQ(sent(h), (Strings{"CALC1:LIM INP1", "CALC1:LIM:MEAS MASK", "CALC1:LIM:MASK:LOW REF1",
                                 "CALC1:LIM:MASK:UPP REF2", "CALC:LIM:NUMB 1"}));
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_calculate_mask_test(h, 4, 0, 8, 12, 1), -220);
     EXPECT_EQ(sent(h), (Strings{"CALC1:LIM INP1", "CALC1:LIM:MEAS MASK", "CALC1:LIM:MASK:LOW REF1"}));
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, "LIM:MEAS", -74);
     EXPECT_EQ(vqscopeM_calculate_mask_test(h, 4, 0, 8, 9, 1), -74);
     EXPECT_EQ(sent(h), (Strings{"CALC1:LIM INP1", "CALC1:LIM:MEAS MASK"}));
 }
 
 TEST_F(LimitHardware, TheMaskTestQueryRunsInOrderAndStopsAtABadReply) {
+    relax_exchange("replies are scripted past the step where the call must stop");
     int h = open(kModel);
     replies(h, {"LIM,INP1", "REF1", "REF2", "1"});
     int source = -5, low = -5, up = -5, num = -5;
@@ -517,7 +522,7 @@ TEST_F(LimitHardware, TheMaskTestQueryRunsInOrderAndStopsAtABadReply) {
     EXPECT_EQ(low, 8);
     EXPECT_EQ(up, 9);
     EXPECT_EQ(num, 1);
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"LIM,INP4", "BAD", "REF3", "2"});
     EXPECT_EQ(vqscopeM_calculate_mask_test_query(h, 4, &source, &low, &up, &num), -902);
     EXPECT_EQ(sent(h), (Strings{"CALC1:FUNC?", "CALC1:LIM:MASK:LOW?"}));

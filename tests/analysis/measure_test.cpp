@@ -1,7 +1,6 @@
 // Measurement settings, immediate measurements and the measurement aggregates, on emulated
 // hardware and on the simulated instrument.
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -12,7 +11,9 @@
 namespace {
 
 using vqtest::HardwareTest;
+using vqtest::kUnset;
 using vqtest::Op;
+using vqtest::Row;
 using vqtest::SimTest;
 using Texts = std::vector<std::string>;
 
@@ -30,142 +31,90 @@ std::string join(const T &...values) {
 // ---- single settings ------------------------------------------------------------------------
 
 TEST_F(HardwareTest, MeasurementSettersSendTheirCommands) {
-    struct Case {
-        std::function<int(int)> call;
-        const char *sent;
-    };
-    const Case cases[] = {
-        {[](int h) { return vqscopeM_single_measure_method(h, 0); }, "0:MEAS:METH ALL"},
-        {[](int h) { return vqscopeM_single_measure_method(h, 1); }, "0:MEAS:METH GATE"},
-        {[](int h) { return vqscopeM_single_measure_method(h, 2); }, "0:MEAS:METH ALL"},
-        {[](int h) { return vqscopeM_single_measure_method(h, -1); }, "0:MEAS:METH ALL"},
-        {[](int h) { return vqscopeM_single_measure_gate_time(h, -1e-6, 2.5e-6); }, "0:MEAS:GATE -1e-06,2.5e-06"},
-        {[](int h) { return vqscopeM_single_measure_gate_points(h, 3, 4000000000u); },
+    const Row rows[] = {
+        {"MEAS:METH ALL", [](int h) { return vqscopeM_single_measure_method(h, 0); }, "0:MEAS:METH ALL"},
+        {"MEAS:METH GATE", [](int h) { return vqscopeM_single_measure_method(h, 1); }, "0:MEAS:METH GATE"},
+        {"MEAS:METH ALL", [](int h) { return vqscopeM_single_measure_method(h, 2); }, "0:MEAS:METH ALL"},
+        {"MEAS:METH ALL", [](int h) { return vqscopeM_single_measure_method(h, -1); }, "0:MEAS:METH ALL"},
+        {"MEAS:GATE -1e-06,2.5e-06", [](int h) { return vqscopeM_single_measure_gate_time(h, -1e-6, 2.5e-6); }, "0:MEAS:GATE -1e-06,2.5e-06"},
+        {"MEAS:GATE:POIN 3,4000000000", [](int h) { return vqscopeM_single_measure_gate_points(h, 3, 4000000000u); },
          "0:MEAS:GATE:POIN 3,4000000000"},
-        {[](int h) { return vqscopeM_single_measure_gate_frequency(h, 10, 2.5e9); }, "0:MEAS:GATE:FREQ 10,2.5e+09"},
-        {[](int h) { return vqscopeM_single_measure_gate_cursors(h); }, "0:MEAS:GATE:CURS"},
-        {[](int h) { return vqscopeM_single_measure_reference_method(h, 0); }, "0:MEAS:REF:METH ABS"},
-        {[](int h) { return vqscopeM_single_measure_reference_method(h, 1); }, "0:MEAS:REF:METH REL"},
-        {[](int h) { return vqscopeM_single_measure_reference_method(h, -1); }, "0:MEAS:REF:METH REL"},
-        {[](int h) { return vqscopeM_single_measure_reference_method(h, 9); }, "0:MEAS:REF:METH REL"},
+        {"MEAS:GATE:FREQ 10,2.5e+09", [](int h) { return vqscopeM_single_measure_gate_frequency(h, 10, 2.5e9); }, "0:MEAS:GATE:FREQ 10,2.5e+09"},
+        {"MEAS:GATE:CURS", [](int h) { return vqscopeM_single_measure_gate_cursors(h); }, "0:MEAS:GATE:CURS"},
+        {"MEAS:REF:METH ABS", [](int h) { return vqscopeM_single_measure_reference_method(h, 0); }, "0:MEAS:REF:METH ABS"},
+        {"MEAS:REF:METH REL", [](int h) { return vqscopeM_single_measure_reference_method(h, 1); }, "0:MEAS:REF:METH REL"},
+        {"MEAS:REF:METH REL", [](int h) { return vqscopeM_single_measure_reference_method(h, -1); }, "0:MEAS:REF:METH REL"},
+        {"MEAS:REF:METH REL", [](int h) { return vqscopeM_single_measure_reference_method(h, 9); }, "0:MEAS:REF:METH REL"},
         // The hardware gets the levels unchanged, in whatever order they come.
-        {[](int h) { return vqscopeM_single_measure_reference(h, 0.9, 0.5, 0.1); }, "0:MEAS:REF 0.9,0.5,0.1"},
-        {[](int h) { return vqscopeM_single_measure_edge_number(h, -3); }, "0:MEAS:EDGE -3"},
-        {[](int h) { return vqscopeM_measure_nth_maximum(h, 5); }, "0:MEAS:NMAX 5"},
-        {[](int h) { return vqscopeM_measure_status(h, 0); }, "0:MEAS:ERR:STAT 0"},
+        {"MEAS:REF 0.9,0.5,0.1", [](int h) { return vqscopeM_single_measure_reference(h, 0.9, 0.5, 0.1); }, "0:MEAS:REF 0.9,0.5,0.1"},
+        {"MEAS:EDGE -3", [](int h) { return vqscopeM_single_measure_edge_number(h, -3); }, "0:MEAS:EDGE -3"},
+        {"MEAS:NMAX 5", [](int h) { return vqscopeM_measure_nth_maximum(h, 5); }, "0:MEAS:NMAX 5"},
+        {"MEAS:ERR:STAT 0", [](int h) { return vqscopeM_measure_status(h, 0); }, "0:MEAS:ERR:STAT 0"},
     };
     int h = open(kModel);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.sent);
-        vqlinkctl_clear_log(h);
-        EXPECT_EQ(c.call(h), 0);
-        EXPECT_EQ(sent_with_flags(h), Texts{c.sent});
-    }
-    vqlinkctl_fail_nth(h, 1, -42);
-    EXPECT_EQ(vqscopeM_single_measure_gate_cursors(h), -42);
+    run_rows(h, rows);
+    expect_send_failures_passed_on(h, rows, -42);
 }
 
-// One query: what it sends, the scripted reply and the outputs it then writes.
-struct QueryCase {
-    const char *sent;
-    const char *reply;
-    std::function<int(int, std::string &)> call;
-    const char *output;
-};
+// The outputs of a query as text, "untouched" for one it left alone.
+template <class... T>
+std::string outputs(const T &...values) {
+    std::string out;
+    ((out += (out.empty() ? "" : ",") + vqtest::render(values)), ...);
+    return out;
+}
 
-const QueryCase kQueries[] = {
-    {"1:MEAS:GATE?", "1e-06,3.5e-06",
-     [](int h, std::string &o) {
-         double a = -1, b = -1;
+const Row kQueries[] = {
+    {"MEAS:GATE?", [](int h, std::string &o) {
+         double a = kUnset, b = kUnset;
          int s = vqscopeM_single_measure_gate_time_query(h, &a, &b);
-         o = join(a, b);
+         o = outputs(a, b);
          return s;
-     },
-     "1e-06,3.5e-06"},
-    {"1:MEAS:GATE:POIN?", "12,4000000000",
-     [](int h, std::string &o) {
-         uint32_t a = 7, b = 7;
+     }, "1:MEAS:GATE?", "1e-06,3.5e-06", "1e-06,3.5e-06"},
+    {"MEAS:GATE:POIN?", [](int h, std::string &o) {
+         uint32_t a = static_cast<uint32_t>(kUnset), b = a;
          int s = vqscopeM_single_measure_gate_points_query(h, &a, &b);
-         o = join(a, b);
+         o = outputs(a, b);
          return s;
-     },
-     "12,4000000000"},
-    {"1:MEAS:GATE:FREQ?", "100,2e+06",
-     [](int h, std::string &o) {
-         double a = -1, b = -1;
+     }, "1:MEAS:GATE:POIN?", "12,4000000000", "12,4000000000"},
+    {"MEAS:GATE:FREQ?", [](int h, std::string &o) {
+         double a = kUnset, b = kUnset;
          int s = vqscopeM_single_measure_gate_frequency_query(h, &a, &b);
-         o = join(a, b);
+         o = outputs(a, b);
          return s;
-     },
-     "100,2e+06"},
-    {"1:MEAS:REF?", "0.1,0.5,0.9",
-     [](int h, std::string &o) {
-         double a = -1, b = -1, c = -1;
+     }, "1:MEAS:GATE:FREQ?", "100,2e+06", "100,2e+06"},
+    {"MEAS:REF?", [](int h, std::string &o) {
+         double a = kUnset, b = kUnset, c = kUnset;
          int s = vqscopeM_single_measure_reference_query(h, &a, &b, &c);
-         o = join(a, b, c);
+         o = outputs(a, b, c);
          return s;
-     },
-     "0.1,0.5,0.9"},
-    {"1:MEAS:EDGE?", "-2",
-     [](int h, std::string &o) {
-         int v = 7;
+     }, "1:MEAS:REF?", "0.1,0.5,0.9", "0.1,0.5,0.9"},
+    {"MEAS:EDGE?", [](int h, std::string &o) {
+         int v = kUnset;
          int s = vqscopeM_single_measure_edge_number_query(h, &v);
-         o = join(v);
+         o = outputs(v);
          return s;
-     },
-     "-2"},
-    {"1:MEAS:NMAX?", "3",
-     [](int h, std::string &o) {
-         int v = 7;
+     }, "1:MEAS:EDGE?", "-2", "-2"},
+    {"MEAS:NMAX?", [](int h, std::string &o) {
+         int v = kUnset;
          int s = vqscopeM_measure_nth_maximum_query(h, &v);
-         o = join(v);
+         o = outputs(v);
          return s;
-     },
-     "3"},
-    {"1:MEAS:ERR:STAT?", "1",
-     [](int h, std::string &o) {
-         int v = 7;
+     }, "1:MEAS:NMAX?", "3", "3"},
+    {"MEAS:ERR:STAT?", [](int h, std::string &o) {
+         int v = kUnset;
          int s = vqscopeM_measure_status_query(h, &v);
-         o = join(v);
+         o = outputs(v);
          return s;
-     },
-     "1"},
+     }, "1:MEAS:ERR:STAT?", "1", "1"},
 };
 
 TEST_F(HardwareTest, MeasurementQueriesReadTheirReplies) {
-    int h = open(kModel);
-    for (const QueryCase &c : kQueries) {
-        SCOPED_TRACE(c.sent);
-        vqlinkctl_clear_log(h);
-        reply(h, c.reply);
-        std::string output;
-        EXPECT_EQ(c.call(h, output), 0);
-        EXPECT_EQ(output, c.output);
-        EXPECT_EQ(sent_with_flags(h), Texts{c.sent});
-    }
+    run_rows(open(kModel), kQueries);
 }
 
 TEST_F(HardwareTest, FailedMeasurementQueriesLeaveTheirOutputsUntouched) {
-    int h = open(kModel);
-    for (const QueryCase &c : kQueries) {
-        SCOPED_TRACE(c.sent);
-        std::string untouched;  // the row's initial output values, read with no reply scripted
-        EXPECT_EQ(c.call(h, untouched), VQLINK_ERR_TIMEOUT);
-        EXPECT_NE(untouched, c.output);
-        std::string o;
-        vqlinkctl_fail_nth(h, 1, -31);  // the query's send
-        EXPECT_EQ(c.call(h, o), -31);
-        EXPECT_EQ(o, untouched);
-        reply(h, "garbage");  // not even the first field reads
-        EXPECT_EQ(c.call(h, o), VQLINK_ERR_PARSE);
-        EXPECT_EQ(o, untouched);
-        reply(h, c.reply);
-        vqlinkctl_fail_nth(h, 2, -32);  // the receive
-        EXPECT_EQ(c.call(h, o), -32);
-        EXPECT_EQ(o, untouched);
-        EXPECT_EQ(c.call(h, o), 0);  // the reply was left for the next read
-        EXPECT_EQ(o, c.output);
-    }
+    expect_failures_leave_outputs(open(kModel), kQueries, VQLINK_ERR_PARSE);
 }
 
 TEST_F(HardwareTest, MethodQueriesKnowOnlyTheirExactWords) {
@@ -190,7 +139,7 @@ TEST_F(HardwareTest, MethodQueriesKnowOnlyTheirExactWords) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, c.reply);
         int code = -4;
         int status = c.reference ? vqscopeM_single_measure_reference_method_query(h, &code)
@@ -204,6 +153,7 @@ TEST_F(HardwareTest, MethodQueriesKnowOnlyTheirExactWords) {
 // ---- immediate measurements -----------------------------------------------------------------
 
 TEST_F(HardwareTest, ImmediateMeasurementAsksByKeywordThenChannel) {
+    relax_exchange("replies are scripted past the step where the call must stop; the faults and results are checked, not every command sent");
     int h = open(kModel);
     reply(h, "1500");
     double value = -1;
@@ -321,7 +271,7 @@ TEST_F(HardwareTest, MeasureMethodSetsTheGateOnlyForTheGateMethod) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(join(c.method, c.kind, c.first, c.second));
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(vqscopeM_measure_method(h, c.method, c.kind, c.first, c.second, c.edge), 0);
         EXPECT_EQ(sent(h), c.sent);
     }
@@ -340,7 +290,7 @@ TEST_F(HardwareTest, MeasureMethodStopsAtTheFirstFailure) {
     const Gate gates[] = {{1, "MEAS:GATE:POIN"}, {2, "MEAS:GATE:FREQ"}, {3, "MEAS:GATE:CURS"}, {0, "MEAS:GATE 1"}};
     for (const Gate &g : gates) {
         SCOPED_TRACE(g.command);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         vqlinkctl_fail_matching(h, g.command, -62);
         EXPECT_EQ(vqscopeM_measure_method(h, 1, g.kind, 1, 2, 3), -62);
         Texts texts = sent(h);  // the method and the failed gate; no edge number
@@ -349,7 +299,7 @@ TEST_F(HardwareTest, MeasureMethodStopsAtTheFirstFailure) {
         EXPECT_EQ(texts[1].rfind(g.command, 0), 0u);
     }
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, "MEAS:EDGE", -63);
     EXPECT_EQ(vqscopeM_measure_method(h, 0, 0, 0, 0, 3), -63);
     EXPECT_EQ(sent(h), (Texts{"MEAS:METH ALL", "MEAS:EDGE 3"}));
@@ -361,7 +311,7 @@ TEST_F(HardwareTest, MeasureReferenceSendsTheMethodThenTheLevels) {
     EXPECT_EQ(vqscopeM_measure_reference(h, 3, 1, 2, 3), 0);
     EXPECT_EQ(sent(h), (Texts{"MEAS:REF:METH ABS", "MEAS:REF 0.1,0.5,0.9", "MEAS:REF:METH REL", "MEAS:REF 1,2,3"}));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_nth(h, 1, -70);
     EXPECT_EQ(vqscopeM_measure_reference(h, 0, 0.1, 0.5, 0.9), -70);
     EXPECT_EQ(sent(h), Texts{"MEAS:REF:METH ABS"});
@@ -409,7 +359,7 @@ TEST_F(HardwareTest, MeasurementQueryStopsAtTheFirstFailure) {
 
     // An unknown method word stops it at once.
     vqlinkctl_fail_matching(h, nullptr, 0);
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     reply(h, "HALF");
     Settings t;
     EXPECT_EQ(t.read(h), VQSCOPE_ERROR_NO_KEYWORD);
@@ -427,7 +377,7 @@ TEST_F(HardwareTest, MeasureCursorsReadsPositionsThenDeltas) {
     // Times are read first, so the second reply belongs to the second cursor's time.
     EXPECT_EQ(join(t1, t2, m1, m2, dt, dm), "1,2,3,4,5,6");
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"10", "20"});
     vqlinkctl_fail_matching(h, "MEAS:CURS1:Y?", -90);
     double u1 = -1, v1 = -1, u2 = -1, v2 = -1, du = -1, dv = -1;

@@ -25,7 +25,7 @@ TEST_F(HardwareTest, ListIndexesMapToListNumbersAndNeverFail) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.list);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         const std::string l = std::string("MEAS:LIST") + c.number;
         EXPECT_EQ(vqscopeM_measure_list_enable(h, c.list, 1), 0);
         EXPECT_EQ(vqscopeM_measure_list_clear(h, c.list), 0);
@@ -43,7 +43,7 @@ TEST_F(HardwareTest, EntryIndexesMapToEntryNumbersAndNeverFail) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.entry);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         const std::string m = std::string("MEAS:LIST3:MEAS") + c.number;
         EXPECT_EQ(vqscopeM_measure_list_measurement(h, 2, c.entry, 1, 13), 0);
         EXPECT_EQ(vqscopeM_measure_list_measurement_clear(h, 2, c.entry), 0);
@@ -55,6 +55,7 @@ TEST_F(HardwareTest, EntryIndexesMapToEntryNumbersAndNeverFail) {
 }
 
 TEST_F(HardwareTest, ListSettingsAndTheStateQuery) {
+    relax_exchange("replies are scripted past the step where the call must stop; the faults and results are checked, not every command sent");
     int h = open(kModel);
     EXPECT_EQ(vqscopeM_measure_list_enable(h, 3, 0), 0);
     EXPECT_EQ(vqscopeM_measure_list_measurement(h, 0, 7, 1, 40), 0);
@@ -98,6 +99,7 @@ TEST_F(SimTest, ListMeasurementRejectsBadArgumentsBeforeTheSimulator) {
 }
 
 TEST_F(HardwareTest, EntryReplyIsConvertedChannelFirst) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     struct Case {
         std::string reply;
         int status, channel, measurement;
@@ -163,6 +165,7 @@ TEST_F(HardwareTest, ReportsFillExactlyEightValuesAndEightWords) {
 }
 
 TEST_F(HardwareTest, AShortReportLeavesTheLaterElementsAndAFailedOneAll) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(kModel);
     reply(h, "1,2,3");
     Report r;

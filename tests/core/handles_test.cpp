@@ -46,7 +46,7 @@ TEST_F(HardwareTest, InitializeChoosesTheInterfaceTypeFromTheResource) {
 
 TEST_F(HardwareTest, InitWithResetSendsTheRawResetOnlyForFlagOne) {
     for (int flag : {0, 1, 2}) {
-        vqlinkctl_reset();
+        reset_instruments();
         vqlinkctl_config cfg = vqlinkctl_default_config(kModel);
         ASSERT_EQ(vqlinkctl_register("PXI0::1::INSTR", &cfg), 0);
         uint32_t model = 0;
@@ -113,6 +113,7 @@ TEST_F(HardwareTest, SimulatedResourcesNeverReachTheIoLibrary) {
 }
 
 TEST_F(HardwareTest, ResetAndCloseOnHardware) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(kModel);
     EXPECT_EQ(vqscopeM_reset(h), 0);
     auto log = ops(h);

@@ -176,7 +176,7 @@ TEST_F(HardwareTest, HousekeepingFunctionsSendTheirCommandsAndReadTheirReplies) 
     int h = open(0x12000201);
     for (const Row &row : rows()) {
         SCOPED_TRACE(row.name);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         if (row.reply) reply(h, row.reply);
         std::string output;
         EXPECT_EQ(row.call(h, output), 0);
@@ -187,6 +187,7 @@ TEST_F(HardwareTest, HousekeepingFunctionsSendTheirCommandsAndReadTheirReplies) 
 }
 
 TEST_F(HardwareTest, HousekeepingFailuresPassUpAndLeaveTheOutputs) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000201);
     for (const Row &row : rows()) {
         SCOPED_TRACE(row.name);
@@ -289,7 +290,7 @@ TEST_F(HardwareTest, ErrorsWithAnEmptyQueueAsksNothingMore) {
     int h = open(0x12000101);
     for (const char *count_reply : {"0", "-2"}) {
         SCOPED_TRACE(count_reply);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, count_reply);
         int count = 5, codes[1] = {7};
         EXPECT_EQ(vqscopeM_errors(h, &count, codes), 0);
@@ -307,7 +308,7 @@ TEST_F(HardwareTest, ErrorsStopsAtTheFirstFailure) {
     EXPECT_EQ(sent_with_flags(h).size(), 1u);
 
     vqlinkctl_fail_matching(h, nullptr, 0);
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"3", "-100"});
     vqlinkctl_fail_nth(h, 5, -69);  // the second code's send
     EXPECT_EQ(vqscopeM_errors(h, &count, codes), -69);
@@ -319,6 +320,7 @@ TEST_F(HardwareTest, ErrorsStopsAtTheFirstFailure) {
 // The loop re-reads the caller's count: an instrument that answers with a code array that
 // overlaps the count (the caller passed the count as the first slot) ends the loop there.
 TEST_F(HardwareTest, ErrorsReadsTheCountAgainBeforeEachStep) {
+    relax_exchange("replies are scripted past the step where the call must stop");
     int h = open(0x12000101);
     replies(h, {"4", "1", "-5"});
     int slots[4] = {0, 7, 7, 7};
@@ -337,18 +339,19 @@ TEST_F(HardwareTest, ErrorDescriptionGoesStraightToTheIoLibrary) {
 // ---- operation complete ----
 
 TEST_F(HardwareTest, WaitOperationCompletePollsUntilTheFlagIsSet) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     int h = open(0x12000101);
     replies(h, {"0", "0", "1"});
     EXPECT_EQ(vqscopeM_wait_operation_complete(h), 0);
     EXPECT_EQ(sent_with_flags(h), std::vector<std::string>(3, "1:*OPC?"));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"0"});
     vqlinkctl_fail_nth(h, 3, -70);  // the second poll's send
     EXPECT_EQ(vqscopeM_wait_operation_complete(h), -70);
     EXPECT_EQ(sent_with_flags(h).size(), 2u);
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"0"});  // then no reply: the I/O library's time-out ends the wait
     EXPECT_EQ(vqscopeM_wait_operation_complete(h), VQLINK_ERR_TIMEOUT);
 }
@@ -386,7 +389,7 @@ TEST_F(HardwareTest, SubmoduleTwoExistsOnlyWithMoreThanTwoInputs) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(sent_with_flags(h), std::vector<std::string>(2, "1:*IDN?"));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_set_answer(h, "*IDN?", "VQAR,VQ5822,PXI");  // four inputs
     vqlinkctl_set_answer(h, "SYST:TEST:REP? SUBM2", "FAIL 3");
     vqlinkctl_set_answer(h, "SYST:TEST:COUN? SUBM2", "3");
@@ -400,6 +403,7 @@ TEST_F(HardwareTest, SubmoduleTwoExistsOnlyWithMoreThanTwoInputs) {
 
 // Without a readable input count there is no guessing: the count's failure is the result.
 TEST_F(HardwareTest, SubmoduleTwoReturnsTheInputCountFailureAndSendsNothingElse) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000201);
     vqlinkctl_fail_matching(h, "*IDN?", -71);
     char text[VQSCOPE_TEXT_SIZE] = "S";
@@ -410,7 +414,7 @@ TEST_F(HardwareTest, SubmoduleTwoReturnsTheInputCountFailureAndSendsNothingElse)
     EXPECT_EQ(count, -77);
     EXPECT_EQ(sent_with_flags(h), std::vector<std::string>(2, "1:*IDN?"));
     // Other selectors do not need the count.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     reply(h, "5");
     EXPECT_EQ(vqscopeM_test_count(h, 1, &count), 0);
     EXPECT_EQ(count, 5);

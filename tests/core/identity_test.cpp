@@ -36,6 +36,7 @@ TEST_F(HardwareTest, IdentificationIsReadBoundedAndChannelCountsComeFromIndexTen
 }
 
 TEST_F(HardwareTest, AHostileIdentificationCannotOverflow) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000101);
     std::string longest(5000, 'A');
     reply(h, longest);
@@ -47,6 +48,7 @@ TEST_F(HardwareTest, AHostileIdentificationCannotOverflow) {
 }
 
 TEST_F(HardwareTest, FailuresLeaveOutputsUnwritten) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     int h = open(0x12000101);
     vqlinkctl_fail_nth(h, 2, -44);  // the receive of "*IDN?"
     int inputs = -1, second = -1, third = -1;
@@ -64,7 +66,7 @@ TEST_F(HardwareTest, FailuresLeaveOutputsUnwritten) {
 
 TEST_F(HardwareTest, ConfigurationHasSixFieldsOnlyOnOneModel) {
     for (uint32_t model : {0x12000101u, 0x12000201u}) {
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open(model);
         reply(h, "1,a,ff,10,2,3,4,5");
         uint32_t config[8];
@@ -90,7 +92,7 @@ TEST_F(HardwareTest, VersionsStopsAtTheFirstFailure) {
     EXPECT_EQ(sent(h), std::vector<std::string>{"*IDN?"}) << "the failed query only";
 
     vqlinkctl_fail_matching(h, nullptr, 0);
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"VQAR,VQ5821,PXI", "1,2,3,4,5,6,7,8"});
     EXPECT_GE(vqscopeM_versions(h, idn, rev, config), 0);
     EXPECT_STREQ(idn, "VQAR,VQ5821,PXI");
@@ -104,7 +106,7 @@ TEST_F(HardwareTest, AccessoryIdReadsAWholeLineForTheInputOfTheChannel) {
     const std::pair<int, const char *> cases[] = {{0, "ACC1:IDEN?"}, {6, "ACC3:IDEN?"}, {11, "ACC4:IDEN?"},
                                                   {-3, "ACC1:IDEN?"}, {12, "ACC1:IDEN?"}};
     for (auto [channel, command] : cases) {
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, "Probe 10:1 passive");
         char text[256] = "";
         EXPECT_GE(vqscopeM_accessory_id(h, channel, text), 0);

@@ -14,6 +14,7 @@ using vqtest::SimTest;
 constexpr uint32_t kModel = 0x12000201;
 
 TEST_F(HardwareTest, FixedActionsGoOutAsRawBytesAndPassTheResultThrough) {
+    relax_exchange("the faults and results are checked, not every command sent");
     struct Case {
         const char *name;
         int (*action)(int);
@@ -29,7 +30,7 @@ TEST_F(HardwareTest, FixedActionsGoOutAsRawBytesAndPassTheResultThrough) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(c.action(h), 0);
         auto log = ops(h);
         ASSERT_EQ(log.size(), 1u);
@@ -75,6 +76,7 @@ TEST_F(HardwareTest, ArmAndStateQueriesUseTheirCommandsAndReplies) {
 }
 
 TEST_F(HardwareTest, CaptureIsCompleteOnlyForARunningStateOfZero) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     struct Case {
         const char *reply;
         int complete;
@@ -94,6 +96,7 @@ TEST_F(HardwareTest, CaptureIsCompleteOnlyForARunningStateOfZero) {
 }
 
 TEST_F(HardwareTest, TriggerEventIsBitEightOfTheOperationRegister) {
+    relax_exchange("the faults and results are checked, not every command sent");
     struct Case {
         const char *reply;
         int flag;
@@ -102,7 +105,7 @@ TEST_F(HardwareTest, TriggerEventIsBitEightOfTheOperationRegister) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, c.reply);
         int flag = -5;
         EXPECT_EQ(vqscopeM_trigger_event_query(h, &flag), 0);
@@ -125,6 +128,7 @@ size_t polls(const std::vector<std::string> &texts) {
 }
 
 TEST_F(HardwareTest, CaptureWaitWithoutTimeToSpendPollsOnce) {
+    relax_exchange("replies are scripted past the step where the call must stop");
     // 0, or a negative limit other than -1, allows no second pass even while running.
     for (int limit : {0, -2, -1000}) {
         SCOPED_TRACE(limit);
@@ -137,6 +141,7 @@ TEST_F(HardwareTest, CaptureWaitWithoutTimeToSpendPollsOnce) {
 }
 
 TEST_F(HardwareTest, CaptureWaitWithoutLimitPollsUntilTheStateIsNotExactlyOne) {
+    relax_exchange("replies are scripted past the step where the call must stop");
     int h = open(kModel);
     replies(h, {"1", "1", "2", "1"});  // 2 ends the wait as well as 0 would
     EXPECT_EQ(vqscopeM_capture_waveform(h, -1), 0);
@@ -151,13 +156,14 @@ TEST_F(HardwareTest, CaptureWaitWithoutLimitPollsUntilTheStateIsNotExactlyOne) {
 }
 
 TEST_F(HardwareTest, CaptureWaitReturnsTheFirstFailureAtOnce) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; replies are scripted past the step where the call must stop; the faults and results are checked, not every command sent");
     int h = open(kModel);
     vqlinkctl_fail_nth(h, 1, -70);  // the start
     EXPECT_EQ(vqscopeM_capture_waveform(h, -1), -70);
     EXPECT_EQ(polls(sent_with_flags(h)), 0u);
 
     // Operations: INIT, then a query and a receive per pass; the fourth query fails.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"1", "1", "1", "0"});
     vqlinkctl_fail_nth(h, 8, -71);
     EXPECT_EQ(vqscopeM_capture_waveform(h, -1), -71);

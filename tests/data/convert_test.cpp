@@ -138,7 +138,7 @@ protected:
         config.revision = revision;
         return open(config, "PXI0::5::INSTR");
     }
-    std::vector<vqlinkctl_kind> kinds(int h) const {
+    std::vector<vqlinkctl_kind> kinds(int h) {
         std::vector<vqlinkctl_kind> out;
         for (const auto &op : ops(h)) out.push_back(op.kind);
         return out;
@@ -166,7 +166,7 @@ TEST_F(CalcScaling, DisplayFormatSetsScaleAndOffsetAboveRevisionSix) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
         for (int kind : {16, 272}) {  // only the low byte is examined
-            vqlinkctl_clear_log(h);
+            clear_log(h);
             reply(h, c.reply);
             std::vector<double> volts(c.codes.size());
             EXPECT_EQ(convert(h, 4, c.codes.data(), 1, kind, c.codes.size(), c.y_increment, c.y_origin,
@@ -199,6 +199,7 @@ TEST_F(CalcScaling, MagnitudeOffsetIsHalfTheCodeRangeOfEachIntegerType) {
 }
 
 TEST_F(CalcScaling, RevisionSixOrAFailedRevisionQueryKeepsThePlainScaling) {
+    relax_exchange("the faults and results are checked, not every command sent");
     const int16_t codes[2] = {-32768, 10};
     struct Case {
         const char *name;
@@ -208,7 +209,7 @@ TEST_F(CalcScaling, RevisionSixOrAFailedRevisionQueryKeepsThePlainScaling) {
     for (const Case &c : {Case{"revision exactly 6", 6.0f, false}, Case{"revision 5.9", 5.9f, false},
                           Case{"revision query fails", 7.0f, true}}) {
         SCOPED_TRACE(c.name);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open_revision(c.revision);
         if (c.fail_revision) vqlinkctl_fail_nth(h, 1, -42);
         double volts[2] = {};
@@ -219,7 +220,7 @@ TEST_F(CalcScaling, RevisionSixOrAFailedRevisionQueryKeepsThePlainScaling) {
         EXPECT_EQ(pending(h), 0u);
     }
     // Just above 6 the format counts.
-    vqlinkctl_reset();
+    reset_instruments();
     int h = open_revision(6.01f);
     reply(h, "REAL");
     double volts[2] = {};

@@ -23,13 +23,14 @@ TEST_F(HardwareTest, FormatDataSendsRealOnlyForOneAndTheBitsUnchanged) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(vqscopeM_format_data(h, c.number_format, c.bits), 0);
         EXPECT_EQ(sent_with_flags(h), std::vector<std::string>{c.text});
     }
 }
 
 TEST_F(HardwareTest, FormatDataReplyWritesTheBitsEvenWhenTheWordIsUnknown) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     struct Case {
         std::string reply;
         int status, number_format, bits;
@@ -47,7 +48,7 @@ TEST_F(HardwareTest, FormatDataReplyWritesTheBitsEvenWhenTheWordIsUnknown) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply.substr(0, 12));
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, c.reply);
         int number_format = -5, bits = -6;
         EXPECT_EQ(vqscopeM_format_data_query(h, &number_format, &bits), c.status);
@@ -84,7 +85,7 @@ TEST_F(HardwareTest, InterpolationFallsBackToFirsAndReadsOnlyExactKeywords) {
     int h = open(kModel);
     for (const Sent &c : sends) {
         SCOPED_TRACE(c.mode);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(vqscopeM_interpolation(h, c.mode), 0);
         EXPECT_EQ(sent(h), std::vector<std::string>{c.text});
     }
@@ -101,7 +102,7 @@ TEST_F(HardwareTest, InterpolationFallsBackToFirsAndReadsOnlyExactKeywords) {
                           {"SIN", VQSCOPE_ERROR_NO_KEYWORD, -3}};
     for (const Read &c : reads) {
         SCOPED_TRACE(c.reply);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, c.reply);
         int mode = -3;
         EXPECT_EQ(vqscopeM_interpolation_query(h, &mode), c.status);
@@ -150,6 +151,7 @@ struct Preamble {
 };
 
 TEST_F(HardwareTest, PreambleIsQueriedByChannelNameAndReadInOrder) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(kModel);
     reply(h, "16,500,-2,1e-06,-2.5e-06,0.01,0.5");
     Preamble p;

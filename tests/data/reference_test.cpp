@@ -14,6 +14,7 @@ using vqtest::SimTest;
 constexpr uint32_t kModel = 0x12010202;
 
 TEST_F(HardwareTest, ReferenceSettersAddressTheChannelKeyword) {
+    relax_exchange("the faults and results are checked, not every command sent");
     struct Case {
         const char *text;
         std::function<int(int)> call;
@@ -36,7 +37,7 @@ TEST_F(HardwareTest, ReferenceSettersAddressTheChannelKeyword) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(c.call(h), 0);
         EXPECT_EQ(sent_with_flags(h), std::vector<std::string>{std::string("0:") + c.text});
         vqlinkctl_fail_nth(h, 1, -12);
@@ -45,6 +46,7 @@ TEST_F(HardwareTest, ReferenceSettersAddressTheChannelKeyword) {
 }
 
 TEST_F(HardwareTest, ReferenceQueriesReadTheirReplies) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(kModel);
     replies(h, {"1", "0.5", "-0.2", "0.75"});
     int state = -1;
@@ -80,7 +82,7 @@ TEST_F(HardwareTest, ReferenceFormatReplyMustBeAnExactKeyword) {
     int h = open(kModel);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, c.reply);
         int format = -4;
         EXPECT_EQ(vqscopeM_reference_format_query(h, 8, &format), c.status);

@@ -30,7 +30,7 @@ protected:
         c.memory_size = memory;
         return open(c, "PXI0::5::INSTR");
     }
-    std::vector<Op> blocks(int h, vqlinkctl_kind kind) const {
+    std::vector<Op> blocks(int h, vqlinkctl_kind kind) {
         std::vector<Op> out;
         for (const Op &op : ops(h))
             if (op.kind == kind) out.push_back(op);
@@ -104,7 +104,7 @@ TEST_F(TransferTest, EightMebibyteTransfersGiveChunksOf8000000BytesAndNeverPassT
     EXPECT_EQ(got[count], -1);
 
     // With 8-byte points a chunk is 1,000,000 points; block reads may be up to 8,388,608 bytes.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"0", "0"});
     std::vector<double> wide(1000001);
     EXPECT_EQ(vqscopeM_download_record(h, 1, 1000001, 0.0, 1.0, wide.data(), 4), 0);
@@ -130,6 +130,7 @@ TEST_F(TransferTest, ZeroPointsOnlySelectTheFormat) {
 }
 
 TEST_F(TransferTest, SizesBelowOnePointAreRefusedBeforeAnythingIsSent) {
+    relax_exchange("the faults and results are checked, not every command sent");
     struct Case {
         const char *name;
         uint32_t maximum_transfer, download, upload, type, count;
@@ -144,7 +145,7 @@ TEST_F(TransferTest, SizesBelowOnePointAreRefusedBeforeAnythingIsSent) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open_sizes(c.maximum_transfer, c.download, c.upload);
         std::vector<double> buffer(4, 0.0);
         if (c.download_refused) {
@@ -154,7 +155,7 @@ TEST_F(TransferTest, SizesBelowOnePointAreRefusedBeforeAnythingIsSent) {
         } else {
             reply(h, "0");
             EXPECT_EQ(vqscopeM_download_record(h, 0, c.count, 0, 1, buffer.data(), c.type), 0);
-            vqlinkctl_clear_log(h);
+            clear_log(h);
         }
         if (c.upload_refused) {  // an accepted upload is not tried: it would wait half a second
             EXPECT_EQ(vqscopeM_upload_record(h, 8, buffer.data(), 1, c.count, 1, c.type, 1, 0, 1, 0),
@@ -175,6 +176,7 @@ TEST_F(TransferTest, ByteSizesDoNotWrapAt32Bits) {
 }
 
 TEST_F(TransferTest, DownloadFailuresStopAtOnceAndKeepWhatWasRead) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path");
     int h = open_sizes(4, 4, 1024);
     const auto codes = ramp(4, 10);
     vqlinkctl_memory_write(h, 0, codes.data(), 8);
@@ -185,7 +187,7 @@ TEST_F(TransferTest, DownloadFailuresStopAtOnceAndKeepWhatWasRead) {
     EXPECT_EQ(got, (std::vector<int16_t>{10, 11, -1, -1}));
     EXPECT_EQ(sent(h).size(), 3u);
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_download_record(h, 12, 4, 0.0, 1.0, got.data(), 1), VQSCOPE_ERROR_OUT_OF_RANGE);
     EXPECT_EQ(vqscopeM_download_record(h, 0, 4, 0.0, 1.0, got.data(), 5), VQSCOPE_ERROR_OUT_OF_RANGE);
     EXPECT_TRUE(ops(h).empty());
@@ -229,7 +231,7 @@ TEST_F(TransferTest, UploadFailuresStopAtOnce) {
     EXPECT_EQ(vqscopeM_upload_record(h, 8, codes.data(), 1, 4, 1, 1, 1, 0, 1, 0), -4);
     EXPECT_EQ(sent(h).size(), 2u);
     vqlinkctl_fail_matching(h, nullptr, 0);
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_upload_record(h, 12, codes.data(), 1, 4, 1, 1, 1, 0, 1, 0), VQSCOPE_ERROR_OUT_OF_RANGE);
     EXPECT_EQ(vqscopeM_upload_record(h, 8, codes.data(), 1, 4, 1, 5, 1, 0, 1, 0), VQSCOPE_ERROR_OUT_OF_RANGE);
     EXPECT_TRUE(ops(h).empty());
@@ -288,6 +290,7 @@ TEST_F(TransferTest, LoadEncodesEachTypeExactly) {
 }
 
 TEST_F(TransferTest, LoadRefusesBadTypesAndMissingMemoryBeforeSending) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(kModel);
     const double v[1] = {1.0};
     EXPECT_EQ(vqscopeM_load_waveform(h, 8, v, 1, 1, 1, 5, 1e-6, 0, 1, 0), VQSCOPE_ERROR_OUT_OF_RANGE);

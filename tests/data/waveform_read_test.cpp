@@ -53,7 +53,7 @@ TEST_F(ReadTest, EachTypeSelectsItsTransferFormat) {
     const char *formats[] = {"INT,8", "INT,16", "INT,32", "REAL,32", "REAL,64"};
     for (uint32_t type = 0; type < 5; ++type) {
         SCOPED_TRACE(type);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         const double sample = 0.25;
         const float single = 0.25f;
         vqlinkctl_memory_write(h, kRecordAddress, type == 4 ? static_cast<const void *>(&sample) : &single,
@@ -71,6 +71,7 @@ TEST_F(ReadTest, EachTypeSelectsItsTransferFormat) {
 }
 
 TEST_F(ReadTest, TimesComeFromEachPointsOwnIndex) {
+    relax_exchange("the faults and results are checked, not every command sent");
     // A running sum of 0.1 drifts from i * 0.1 long before 3000 points.
     const uint32_t n = 3000;
     place(std::vector<int16_t>(n, 0));
@@ -131,6 +132,7 @@ TEST_F(ReadTest, WithoutArraysTheWholeTransferStillRuns) {
 }
 
 TEST_F(ReadTest, FailuresReturnTheirStatusAndLeaveTheArraysAlone) {
+    relax_exchange("the faults and results are checked, not every command sent");
     struct Case {
         const char *name;
         uint32_t type;
@@ -148,7 +150,7 @@ TEST_F(ReadTest, FailuresReturnTheirStatusAndLeaveTheArraysAlone) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         vqlinkctl_fail_matching(h, c.fail_on, -5);
         replies(h, {"1,2,1,1e-06,0,1,0"});
         double volts[2] = {-3.0, -3.0}, times[2] = {-3.0, -3.0};
@@ -164,7 +166,7 @@ TEST_F(ReadTest, FailuresReturnTheirStatusAndLeaveTheArraysAlone) {
         vqlinkctl_fail_matching(h, nullptr, 0);
     }
     // A block read that fails is returned as well.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"1,2,1,1e-06,0,1,0", "4194300"});  // past the end of the instrument memory
     double volts[2] = {-3.0, -3.0};
     EXPECT_EQ(vqscopeM_read_waveform(h, 0, volts, nullptr, 4), VQLINK_ERR_ADDRESS);

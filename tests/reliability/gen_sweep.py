@@ -81,6 +81,8 @@ INTERLEAVE_OPS = r"^(\*IDN\?|INP[1-4]\?)$"
 # clean_status: the status a clean call gives on the stand-in when it cannot serve the call
 # variants:    {suffix: overrides} further entries with other arguments
 SKIP = {
+    "vqscopeM_lock_session": "takes a lock and does no I/O (covered by concurrency_test.cpp)",
+    "vqscopeM_unlock_session": "gives back a lock the sweep never took (covered by concurrency_test.cpp)",
     "vqscopeM_init": "opens an instrument: there is no handle to fail before the call "
                      "(the add failure is covered by open_test.cpp)",
     "vqscopeM_initialize": "as vqscopeM_init",
@@ -260,7 +262,6 @@ class Writer:
     def __init__(self):
         self.calls = []
         self.entries = {"hardware": [], "sim": []}
-        self.weak = []
         self.notes = []
 
     def entry(self, family, fn, name, options, skip_handle):
@@ -330,7 +331,6 @@ class Writer:
                ", ".join(cxx_string(p) for p in options.get("probe_skip", [])),
                "std::optional<int>(%d)" % options["clean_status"] if "clean_status" in options
                else "std::optional<int>()"))
-        self.weak.append(fn.name)
 
 
 def main(argv):
@@ -363,12 +363,9 @@ def main(argv):
                   "do not edit.\n")
         out.write("#include \"reliability/registry.hpp\"\n\n#include \"vqscope.h\"\n"
                   "#include \"vqscopesim.h\"\n\n")
-        # Weak references: a function declared before its definition lands fails its own
-        # entry instead of the whole link (static links resolve them strongly).
-        out.write("#ifndef VQREL_STRONG_REFERENCES\n")
-        for name in w.weak:
-            out.write("#pragma weak %s\n" % name)
-        out.write("#endif\n\nnamespace {\n\n")
+        # Plain references: a function declared in a header but not defined fails the link
+        # of the sweep, as it fails the exports test.
+        out.write("namespace {\n\n")
         out.write("\n".join(w.calls))
         out.write("\n\n}  // namespace\n\nnamespace vqrel {\n\n")
         for family in ("hardware", "sim"):

@@ -47,8 +47,6 @@ std::vector<const Entry *> entries() {
     return out;
 }
 
-std::string test_name(const ::testing::TestParamInfo<const Entry *> &info) { return info.param->name; }
-
 std::regex tolerated_ops(const Entry &e) { return std::regex(e.tolerate.empty() ? "$^" : e.tolerate); }
 
 bool is_output(const vqrel::Param &p) { return p.role == vqrel::Role::Out || p.role == vqrel::Role::InOut; }
@@ -64,25 +62,27 @@ void expect_terminated_texts(const Entry &e, const Outcome &o) {
     }
 }
 
-class Registry : public ::testing::TestWithParam<const Entry *> {
+// One check run over one entry of the registry.
+using Check = void (*)(const Entry &);
+
+class Registry : public ::testing::Test {
+public:
+    Registry(const Entry &e, Check check) : entry_(e), check_(check) {}
+
 protected:
     void SetUp() override { vqlinkctl_reset(); }
     void TearDown() override { vqlinkctl_reset(); }
-
-    const Entry &entry() {
-        const Entry &e = *GetParam();
-        EXPECT_TRUE(e.present) << e.function << " is declared but the library does not export it";
-        return e;
+    void TestBody() override {
+        ASSERT_TRUE(entry_.present) << entry_.function << " is declared but the library does not export it";
+        check_(entry_);
     }
+
+private:
+    const Entry &entry_;
+    Check check_;
 };
 
-using FaultSweep = Registry;
-using HostileReplies = Registry;
-using BadArguments = Registry;
-
-TEST_P(FaultSweep, EveryOperationFailsInTurn) {
-    const Entry &e = entry();
-    if (!e.present) return;
+void every_operation_fails_in_turn(const Entry &e) {
     std::regex tolerate = tolerated_ops(e);
     std::string figures;
     std::size_t points = 0;
@@ -142,9 +142,7 @@ TEST_P(FaultSweep, EveryOperationFailsInTurn) {
     std::printf("[  sweep   ] %s: %zu fault points (%s )\n", e.name, points, figures.c_str());
 }
 
-TEST_P(HostileReplies, EveryReplyInTurn) {
-    const Entry &e = entry();
-    if (!e.present) return;
+void every_reply_in_turn(const Entry &e) {
     std::regex tolerate = tolerated_ops(e);
     std::size_t runs = 0;
     for (uint32_t model : e.models) {
@@ -188,7 +186,8 @@ TEST_P(HostileReplies, EveryReplyInTurn) {
         }
     }
     totals.hostile_replies += runs;
-    if (runs == 0) GTEST_SKIP() << "the call reads no reply on any model swept";
+    // Registered because a plain call read a reply; reading none now is a change to look at.
+    EXPECT_GT(runs, 0u) << "the call reads no reply on any model swept";
     std::printf("[ hostile  ] %s: %zu hostile replies\n", e.name, runs);
 }
 
@@ -277,9 +276,7 @@ const Conversions &conversions(const std::string &function) {
     return cache.emplace(function, std::move(found)).first->second;
 }
 
-TEST_P(BadArguments, CodesOutsideTheirTables) {
-    const Entry &e = entry();
-    if (!e.present) return;
+void codes_outside_their_tables(const Entry &e) {
     const Conversions &converted = conversions(e.function);
     std::size_t checks = 0;
     for (uint32_t model : e.models) {
@@ -360,13 +357,61 @@ TEST_P(BadArguments, CodesOutsideTheirTables) {
         }
     }
     totals.rejected += checks;
-    if (checks == 0) GTEST_SKIP() << "no code or channel argument";
+    // Registered because the entry has a code or channel argument; none checked is a change.
+    EXPECT_GT(checks, 0u) << "no code or channel argument was checked";
     std::printf("[ bad args ] %s: %zu bad values\n", e.name, checks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Io, FaultSweep, ::testing::ValuesIn(entries()), test_name);
-INSTANTIATE_TEST_SUITE_P(Io, HostileReplies, ::testing::ValuesIn(entries()), test_name);
-INSTANTIATE_TEST_SUITE_P(Io, BadArguments, ::testing::ValuesIn(entries()), test_name);
+// Which entries each check applies to, decided before any test runs so that no case is
+// registered only to be skipped.
+
+// The bad-argument check needs a code or channel parameter, or codes the entry lists.
+bool has_code_argument(const Entry &e) {
+    if (!e.rejects.empty()) return true;
+    for (const auto &p : e.params)
+        if (p.role == vqrel::Role::Value && p.kind == vqrel::Kind::Int && names_an_index(p.name) &&
+            std::find(e.probe_skip.begin(), e.probe_skip.end(), p.name) == e.probe_skip.end())
+            return true;
+    return false;
+}
+
+// The hostile-reply check needs a reply the call reads (one not skipped) on some model. A
+// plain call with the entry's fixed replies shows it: the search for the words of a longer
+// path only varies replies already read, so a call that reads none here reads none there.
+bool reads_a_reply(const Entry &e) {
+    if (!e.present) return true;  // registered, so that its check reports the missing export
+    for (uint32_t model : e.models) {
+        vqrel::Script script;
+        for (const auto &[q, r] : e.replies) script.fixed[q] = r;
+        const Outcome o = vqrel::run_hardware(e, model, script);
+        for (std::size_t j = 0; j < o.uses.size(); ++j)
+            if (std::find(e.hostile_skip.begin(), e.hostile_skip.end(), static_cast<int>(j)) == e.hostile_skip.end())
+                return true;
+    }
+    vqlinkctl_reset();
+    return false;
+}
+
+bool always(const Entry &) { return true; }
+
+// One test per entry a check applies to, named after the entry
+// (Io/FaultSweep.EveryOperationFailsInTurn/vqscopeM_trigger_source), the same in every build.
+void register_check(const char *suite, const char *test, Check check, bool (*applies)(const Entry &)) {
+    for (const Entry *e : entries()) {
+        if (!applies(*e)) continue;
+        const std::string name = std::string(test) + "/" + e->name;
+        ::testing::RegisterTest(suite, name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                                [e, check]() -> Registry * { return new Registry(*e, check); });
+    }
+}
+
+[[maybe_unused]] const bool registered = [] {
+    register_check("Io/FaultSweep", "EveryOperationFailsInTurn", every_operation_fails_in_turn, always);
+    register_check("Io/HostileReplies", "EveryReplyInTurn", every_reply_in_turn, reads_a_reply);
+    register_check("Io/BadArguments", "CodesOutsideTheirTables", codes_outside_their_tables, has_code_argument);
+    vqlinkctl_reset();
+    return true;
+}();
 
 // The registry follows the headers: every public function with a handle is in it or named in
 // the notes, so a function added to a header cannot slip past the sweep.

@@ -10,65 +10,45 @@ namespace {
 
 class AcquisitionTest : public vqtest::HardwareTest {};
 
+using vqtest::Row;
+
 constexpr uint32_t kModel = 0x12000201;
-constexpr int kUntouched = 4242;
 
 using Commands = std::vector<std::string>;
 
-struct SetterRow {
-    const char *what;
-    int (*call)(int handle);
-    Commands commands;
-};
-
 TEST_F(AcquisitionTest, SettersSendTheirKeywordsAndValues) {
-    const SetterRow rows[] = {
-        {"type 0", [](int h) { return vqscopeM_single_acquisition_type(h, 0); }, {"AVER:STAT 0"}},
-        {"type 1", [](int h) { return vqscopeM_single_acquisition_type(h, 1); }, {"AVER:STAT 1", "AVER:TYPE SCAL"}},
-        {"type 2", [](int h) { return vqscopeM_single_acquisition_type(h, 2); }, {"AVER:STAT 1", "AVER:TYPE ENV"}},
-        {"type 3", [](int h) { return vqscopeM_single_acquisition_type(h, 3); }, {"AVER:STAT 1", "AVER:TYPE PDET"}},
-        {"type 4", [](int h) { return vqscopeM_single_acquisition_type(h, 4); }, {"AVER:STAT 1", "AVER:TYPE HRES"}},
-        {"type 5", [](int h) { return vqscopeM_single_acquisition_type(h, 5); }, {"AVER:STAT 1", "AVER:TYPE FAST"}},
-        {"type 16", [](int h) { return vqscopeM_single_acquisition_type(h, 16); }, {"AVER:STAT 1", "AVER:TYPE ETIM"}},
-        {"type 9", [](int h) { return vqscopeM_single_acquisition_type(h, 9); }, {"AVER:STAT 1", "AVER:TYPE SCAL"}},
-        {"type -1", [](int h) { return vqscopeM_single_acquisition_type(h, -1); }, {"AVER:STAT 1", "AVER:TYPE SCAL"}},
-        {"average", [](int h) { return vqscopeM_single_acquisition_average(h, 1); }, {"AVER:STAT 1"}},
-        {"count", [](int h) { return vqscopeM_single_acquisition_count(h, 64); }, {"AVER:COUN 64"}},
-        {"continuous", [](int h) { return vqscopeM_single_acquisition_continuous(h, 1); }, {"INIT:CONT 1"}},
-        {"sweep 0", [](int h) { return vqscopeM_single_trigger_mode(h, 0); }, {"SWE:MODE AUTO"}},
-        {"sweep 1", [](int h) { return vqscopeM_single_trigger_mode(h, 1); }, {"SWE:MODE NORM"}},
-        {"sweep 5", [](int h) { return vqscopeM_single_trigger_mode(h, 5); }, {"SWE:MODE NORM"}},
-        {"arm source 0", [](int h) { return vqscopeM_single_arm_source(h, 0); }, {"ARM:SOUR TTLT0"}},
-        {"arm source 11", [](int h) { return vqscopeM_single_arm_source(h, 11); }, {"ARM:SOUR INP2"}},
-        {"arm source 18", [](int h) { return vqscopeM_single_arm_source(h, 18); }, {"ARM:SOUR IMM"}},
-        {"arm polarity 0", [](int h) { return vqscopeM_single_arm_polarity(h, 0); }, {"ARM:POL NEG"}},
-        {"arm polarity 1", [](int h) { return vqscopeM_single_arm_polarity(h, 1); }, {"ARM:POL POS"}},
-        {"arm polarity 5", [](int h) { return vqscopeM_single_arm_polarity(h, 5); }, {"ARM:POL POS"}},
-        {"average view 1", [](int h) { return vqscopeM_average_view(h, 1); }, {"AVER:VIEW SEGM"}},
-        {"average view 0", [](int h) { return vqscopeM_average_view(h, 0); }, {"AVER:VIEW AVER"}},
-        {"average view 5", [](int h) { return vqscopeM_average_view(h, 5); }, {"AVER:VIEW AVER"}},
-        {"envelope view 1", [](int h) { return vqscopeM_envelope_view(h, 1); }, {"AVER:ENV:VIEW MAX"}},
-        {"envelope view 0", [](int h) { return vqscopeM_envelope_view(h, 0); }, {"AVER:ENV:VIEW MIN"}},
-        {"envelope view 5", [](int h) { return vqscopeM_envelope_view(h, 5); }, {"AVER:ENV:VIEW MIN"}},
+    const Row rows[] = {
+        {"type 0", [](int h) { return vqscopeM_single_acquisition_type(h, 0); }, {"0:AVER:STAT 0"}},
+        {"type 1", [](int h) { return vqscopeM_single_acquisition_type(h, 1); }, {"0:AVER:STAT 1", "0:AVER:TYPE SCAL"}},
+        {"type 2", [](int h) { return vqscopeM_single_acquisition_type(h, 2); }, {"0:AVER:STAT 1", "0:AVER:TYPE ENV"}},
+        {"type 3", [](int h) { return vqscopeM_single_acquisition_type(h, 3); }, {"0:AVER:STAT 1", "0:AVER:TYPE PDET"}},
+        {"type 4", [](int h) { return vqscopeM_single_acquisition_type(h, 4); }, {"0:AVER:STAT 1", "0:AVER:TYPE HRES"}},
+        {"type 5", [](int h) { return vqscopeM_single_acquisition_type(h, 5); }, {"0:AVER:STAT 1", "0:AVER:TYPE FAST"}},
+        {"type 16", [](int h) { return vqscopeM_single_acquisition_type(h, 16); }, {"0:AVER:STAT 1", "0:AVER:TYPE ETIM"}},
+        {"type 9", [](int h) { return vqscopeM_single_acquisition_type(h, 9); }, {"0:AVER:STAT 1", "0:AVER:TYPE SCAL"}},
+        {"type -1", [](int h) { return vqscopeM_single_acquisition_type(h, -1); }, {"0:AVER:STAT 1", "0:AVER:TYPE SCAL"}},
+        {"average", [](int h) { return vqscopeM_single_acquisition_average(h, 1); }, {"0:AVER:STAT 1"}},
+        {"count", [](int h) { return vqscopeM_single_acquisition_count(h, 64); }, {"0:AVER:COUN 64"}},
+        {"continuous", [](int h) { return vqscopeM_single_acquisition_continuous(h, 1); }, {"0:INIT:CONT 1"}},
+        {"sweep 0", [](int h) { return vqscopeM_single_trigger_mode(h, 0); }, {"0:SWE:MODE AUTO"}},
+        {"sweep 1", [](int h) { return vqscopeM_single_trigger_mode(h, 1); }, {"0:SWE:MODE NORM"}},
+        {"sweep 5", [](int h) { return vqscopeM_single_trigger_mode(h, 5); }, {"0:SWE:MODE NORM"}},
+        {"arm source 0", [](int h) { return vqscopeM_single_arm_source(h, 0); }, {"0:ARM:SOUR TTLT0"}},
+        {"arm source 11", [](int h) { return vqscopeM_single_arm_source(h, 11); }, {"0:ARM:SOUR INP2"}},
+        {"arm source 18", [](int h) { return vqscopeM_single_arm_source(h, 18); }, {"0:ARM:SOUR IMM"}},
+        {"arm polarity 0", [](int h) { return vqscopeM_single_arm_polarity(h, 0); }, {"0:ARM:POL NEG"}},
+        {"arm polarity 1", [](int h) { return vqscopeM_single_arm_polarity(h, 1); }, {"0:ARM:POL POS"}},
+        {"arm polarity 5", [](int h) { return vqscopeM_single_arm_polarity(h, 5); }, {"0:ARM:POL POS"}},
+        {"average view 1", [](int h) { return vqscopeM_average_view(h, 1); }, {"0:AVER:VIEW SEGM"}},
+        {"average view 0", [](int h) { return vqscopeM_average_view(h, 0); }, {"0:AVER:VIEW AVER"}},
+        {"average view 5", [](int h) { return vqscopeM_average_view(h, 5); }, {"0:AVER:VIEW AVER"}},
+        {"envelope view 1", [](int h) { return vqscopeM_envelope_view(h, 1); }, {"0:AVER:ENV:VIEW MAX"}},
+        {"envelope view 0", [](int h) { return vqscopeM_envelope_view(h, 0); }, {"0:AVER:ENV:VIEW MIN"}},
+        {"envelope view 5", [](int h) { return vqscopeM_envelope_view(h, 5); }, {"0:AVER:ENV:VIEW MIN"}},
     };
     int h = open(kModel);
-    for (const SetterRow &row : rows) {
-        SCOPED_TRACE(row.what);
-        vqlinkctl_clear_log(h);
-        EXPECT_EQ(row.call(h), 0);
-        Commands expected;
-        for (const std::string &c : row.commands) expected.push_back("0:" + c);
-        EXPECT_EQ(sent_with_flags(h), expected);
-    }
+    run_rows(h, rows);
 }
-
-struct QueryRow {
-    const char *what;
-    int (*call)(int handle, int *out);
-    const char *query;
-    const char *reply;
-    int expected;  // kUntouched with status -902: the reply matches no keyword
-};
 
 int type_query(int h, int *o) { return vqscopeM_single_acquisition_type_query(h, o); }
 int mode_query(int h, int *o) { return vqscopeM_single_trigger_mode_query(h, o); }
@@ -78,71 +58,53 @@ int average_view_query(int h, int *o) { return vqscopeM_average_view_query(h, o)
 int envelope_view_query(int h, int *o) { return vqscopeM_envelope_view_query(h, o); }
 
 TEST_F(AcquisitionTest, QueriesReadTheirReplies) {
-    const QueryRow rows[] = {
-        {"type off, keyword ignored", type_query, "AVER?;AVER:TYPE?", "0;PDET", 0},
-        {"type off, no keyword", type_query, "AVER?;AVER:TYPE?", "0", 0},
-        {"type off, unknown keyword", type_query, "AVER?;AVER:TYPE?", "0;BOGUS", 0},
-        {"type SCAL", type_query, "AVER?;AVER:TYPE?", "1;SCAL", 1},
-        {"type ENV", type_query, "AVER?;AVER:TYPE?", "1;ENV", 2},
-        {"type PDET", type_query, "AVER?;AVER:TYPE?", "1;PDET", 3},
-        {"type HRES", type_query, "AVER?;AVER:TYPE?", "1;HRES", 4},
-        {"type FAST", type_query, "AVER?;AVER:TYPE?", "1;FAST", 5},
-        {"type ETIM", type_query, "AVER?;AVER:TYPE?", "1;ETIM", 16},
-        {"type any state but 0", type_query, "AVER?;AVER:TYPE?", "2;ENV", 2},
-        {"average", [](int h, int *o) { return vqscopeM_single_acquisition_average_query(h, o); }, "AVER?", "1", 1},
-        {"count", [](int h, int *o) { return vqscopeM_single_acquisition_count_query(h, o); }, "AVER:COUN?", "256", 256},
-        {"continuous", [](int h, int *o) { return vqscopeM_single_acquisition_continuous_query(h, o); }, "INIT:CONT?",
-         "0", 0},
-        {"sweep AUTO", mode_query, "SWE:MODE?", "AUTO", 0},
-        {"sweep NORM", mode_query, "SWE:MODE?", "NORM", 1},
-        {"arm source INP2", source_query, "ARM:SOUR?", "INP2", 11},
-        {"arm source IMM", source_query, "ARM:SOUR?", "IMM", 18},
-        {"arm source TTLT0", source_query, "ARM:SOUR?", "TTLT0", 0},
-        {"arm polarity NEG", polarity_query, "ARM:POL?", "NEG", 0},
-        {"arm polarity POS", polarity_query, "ARM:POL?", "POS", 1},
-        {"average view SEGM", average_view_query, "AVER:VIEW?", "SEGM", 1},
-        {"average view AVER", average_view_query, "AVER:VIEW?", "AVER", 0},
-        {"envelope view MAX", envelope_view_query, "AVER:ENV:VIEW?", "MAX", 1},
-        {"envelope view MIN", envelope_view_query, "AVER:ENV:VIEW?", "MIN", 0},
+    const Row rows[] = {
+        {"type off, keyword ignored", type_query, "1:AVER?;AVER:TYPE?", "0;PDET", "0"},
+        {"type off, no keyword", type_query, "1:AVER?;AVER:TYPE?", "0", "0"},
+        {"type off, unknown keyword", type_query, "1:AVER?;AVER:TYPE?", "0;BOGUS", "0"},
+        {"type SCAL", type_query, "1:AVER?;AVER:TYPE?", "1;SCAL", "1"},
+        {"type ENV", type_query, "1:AVER?;AVER:TYPE?", "1;ENV", "2"},
+        {"type PDET", type_query, "1:AVER?;AVER:TYPE?", "1;PDET", "3"},
+        {"type HRES", type_query, "1:AVER?;AVER:TYPE?", "1;HRES", "4"},
+        {"type FAST", type_query, "1:AVER?;AVER:TYPE?", "1;FAST", "5"},
+        {"type ETIM", type_query, "1:AVER?;AVER:TYPE?", "1;ETIM", "16"},
+        {"type any state but 0", type_query, "1:AVER?;AVER:TYPE?", "2;ENV", "2"},
+        {"average", [](int h, int *o) { return vqscopeM_single_acquisition_average_query(h, o); }, "1:AVER?", "1", "1"},
+        {"count", [](int h, int *o) { return vqscopeM_single_acquisition_count_query(h, o); }, "1:AVER:COUN?", "256", "256"},
+        {"continuous", [](int h, int *o) { return vqscopeM_single_acquisition_continuous_query(h, o); }, "1:INIT:CONT?", "0", "0"},
+        {"sweep AUTO", mode_query, "1:SWE:MODE?", "AUTO", "0"},
+        {"sweep NORM", mode_query, "1:SWE:MODE?", "NORM", "1"},
+        {"arm source INP2", source_query, "1:ARM:SOUR?", "INP2", "11"},
+        {"arm source IMM", source_query, "1:ARM:SOUR?", "IMM", "18"},
+        {"arm source TTLT0", source_query, "1:ARM:SOUR?", "TTLT0", "0"},
+        {"arm polarity NEG", polarity_query, "1:ARM:POL?", "NEG", "0"},
+        {"arm polarity POS", polarity_query, "1:ARM:POL?", "POS", "1"},
+        {"average view SEGM", average_view_query, "1:AVER:VIEW?", "SEGM", "1"},
+        {"average view AVER", average_view_query, "1:AVER:VIEW?", "AVER", "0"},
+        {"envelope view MAX", envelope_view_query, "1:AVER:ENV:VIEW?", "MAX", "1"},
+        {"envelope view MIN", envelope_view_query, "1:AVER:ENV:VIEW?", "MIN", "0"},
     };
     int h = open(kModel);
-    for (const QueryRow &row : rows) {
-        SCOPED_TRACE(row.what);
-        vqlinkctl_clear_log(h);
-        reply(h, row.reply);
-        int out = kUntouched;
-        EXPECT_EQ(row.call(h, &out), 0);
-        EXPECT_EQ(out, row.expected);
-        EXPECT_EQ(sent_with_flags(h), Commands{std::string("1:") + row.query});
-    }
+    run_rows(h, rows);
 }
 
 TEST_F(AcquisitionTest, KeywordRepliesMustMatchWholeKeywords) {
-    const QueryRow rows[] = {
-        {"type prefix", type_query, "", "1;PDE", 0},
-        {"type longer", type_query, "", "1;PDETX", 0},
-        {"type lower case", type_query, "", "1;pdet", 0},
-        {"type on, no keyword", type_query, "", "1", 0},
-        {"sweep", mode_query, "", "AUT", 0},
-        {"sweep lower case", mode_query, "", "norm", 0},
-        {"arm source", source_query, "", "INP5", 0},
-        {"arm polarity", polarity_query, "", "POSITIVE", 0},
-        {"average view", average_view_query, "", "aver", 0},
-        {"envelope view", envelope_view_query, "", "MAXIMUM", 0},
+    const Row rows[] = {
+        {"type prefix", type_query, "1:AVER?;AVER:TYPE?", "1;PDE", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"type longer", type_query, "1:AVER?;AVER:TYPE?", "1;PDETX", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"type lower case", type_query, "1:AVER?;AVER:TYPE?", "1;pdet", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"type on, no keyword", type_query, "1:AVER?;AVER:TYPE?", "1", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"sweep", mode_query, "1:SWE:MODE?", "AUT", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"sweep lower case", mode_query, "1:SWE:MODE?", "norm", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"arm source", source_query, "1:ARM:SOUR?", "INP5", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"arm polarity", polarity_query, "1:ARM:POL?", "POSITIVE", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"average view", average_view_query, "1:AVER:VIEW?", "aver", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"envelope view", envelope_view_query, "1:AVER:ENV:VIEW?", "MAXIMUM", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
     };
     int h = open(kModel);
-    for (const QueryRow &row : rows) {
-        SCOPED_TRACE(row.what);
-        reply(h, row.reply);
-        int out = kUntouched;
-        EXPECT_EQ(row.call(h, &out), VQSCOPE_ERROR_NO_KEYWORD);
-        EXPECT_EQ(out, kUntouched);
-    }
+    run_rows(h, rows);
     // A reply that cannot be read at all is the I/O library's error, also for the type.
-    reply(h, "ON;PDET");
-    int out = kUntouched;
-    EXPECT_EQ(type_query(h, &out), VQLINK_ERR_PARSE);
-    EXPECT_EQ(out, kUntouched);
+    run_row(h, {"unreadable", type_query, "1:AVER?;AVER:TYPE?", "ON;PDET", "untouched", VQLINK_ERR_PARSE});
 }
 
 TEST_F(AcquisitionTest, ArmSourceOutsideTheTableIsRefusedOnEveryInstrument) {
@@ -176,7 +138,7 @@ TEST_F(AcquisitionTest, AcquisitionAggregateSendsInOrderAndWaitsTwice) {
                                  "SWE:MODE NORM"}));
     EXPECT_GE(elapsed, std::chrono::milliseconds(200));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_acquisition(h, 0, 8, 0, 0), 0);
     EXPECT_EQ(sent(h), (Commands{"AVER:STAT 0", "INIT:CONT 0", "SWE:MODE AUTO"}));  // no count for type 0
 }
@@ -195,7 +157,7 @@ TEST_F(AcquisitionTest, AcquisitionAggregateStopsBeforeWaitingWhenASetupCommandF
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fail);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open(kModel);
         vqlinkctl_fail_matching(h, c.fail, -23);
         EXPECT_EQ(vqscopeM_acquisition(h, c.type, 8, 1, 1), -23);
@@ -214,7 +176,7 @@ TEST_F(AcquisitionTest, AcquisitionQueryReadsInOrderAndStopsAtTheFirstFailure) {
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(sent(h), (Commands{"AVER?;AVER:TYPE?", "AVER:COUN?", "INIT:CONT?", "SWE:MODE?"}));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"1;XYZ"});
     type = count = 7;
     EXPECT_EQ(vqscopeM_acquisition_query(h, &type, &count, &continuous, &mode), VQSCOPE_ERROR_NO_KEYWORD);
@@ -237,12 +199,12 @@ TEST_F(AcquisitionTest, ArmSetsSourcePolarityAndTheSourcesOwnLevel) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open(kModel);
         EXPECT_EQ(vqscopeM_arm(h, c.source, 1, 0.5), 0);
         EXPECT_EQ(sent(h), c.sent);
     }
-    vqlinkctl_reset();
+    reset_instruments();
     int h = open(kModel);
     vqlinkctl_fail_matching(h, "ARM:POL", -24);
     EXPECT_EQ(vqscopeM_arm(h, 14, 0, 0.5), -24);
@@ -260,7 +222,7 @@ TEST_F(AcquisitionTest, ArmQueryReadsTheLevelOnlyForTheExternalSource) {
     EXPECT_EQ(level, 1.25);
     EXPECT_EQ(sent(h), (Commands{"ARM:SOUR?", "ARM:POL?", "TRIG:EXT:LEV?"}));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"INP2", "POS"});
     level = -1;
     EXPECT_EQ(vqscopeM_arm_query(h, &source, &polarity, &level), 0);
@@ -270,14 +232,14 @@ TEST_F(AcquisitionTest, ArmQueryReadsTheLevelOnlyForTheExternalSource) {
     EXPECT_EQ(sent(h), (Commands{"ARM:SOUR?", "ARM:POL?"}));
 
     // An unknown source stops before the polarity; a bad polarity before the level.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"BUS"});
     source = polarity = -1;
     level = -1;
     EXPECT_EQ(vqscopeM_arm_query(h, &source, &polarity, &level), VQSCOPE_ERROR_NO_KEYWORD);
     EXPECT_EQ(source, -1);
     EXPECT_EQ(sent(h), Commands{"ARM:SOUR?"});
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"EXT", "UP"});
     EXPECT_EQ(vqscopeM_arm_query(h, &source, &polarity, &level), VQSCOPE_ERROR_NO_KEYWORD);
     EXPECT_EQ(polarity, -1);

@@ -9,121 +9,72 @@ namespace {
 
 class HorizontalTest : public vqtest::HardwareTest {};
 
-constexpr uint32_t kModel = 0x12000101;
-constexpr double kUntouched = 4242.0;  // every query row starts its output from this value
+using vqtest::Row;
 
-struct SetterRow {
-    const char *what;
-    int (*call)(int handle);
-    const char *command;
-};
+constexpr uint32_t kModel = 0x12000101;
 
 TEST_F(HorizontalTest, SettersSendTheirCommand) {
-    const SetterRow rows[] = {
-        {"points", [](int h) { return vqscopeM_single_horizontal_points(h, 1500); }, "SWE:POIN 1500"},
-        {"points max", [](int h) { return vqscopeM_single_horizontal_points(h, 4294967295u); }, "SWE:POIN 4294967295"},
-        {"time", [](int h) { return vqscopeM_single_horizontal_time(h, 2e-6); }, "SWE:TIME 2e-06"},
-        {"offset", [](int h) { return vqscopeM_single_horizontal_offset_time(h, -1.5e-7); }, "SWE:OFFS:TIME -1.5e-07"},
-        {"offset reference", [](int h) { return vqscopeM_horizontal_offset_reference(h, 0.25); }, "SWE:OREF:LOC 0.25"},
-        {"delay INP2", [](int h) { return vqscopeM_input_delay(h, 1, 3e-9); }, "INP2:DEL 3e-09"},
-        {"delay CALC1", [](int h) { return vqscopeM_input_delay(h, 4, 0.0); }, "CALC1:DEL 0"},
-        {"enable INP2", [](int h) { return vqscopeM_channel_enable(h, 1, 1); }, "INP2 1"},
-        {"enable REF4", [](int h) { return vqscopeM_channel_enable(h, 11, 0); }, "REF4 0"},
-        {"segment mode 0", [](int h) { return vqscopeM_segment_mode(h, 0); }, "SWE:SEGM:MODE ZOOM"},
-        {"segment mode 1", [](int h) { return vqscopeM_segment_mode(h, 1); }, "SWE:SEGM:MODE HIST"},
-        {"segment mode 7", [](int h) { return vqscopeM_segment_mode(h, 7); }, "SWE:SEGM:MODE HIST"},
-        {"segment mode -1", [](int h) { return vqscopeM_segment_mode(h, -1); }, "SWE:SEGM:MODE HIST"},
-        {"segment view", [](int h) { return vqscopeM_segment_view(h, 3); }, "SWE:SEGM:VIEW 3"},
+    const Row rows[] = {
+        {"points", [](int h) { return vqscopeM_single_horizontal_points(h, 1500); }, "0:SWE:POIN 1500"},
+        {"points max", [](int h) { return vqscopeM_single_horizontal_points(h, 4294967295u); }, "0:SWE:POIN 4294967295"},
+        {"time", [](int h) { return vqscopeM_single_horizontal_time(h, 2e-6); }, "0:SWE:TIME 2e-06"},
+        {"offset", [](int h) { return vqscopeM_single_horizontal_offset_time(h, -1.5e-7); }, "0:SWE:OFFS:TIME -1.5e-07"},
+        {"offset reference", [](int h) { return vqscopeM_horizontal_offset_reference(h, 0.25); }, "0:SWE:OREF:LOC 0.25"},
+        {"delay INP2", [](int h) { return vqscopeM_input_delay(h, 1, 3e-9); }, "0:INP2:DEL 3e-09"},
+        {"delay CALC1", [](int h) { return vqscopeM_input_delay(h, 4, 0.0); }, "0:CALC1:DEL 0"},
+        {"enable INP2", [](int h) { return vqscopeM_channel_enable(h, 1, 1); }, "0:INP2 1"},
+        {"enable REF4", [](int h) { return vqscopeM_channel_enable(h, 11, 0); }, "0:REF4 0"},
+        {"segment mode 0", [](int h) { return vqscopeM_segment_mode(h, 0); }, "0:SWE:SEGM:MODE ZOOM"},
+        {"segment mode 1", [](int h) { return vqscopeM_segment_mode(h, 1); }, "0:SWE:SEGM:MODE HIST"},
+        {"segment mode 7", [](int h) { return vqscopeM_segment_mode(h, 7); }, "0:SWE:SEGM:MODE HIST"},
+        {"segment mode -1", [](int h) { return vqscopeM_segment_mode(h, -1); }, "0:SWE:SEGM:MODE HIST"},
+        {"segment view", [](int h) { return vqscopeM_segment_view(h, 3); }, "0:SWE:SEGM:VIEW 3"},
     };
     int h = open(kModel);
-    for (const SetterRow &row : rows) {
-        SCOPED_TRACE(row.what);
-        vqlinkctl_clear_log(h);
-        EXPECT_EQ(row.call(h), 0);
-        EXPECT_EQ(sent_with_flags(h), std::vector<std::string>{std::string("0:") + row.command});
-    }
+    run_rows(h, rows);
 }
 
-struct QueryRow {
-    const char *what;
-    int (*call)(int handle, double *out);  // runs the query, hands its output back as a double
-    const char *query;
-    const char *format;  // receive format the reply is read with; null: keyword reply
-    const char *reply;
-    double expected;
-};
-
-const QueryRow kQueries[] = {
-    {"points", [](int h, double *o) { uint32_t v = 4242; int s = vqscopeM_single_horizontal_points_query(h, &v); *o = v; return s; },
-     "SWE:POIN?", "%u", "4000000000", 4e9},
-    {"time", [](int h, double *o) { *o = kUntouched; return vqscopeM_single_horizontal_time_query(h, o); },
-     "SWE:TIME?", "%lg", "1.5E-3", 1.5e-3},
-    {"offset", [](int h, double *o) { *o = kUntouched; return vqscopeM_single_horizontal_offset_time_query(h, o); },
-     "SWE:OFFS:TIME?", "%lg", "-2e-7", -2e-7},
-    {"interval", [](int h, double *o) { *o = kUntouched; return vqscopeM_horizontal_interval_query(h, o); },
-     "SWE:TINT?", "%lg", "5e-10", 5e-10},
-    {"sample rate", [](int h, double *o) { *o = kUntouched; return vqscopeM_horizontal_sample_rate_query(h, o); },
-     "SWE:CLOC:FREQ?", "%lg", "2E9", 2e9},
-    {"offset reference", [](int h, double *o) { *o = kUntouched; return vqscopeM_horizontal_offset_reference_query(h, o); },
-     "SWE:OREF:LOC?", "%lg", "0.5", 0.5},
-    {"delay INP3", [](int h, double *o) { *o = kUntouched; return vqscopeM_input_delay_query(h, 2, o); },
-     "INP3:DEL?", "%lg", "1e-9", 1e-9},
-    {"delay REF1", [](int h, double *o) { *o = kUntouched; return vqscopeM_input_delay_query(h, 8, o); },
-     "REF1:DEL?", "%lg", "0", 0.0},
-    {"channel INP1", [](int h, double *o) { int v = 4242; int s = vqscopeM_channel_query(h, 0, &v); *o = v; return s; },
-     "INP1?", "%d", "1", 1},
-    {"channel CALC4", [](int h, double *o) { int v = 4242; int s = vqscopeM_channel_query(h, 7, &v); *o = v; return s; },
-     "CALC4?", "%d", "0", 0},
-    {"segment mode ZOOM", [](int h, double *o) { int v = 4242; int s = vqscopeM_segment_mode_query(h, &v); *o = v; return s; },
-     "SWE:SEGM:MODE?", nullptr, "ZOOM", 0},
-    {"segment mode HIST", [](int h, double *o) { int v = 4242; int s = vqscopeM_segment_mode_query(h, &v); *o = v; return s; },
-     "SWE:SEGM:MODE?", nullptr, "HIST", 1},
-    {"segment view", [](int h, double *o) { int v = 4242; int s = vqscopeM_segment_view_query(h, &v); *o = v; return s; },
-     "SWE:SEGM:VIEW?", "%d", "-2", -2},
-    {"segment count", [](int h, double *o) { int v = 4242; int s = vqscopeM_segment_count_query(h, &v); *o = v; return s; },
-     "SWE:SEGM:COUN?", "%d", "16", 16},
+const Row kQueries[] = {
+    {"points", [](int h, std::string &o) { return vqtest::read1<uint32_t>(o, [h](uint32_t *v) { return vqscopeM_single_horizontal_points_query(h, v); }); },
+     "1:SWE:POIN?", "4000000000", "4e9", 0, "%u"},
+    {"time", [](int h, double *o) { return vqscopeM_single_horizontal_time_query(h, o); },
+     "1:SWE:TIME?", "1.5E-3", "1.5e-3", 0, "%lg"},
+    {"offset", [](int h, double *o) { return vqscopeM_single_horizontal_offset_time_query(h, o); },
+     "1:SWE:OFFS:TIME?", "-2e-7", "-2e-7", 0, "%lg"},
+    {"interval", [](int h, double *o) { return vqscopeM_horizontal_interval_query(h, o); },
+     "1:SWE:TINT?", "5e-10", "5e-10", 0, "%lg"},
+    {"sample rate", [](int h, double *o) { return vqscopeM_horizontal_sample_rate_query(h, o); },
+     "1:SWE:CLOC:FREQ?", "2E9", "2e9", 0, "%lg"},
+    {"offset reference", [](int h, double *o) { return vqscopeM_horizontal_offset_reference_query(h, o); },
+     "1:SWE:OREF:LOC?", "0.5", "0.5", 0, "%lg"},
+    {"delay INP3", [](int h, double *o) { return vqscopeM_input_delay_query(h, 2, o); },
+     "1:INP3:DEL?", "1e-9", "1e-9", 0, "%lg"},
+    {"delay REF1", [](int h, double *o) { return vqscopeM_input_delay_query(h, 8, o); },
+     "1:REF1:DEL?", "0", "0.0", 0, "%lg"},
+    {"channel INP1", [](int h, int *o) { return vqscopeM_channel_query(h, 0, o); },
+     "1:INP1?", "1", "1", 0, "%d"},
+    {"channel CALC4", [](int h, int *o) { return vqscopeM_channel_query(h, 7, o); },
+     "1:CALC4?", "0", "0", 0, "%d"},
+    {"segment mode ZOOM", [](int h, int *o) { return vqscopeM_segment_mode_query(h, o); },
+     "1:SWE:SEGM:MODE?", "ZOOM", "0"},
+    {"segment mode HIST", [](int h, int *o) { return vqscopeM_segment_mode_query(h, o); },
+     "1:SWE:SEGM:MODE?", "HIST", "1"},
+    {"segment view", [](int h, int *o) { return vqscopeM_segment_view_query(h, o); },
+     "1:SWE:SEGM:VIEW?", "-2", "-2", 0, "%d"},
+    {"segment count", [](int h, int *o) { return vqscopeM_segment_count_query(h, o); },
+     "1:SWE:SEGM:COUN?", "16", "16", 0, "%d"},
 };
 
 TEST_F(HorizontalTest, QueriesSendTheQueryAndReadTheReply) {
-    int h = open(kModel);
-    for (const QueryRow &row : kQueries) {
-        SCOPED_TRACE(row.what);
-        vqlinkctl_clear_log(h);
-        reply(h, row.reply);
-        double out = 0;
-        EXPECT_EQ(row.call(h, &out), 0);
-        EXPECT_DOUBLE_EQ(out, row.expected);
-        EXPECT_EQ(sent_with_flags(h), std::vector<std::string>{std::string("1:") + row.query});
-        if (row.format != nullptr) {
-            auto log = ops(h);
-            ASSERT_EQ(log.size(), 2u);
-            EXPECT_EQ(log[1].kind, VQLINKCTL_RECEIVE);
-            EXPECT_EQ(log[1].format, row.format);
-        }
-        EXPECT_EQ(pending(h), 0u);
-    }
+    run_rows(open(kModel), kQueries);
 }
 
 TEST_F(HorizontalTest, AFailedSendOrReadLeavesTheOutputAlone) {
-    int h = open(kModel);
-    for (const QueryRow &row : kQueries) {
-        SCOPED_TRACE(row.what);
-        // The send fails: its status comes back and no read is attempted.
-        vqlinkctl_clear_log(h);
-        vqlinkctl_fail_nth(h, 1, -77);
-        double out = 0;
-        EXPECT_EQ(row.call(h, &out), -77);
-        EXPECT_EQ(out, kUntouched);
-        auto log = ops(h);
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].kind, VQLINKCTL_SEND);
-        // No reply comes: the read's status, output untouched.
-        EXPECT_EQ(row.call(h, &out), VQLINK_ERR_TIMEOUT);
-        EXPECT_EQ(out, kUntouched);
-    }
+    expect_failures_leave_outputs(open(kModel), kQueries);
 }
 
 TEST_F(HorizontalTest, SegmentModeRepliesMustMatchAWholeKeyword) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(kModel);
     for (const char *text : {"ZOO", "ZOOMX", "zoom", "HISTOGRAM", "Hist", "1"}) {
         SCOPED_TRACE(text);
@@ -157,7 +108,7 @@ TEST_F(HorizontalTest, BadChannelIndexIsRefusedBeforeAnythingIsSent) {
 TEST_F(HorizontalTest, SampleClockIsDrivenOnlyOnTheModelsThatHaveOne) {
     for (uint32_t model : {0x12010201u, 0x12010202u, 0x12010204u}) {
         SCOPED_TRACE(testing::Message() << std::hex << model);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open(model);
         EXPECT_EQ(vqscopeM_clock_source(h, 1), 0);
         EXPECT_EQ(vqscopeM_clock_source(h, 2), 0);
@@ -165,7 +116,7 @@ TEST_F(HorizontalTest, SampleClockIsDrivenOnlyOnTheModelsThatHaveOne) {
         EXPECT_EQ(vqscopeM_clock_divider(h, 8), 0);
         EXPECT_EQ(sent_with_flags(h), (std::vector<std::string>{"0:SWE:CLOC:SOUR EXT", "0:SWE:CLOC:SOUR INT",
                                                                  "0:SWE:CLOC:SOUR INT", "0:SWE:CLOC:DIV 8"}));
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         // Only "EXT" is the external clock; any other reply reads as internal, not as an error.
         struct Source {
             const char *reply;
@@ -186,7 +137,7 @@ TEST_F(HorizontalTest, SampleClockIsDrivenOnlyOnTheModelsThatHaveOne) {
     }
     for (uint32_t model : {0x12000101u, 0x12000102u, 0x12000201u, 0x12020204u, 0x12000203u}) {
         SCOPED_TRACE(testing::Message() << std::hex << model);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open(model);
         int source = 42;
         uint32_t divider = 42;
@@ -205,18 +156,19 @@ TEST_F(HorizontalTest, HorizontalAggregateSendsPointsTimeOffsetAndStopsAtTheFirs
     EXPECT_EQ(vqscopeM_horizontal(h, 2000, 4e-6, 1e-6), 0);
     EXPECT_EQ(sent(h), (std::vector<std::string>{"SWE:POIN 2000", "SWE:TIME 4e-06", "SWE:OFFS:TIME 1e-06"}));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, "SWE:POIN", -31);
     EXPECT_EQ(vqscopeM_horizontal(h, 2000, 4e-6, 1e-6), -31);
     EXPECT_EQ(sent(h), std::vector<std::string>{"SWE:POIN 2000"});  // the failed one only
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, "SWE:TIME", -32);
     EXPECT_EQ(vqscopeM_horizontal(h, 2000, 4e-6, 1e-6), -32);
     EXPECT_EQ(sent(h), (std::vector<std::string>{"SWE:POIN 2000", "SWE:TIME 4e-06"}));
 }
 
 TEST_F(HorizontalTest, HorizontalQueryReadsPointsTimeOffsetAndStopsAtTheFirstFailure) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path");
     int h = open(kModel);
     replies(h, {"1024", "1e-5", "2.5e-6"});
     uint32_t points = 0;
@@ -227,7 +179,7 @@ TEST_F(HorizontalTest, HorizontalQueryReadsPointsTimeOffsetAndStopsAtTheFirstFai
     EXPECT_DOUBLE_EQ(offset, 2.5e-6);
     EXPECT_EQ(sent(h), (std::vector<std::string>{"SWE:POIN?", "SWE:TIME?", "SWE:OFFS:TIME?"}));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     reply(h, "512");  // nothing for the time query: it times out
     offset = -1;
     EXPECT_LT(vqscopeM_horizontal_query(h, &points, &time, &offset), 0);

@@ -35,7 +35,7 @@ protected:
         vqlinkctl_set_answer(h, query, text);
     }
     // The last command sent, which is the new range.
-    std::string last_sent(int h) const {
+    std::string last_sent(int h) {
         Strings s = sent(h);
         return s.empty() ? std::string() : s.back();
     }
@@ -169,7 +169,7 @@ TEST_F(RangeStep, ChannelsAreNamedAsTheirFunctionsNameThem) {
     EXPECT_EQ(vqscopeM_input_range_increment(h, 5, 1), 0);
     EXPECT_EQ(sent(h), (Strings{"CALC2:IMP?", "VOLT2:RANG:PTP?", "CALC2:ATT?", "VOLT2:RANG:PTP 10"}));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_input_range_increment(h, 12, 1), -220);
     EXPECT_TRUE(ops(h).empty());
 }
@@ -198,6 +198,7 @@ TEST_F(RangeStep, AFailedReadSendsNoRange) {
 }
 
 TEST_F(RangeStep, TheRangeCommandsStatusIsTheResult) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = instrument(0x12000401, 50, 0.5, 1);
     vqlinkctl_fail_matching(h, "PTP 1", -90);
     EXPECT_EQ(vqscopeM_input_range_increment(h, 0, 1), -90);

@@ -29,7 +29,7 @@ protected:
     }
 
     // The setting commands (flag 0) sent on @p h, in order.
-    std::vector<std::string> settings(int h) const {
+    std::vector<std::string> settings(int h) {
         std::vector<std::string> out;
         for (const std::string &s : sent_with_flags(h))
             if (s.rfind("0:", 0) == 0) out.push_back(s.substr(2));
@@ -128,6 +128,7 @@ struct StepCase {
 };
 
 TEST_F(SampleRateTest, NextSampleRateStepsAlongEachModelsLadder) {
+    relax_exchange("the faults and results are checked, not every command sent");
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const StepCase cases[] = {
         // vq5820 ladder: up, down, snapping, the midpoint to the lower entry, window bounds.
@@ -188,7 +189,7 @@ TEST_F(SampleRateTest, NextSampleRateStepsAlongEachModelsLadder) {
     for (const StepCase &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.model << std::dec << " " << c.type_reply << " "
                                         << c.current << " step " << c.step);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open_with(c.model, c.type_reply);
         double next = -42;
         EXPECT_EQ(vqscopeM_horizontal_next_sample_rate(h, &c.current, c.step, &next), c.status);
@@ -196,7 +197,7 @@ TEST_F(SampleRateTest, NextSampleRateStepsAlongEachModelsLadder) {
         EXPECT_EQ(sent_with_flags(h), std::vector<std::string>{"1:AVER?;AVER:TYPE?"});
     }
     // A rate that is not a number lies in no window.
-    vqlinkctl_reset();
+    reset_instruments();
     int h = open_with(0x12000201, "0;SCAL");
     double next = 0;
     EXPECT_EQ(vqscopeM_horizontal_next_sample_rate(h, &nan, 1, &next), 1);
@@ -204,6 +205,7 @@ TEST_F(SampleRateTest, NextSampleRateStepsAlongEachModelsLadder) {
 }
 
 TEST_F(SampleRateTest, NextSampleRateMayReadAndWriteTheSameVariable) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open_with(0x12000201, "0;SCAL");
     double rate = 1e6;
     EXPECT_EQ(vqscopeM_horizontal_next_sample_rate(h, &rate, 1, &rate), 0);
@@ -213,6 +215,7 @@ TEST_F(SampleRateTest, NextSampleRateMayReadAndWriteTheSameVariable) {
 }
 
 TEST_F(SampleRateTest, NextSampleRateWritesNothingWhenTheTypeCannotBeRead) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     int h = open(0x12000201);
     const double current = 1e6;
     double next = -42;
@@ -248,7 +251,7 @@ TEST_F(SampleRateTest, InterleavingIsPossibleWhileAtMostOneInputOfEachPairIsOn) 
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.idn << " " << c.enabled);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open_with(0x12000201, "0;SCAL", c.enabled, c.idn);
         EXPECT_EQ(vqscopeM_may_interleave(h), c.expected);
         EXPECT_EQ(sent_with_flags(h), c.queries);
@@ -257,7 +260,7 @@ TEST_F(SampleRateTest, InterleavingIsPossibleWhileAtMostOneInputOfEachPairIsOn) 
 
 TEST_F(SampleRateTest, ModelsThatNeverInterleaveAskNothing) {
     for (uint32_t model : {0x12000102u, 0x12010201u, 0x12010202u, 0x12010204u}) {
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open_with(model, "0;SCAL", "1000");
         EXPECT_EQ(vqscopeM_may_interleave(h), 0) << std::hex << model;
         EXPECT_TRUE(ops(h).empty());
@@ -269,6 +272,7 @@ TEST_F(SampleRateTest, ModelsThatNeverInterleaveAskNothing) {
 }
 
 TEST_F(SampleRateTest, AFailedChannelReadIsReturnedAndCountsAsPossible) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000101);
     vqlinkctl_set_answer(h, "*IDN?", "VQAR,VQ7312,PXI");
     vqlinkctl_set_answer(h, "INP1?", "1");
@@ -279,6 +283,7 @@ TEST_F(SampleRateTest, AFailedChannelReadIsReturnedAndCountsAsPossible) {
 }
 
 TEST_F(SampleRateTest, MaximumRealTimeRateFollowsTheModelAndTheEnabledInputs) {
+    relax_exchange("the faults and results are checked, not every command sent");
     struct Case {
         uint32_t model;
         double interleaved;  // only input 1 on
@@ -292,7 +297,7 @@ TEST_F(SampleRateTest, MaximumRealTimeRateFollowsTheModelAndTheEnabledInputs) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.model);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open_with(c.model, "0;SCAL", "1000");
         EXPECT_EQ(vqscopeM_get_max_real_rate(h), c.interleaved);
         vqlinkctl_set_answer(h, "INP2?", "1");
@@ -301,6 +306,7 @@ TEST_F(SampleRateTest, MaximumRealTimeRateFollowsTheModelAndTheEnabledInputs) {
 }
 
 TEST_F(SampleRateTest, InterleavingStateComparesTheScaledRateWithTheMaximum) {
+    relax_exchange("the faults and results are checked, not every command sent");
     struct Case {
         const char *type_reply;
         const char *rate;
@@ -310,7 +316,7 @@ TEST_F(SampleRateTest, InterleavingStateComparesTheScaledRateWithTheMaximum) {
     for (Case c : {Case{"0;SCAL", "2e9", 1}, Case{"0;SCAL", "1e9", 0}, Case{"1;PDET", "2e8", 1},
                    Case{"1;HRES", "1e8", 0}, Case{"1;ENV", "2e8", 0}}) {
         SCOPED_TRACE(testing::Message() << c.type_reply << " " << c.rate);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open_with(0x12000201, c.type_reply, "1010");
         vqlinkctl_set_answer(h, "SWE:CLOC:FREQ?", c.rate);
         int state = 42;
@@ -394,7 +400,7 @@ TEST_F(SampleRateTest, TimebaseStepSendsPointsAndSpanAndReportsFlags) {
     };
     for (const IncrementCase &c : cases) {
         SCOPED_TRACE(c.what);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open_with(c.model, c.type_reply, c.enabled);
         vqlinkctl_set_answer(h, "SWE:POIN?", c.points);
         vqlinkctl_set_answer(h, "SWE:CLOC:FREQ?", c.rate);
@@ -427,6 +433,7 @@ TEST_F(SampleRateTest, TimebaseStepAsksInItsOrder) {
 }
 
 TEST_F(SampleRateTest, TimebaseStepStopsAtTheFirstFailure) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path");
     struct Case {
         const char *fail;  // text of the command or query made to fail
         std::vector<std::string> settings;
@@ -441,7 +448,7 @@ TEST_F(SampleRateTest, TimebaseStepStopsAtTheFirstFailure) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fail);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open_with(0x12000201, "0;SCAL", "1010");
         vqlinkctl_set_answer(h, "SWE:POIN?", "1000");
         vqlinkctl_set_answer(h, "SWE:CLOC:FREQ?", "1e9");

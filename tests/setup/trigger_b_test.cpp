@@ -4,17 +4,15 @@
 
 namespace {
 
-using trigtest::int_output;
 using trigtest::kInjected;
 using trigtest::kSentinel;
-using trigtest::QueryRow;
-using trigtest::SetRow;
+using vqtest::Row;
 
 class TriggerModesHw : public trigtest::TriggerHw {};
 
 // ---- single settings ----
 
-const SetRow kSetters[] = {
+const Row kSetters[] = {
     {"B enable 1", [](int h) { return vqscopeM_single_trigger_b_enable(h, 1); }, "0:TRIG:B 1"},
     {"B enable 0", [](int h) { return vqscopeM_single_trigger_b_enable(h, 0); }, "0:TRIG:B 0"},
     {"B source 3", [](int h) { return vqscopeM_single_trigger_b_source(h, 3); }, "0:TRIG:B:SOUR TTLT3"},
@@ -41,55 +39,49 @@ const SetRow kSetters[] = {
 };
 
 TEST_F(TriggerModesHw, SettersSendTheirCommand) {
-    for (const SetRow &row : kSetters) expect_setter(row);
+    run_rows(h, kSetters);
 }
 
-const QueryRow kQueries[] = {
-    {"B state", int_output<vqscopeM_single_trigger_b_state_query>, "TRIG:B?", "1", 1},
-    {"B source", int_output<vqscopeM_single_trigger_b_source_query>, "TRIG:B:SOUR?", "ECLT0", 8},
-    {"B source PATT", int_output<vqscopeM_single_trigger_b_source_query>, "TRIG:B:SOUR?", "PATT", 17},
-    {"B slope NEG", int_output<vqscopeM_single_trigger_b_slope_query>, "TRIG:B:SLOP?", "NEG", 1},
-    {"B slope POS", int_output<vqscopeM_single_trigger_b_slope_query>, "TRIG:B:SLOP?", "POS", 0},
-    {"B event count", int_output<vqscopeM_trigger_b_event_count_query>, "TRIG:B:ECO?", "-3", -3},
-    {"B holdoff", vqscopeM_trigger_b_holdoff_query, "TRIG:B:HOLD?", "1e-05", 1e-5},
-    {"standard PAL", int_output<vqscopeM_single_trigger_video_standard_query>, "TRIG:VID:STAN?", "PAL", 0},
-    {"standard NTSC", int_output<vqscopeM_single_trigger_video_standard_query>, "TRIG:VID:STAN?", "NTSC", 1},
-    {"standard SEC", int_output<vqscopeM_single_trigger_video_standard_query>, "TRIG:VID:STAN?", "SEC", 2},
-    {"field", int_output<vqscopeM_single_trigger_video_field_query>, "TRIG:VID:FIEL?", "2", 2},
-    {"line", int_output<vqscopeM_single_trigger_video_line_query>, "TRIG:VID:LINE?", "21", 21},
-    {"pattern mask", int_output<vqscopeM_single_trigger_pattern_mask_query>, "TRIG:PATT:MASK?", "10", 10},
-    {"pattern truth", int_output<vqscopeM_single_trigger_pattern_truth_query>, "TRIG:PATT:TRUT?", "1", 1},
-    {"pulse upper", vqscopeM_single_trigger_pulse_width_upper_limit_query, "TRIG:PULS:HLIM?", "3e-06", 3e-6},
-    {"pulse lower", vqscopeM_single_trigger_pulse_width_lower_limit_query, "TRIG:PULS:LLIM?", "4E-9", 4e-9},
+const Row kQueries[] = {
+    {"B state", vqscopeM_single_trigger_b_state_query, "1:TRIG:B?", "1", "1"},
+    {"B source", vqscopeM_single_trigger_b_source_query, "1:TRIG:B:SOUR?", "ECLT0", "8"},
+    {"B source PATT", vqscopeM_single_trigger_b_source_query, "1:TRIG:B:SOUR?", "PATT", "17"},
+    {"B slope NEG", vqscopeM_single_trigger_b_slope_query, "1:TRIG:B:SLOP?", "NEG", "1"},
+    {"B slope POS", vqscopeM_single_trigger_b_slope_query, "1:TRIG:B:SLOP?", "POS", "0"},
+    {"B event count", vqscopeM_trigger_b_event_count_query, "1:TRIG:B:ECO?", "-3", "-3"},
+    {"B holdoff", vqscopeM_trigger_b_holdoff_query, "1:TRIG:B:HOLD?", "1e-05", "1e-5"},
+    {"standard PAL", vqscopeM_single_trigger_video_standard_query, "1:TRIG:VID:STAN?", "PAL", "0"},
+    {"standard NTSC", vqscopeM_single_trigger_video_standard_query, "1:TRIG:VID:STAN?", "NTSC", "1"},
+    {"standard SEC", vqscopeM_single_trigger_video_standard_query, "1:TRIG:VID:STAN?", "SEC", "2"},
+    {"field", vqscopeM_single_trigger_video_field_query, "1:TRIG:VID:FIEL?", "2", "2"},
+    {"line", vqscopeM_single_trigger_video_line_query, "1:TRIG:VID:LINE?", "21", "21"},
+    {"pattern mask", vqscopeM_single_trigger_pattern_mask_query, "1:TRIG:PATT:MASK?", "10", "10"},
+    {"pattern truth", vqscopeM_single_trigger_pattern_truth_query, "1:TRIG:PATT:TRUT?", "1", "1"},
+    {"pulse upper", vqscopeM_single_trigger_pulse_width_upper_limit_query, "1:TRIG:PULS:HLIM?", "3e-06", "3e-6"},
+    {"pulse lower", vqscopeM_single_trigger_pulse_width_lower_limit_query, "1:TRIG:PULS:LLIM?", "4E-9", "4e-9"},
 };
 
 TEST_F(TriggerModesHw, QueriesReadTheirReply) {
-    for (const QueryRow &row : kQueries) expect_query(row);
+    run_rows(h, kQueries);
 }
 
 TEST_F(TriggerModesHw, KeywordRepliesMatchOnlyWholeExactKeywords) {
-    expect_refused_keywords({
-        {int_output<vqscopeM_single_trigger_b_source_query>, "inp1"},
-        {int_output<vqscopeM_single_trigger_b_source_query>, "TTLT8"},
-        {int_output<vqscopeM_single_trigger_b_slope_query>, "Neg"},
-        {int_output<vqscopeM_single_trigger_b_slope_query>, "NEGATIVE"},
-        {int_output<vqscopeM_single_trigger_video_standard_query>, "SECAM"},
-        {int_output<vqscopeM_single_trigger_video_standard_query>, "ntsc"},
-        {int_output<vqscopeM_single_trigger_video_standard_query>, "PA"},
+    run_rows(h, {
+        {"inp1", vqscopeM_single_trigger_b_source_query, "1:TRIG:B:SOUR?", "inp1", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"TTLT8", vqscopeM_single_trigger_b_source_query, "1:TRIG:B:SOUR?", "TTLT8", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"Neg", vqscopeM_single_trigger_b_slope_query, "1:TRIG:B:SLOP?", "Neg", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"NEGATIVE", vqscopeM_single_trigger_b_slope_query, "1:TRIG:B:SLOP?", "NEGATIVE", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"SECAM", vqscopeM_single_trigger_video_standard_query, "1:TRIG:VID:STAN?", "SECAM", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"ntsc", vqscopeM_single_trigger_video_standard_query, "1:TRIG:VID:STAN?", "ntsc", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"PA", vqscopeM_single_trigger_video_standard_query, "1:TRIG:VID:STAN?", "PA", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
     });
 }
 
 TEST_F(TriggerModesHw, BStateIsReadUnsignedAndTheEventCountSigned) {
-    EXPECT_EQ(receive_format("1", [](int hh) {
-                  int state;
-                  return vqscopeM_single_trigger_b_state_query(hh, &state);
-              }),
-              "%u");
-    EXPECT_EQ(receive_format("1", [](int hh) {
-                  int count;
-                  return vqscopeM_trigger_b_event_count_query(hh, &count);
-              }),
-              "%d");
+    run_rows(h, {
+        {"B state", vqscopeM_single_trigger_b_state_query, "1:TRIG:B?", "1", "1", 0, "%u"},
+        {"B event count", vqscopeM_trigger_b_event_count_query, "1:TRIG:B:ECO?", "1", "1", 0, "%d"},
+    });
 }
 
 TEST_F(TriggerModesHw, BSourceOutsideTheTableIsRefusedBeforeSending) {
@@ -104,11 +96,11 @@ TEST_F(TriggerModesHw, BTriggerSetsEnableSourceLevelSlope) {
     EXPECT_EQ(sent_with_flags(h), (std::vector<std::string>{"0:TRIG:B 1", "0:TRIG:B:SOUR INP3", "0:TRIG:INP3:LEV 0.2",
                                                             "0:TRIG:B:SLOP NEG"}));
     // A B source without a level of its own sets none, and that is no error.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_trigger_b(h, 1, 3, 0.2, 0), 0);
     EXPECT_EQ(sent(h), (std::vector<std::string>{"TRIG:B 1", "TRIG:B:SOUR TTLT3", "TRIG:B:SLOP POS"}));
     // An unknown B source stops after the enable.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_trigger_b(h, 0, 19, 0.2, 0), -220);
     EXPECT_EQ(sent(h), std::vector<std::string>{"TRIG:B 0"});
 
@@ -128,7 +120,7 @@ TEST_F(TriggerModesHw, BTriggerQueryReadsTheLevelOfTheBSourceLast) {
     EXPECT_EQ(sent_with_flags(h),
               (std::vector<std::string>{"1:TRIG:B?", "1:TRIG:B:SOUR?", "1:TRIG:B:SLOP?", "1:TRIG:EXT:LEV?"}));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"0", "TTLT3", "NEG"});
     EXPECT_EQ(vqscopeM_trigger_b_query(h, &state, &source, &level, &slope), 0);
     EXPECT_EQ(source, 3);
@@ -145,19 +137,20 @@ TEST_F(TriggerModesHw, BTriggerQueryReadsTheLevelOfTheBSourceLast) {
 }
 
 TEST_F(TriggerModesHw, VideoSelectsTheTypeFirstAndTheLevelLastOnlyWithFlagOne) {
+    relax_exchange("the faults and results are checked, not every command sent");
     EXPECT_EQ(vqscopeM_trigger_video(h, 11, 0.4, 2, 1, 21, 1), 0);
     EXPECT_EQ(sent_with_flags(h),
               (std::vector<std::string>{"0:TRIG:TYPE VID", "0:TRIG:SOUR INP2", "0:TRIG:VID:STAN SEC",
                                         "0:TRIG:VID:FIEL 1", "0:TRIG:VID:LINE 21", "0:TRIG:INP2:LEV 0.4"}));
     for (int flag : {0, 2, -1}) {
         SCOPED_TRACE(flag);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(vqscopeM_trigger_video(h, 11, 0.4, 5, 2, 7, flag), 0);
         EXPECT_EQ(sent(h), (std::vector<std::string>{"TRIG:TYPE VID", "TRIG:SOUR INP2", "TRIG:VID:STAN PAL",
                                                      "TRIG:VID:FIEL 2", "TRIG:VID:LINE 7"}));
     }
     // Without the level, the line command's status is the result.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, "TRIG:VID:LINE", kInjected);
     EXPECT_EQ(vqscopeM_trigger_video(h, 11, 0.4, 0, 1, 1, 0), kInjected);
     vqlinkctl_fail_matching(h, nullptr, 0);
@@ -201,7 +194,7 @@ TEST_F(TriggerModesHw, PatternLeavesTheTypeAloneAndItsQueryReportsIt) {
     expect_stops_at_each_send([](int hh) { return vqscopeM_trigger_pattern(hh, 3, 0); },
                               {"TRIG:PATT:MASK 3", "TRIG:PATT:TRUT 0"});
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"6", "0", "EQU"});
     int mask = kSentinel, truth = kSentinel, type = kSentinel;
     EXPECT_EQ(vqscopeM_trigger_pattern_query(h, &mask, &truth, &type), 0);
@@ -223,12 +216,12 @@ TEST_F(TriggerModesHw, PulseWidthSendsTheUpperLimitBeforeTheLower) {
               (std::vector<std::string>{"0:TRIG:TYPE LTH", "0:TRIG:SOUR INP3", "0:TRIG:INP3:LEV 0.1",
                                         "0:TRIG:PULS:HLIM 2e-06", "0:TRIG:PULS:LLIM 1e-06"}));
     // The type goes through the type table as given; a source without a level sets none.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_trigger_pulse_width(h, 0, 0.1, 9, 1e-6, 2e-6), 0);
     EXPECT_EQ(sent(h), (std::vector<std::string>{"TRIG:TYPE EDGE", "TRIG:SOUR TTLT0", "TRIG:PULS:HLIM 2e-06",
                                                  "TRIG:PULS:LLIM 1e-06"}));
     // A failing upper limit is returned and the lower limit never goes out.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, "HLIM", kInjected);
     EXPECT_EQ(vqscopeM_trigger_pulse_width(h, 14, 0.1, 4, 1e-6, 2e-6), kInjected);
     EXPECT_EQ(sent(h), (std::vector<std::string>{"TRIG:TYPE GTH", "TRIG:SOUR EXT", "TRIG:EXT:LEV 0.1",

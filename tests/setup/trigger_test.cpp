@@ -6,16 +6,14 @@
 
 namespace {
 
-using trigtest::int_output;
 using trigtest::kInjected;
 using trigtest::kSentinel;
-using trigtest::QueryRow;
-using trigtest::SetRow;
+using vqtest::Row;
 using trigtest::TriggerHw;
 
 // ---- single settings ----
 
-const SetRow kSetters[] = {
+const Row kSetters[] = {
     {"source 0", [](int h) { return vqscopeM_single_trigger_source(h, 0); }, "0:TRIG:SOUR TTLT0"},
     {"source 14", [](int h) { return vqscopeM_single_trigger_source(h, 14); }, "0:TRIG:SOUR EXT"},
     {"source 18", [](int h) { return vqscopeM_single_trigger_source(h, 18); }, "0:TRIG:SOUR IMM"},
@@ -41,11 +39,11 @@ const SetRow kSetters[] = {
 };
 
 TEST_F(TriggerHw, SettersSendTheirCommand) {
-    for (const SetRow &row : kSetters) expect_setter(row);
+    run_rows(h, kSetters);
 }
 
 TEST_F(TriggerHw, TypeKeywordsAndTheEdgeFallback) {
-    const SetRow rows[] = {
+    const Row rows[] = {
         {"0", [](int h) { return vqscopeM_single_trigger_type(h, 0); }, "0:TRIG:TYPE EDGE"},
         {"1", [](int h) { return vqscopeM_single_trigger_type(h, 1); }, "0:TRIG:TYPE IN"},
         {"2", [](int h) { return vqscopeM_single_trigger_type(h, 2); }, "0:TRIG:TYPE OUT"},
@@ -59,34 +57,37 @@ TEST_F(TriggerHw, TypeKeywordsAndTheEdgeFallback) {
         {"254", [](int h) { return vqscopeM_single_trigger_type(h, 254); }, "0:TRIG:TYPE EDGE"},
         {"-1", [](int h) { return vqscopeM_single_trigger_type(h, -1); }, "0:TRIG:TYPE EDGE"},
     };
-    for (const SetRow &row : rows) expect_setter(row);
+    run_rows(h, rows);
 
-    struct Back {
-        const char *reply;
-        int type;
-    };
-    for (Back b : {Back{"EDGE", 0}, Back{"IN", 1}, Back{"OUT", 2}, Back{"LTH", 3}, Back{"GTH", 4}, Back{"EQU", 5},
-                   Back{"NEQ", 6}, Back{"GLIT", 7}, Back{"VID", 255}}) {
-        expect_query({b.reply, int_output<vqscopeM_single_trigger_type_query>, "TRIG:TYPE?", b.reply,
-                      static_cast<double>(b.type)});
-    }
+    constexpr auto type = vqscopeM_single_trigger_type_query;
+    run_rows(h, {
+        {"EDGE", type, "1:TRIG:TYPE?", "EDGE", "0"},
+        {"IN", type, "1:TRIG:TYPE?", "IN", "1"},
+        {"OUT", type, "1:TRIG:TYPE?", "OUT", "2"},
+        {"LTH", type, "1:TRIG:TYPE?", "LTH", "3"},
+        {"GTH", type, "1:TRIG:TYPE?", "GTH", "4"},
+        {"EQU", type, "1:TRIG:TYPE?", "EQU", "5"},
+        {"NEQ", type, "1:TRIG:TYPE?", "NEQ", "6"},
+        {"GLIT", type, "1:TRIG:TYPE?", "GLIT", "7"},
+        {"VID", type, "1:TRIG:TYPE?", "VID", "255"},
+    });
 }
 
-const QueryRow kQueries[] = {
-    {"source EXT", int_output<vqscopeM_single_trigger_source_query>, "TRIG:SOUR?", "EXT", 14},
-    {"source INP3", int_output<vqscopeM_single_trigger_source_query>, "TRIG:SOUR?", "INP3", 12},
-    {"source TTLT0", int_output<vqscopeM_single_trigger_source_query>, "TRIG:SOUR?", "TTLT0", 0},
+const Row kQueries[] = {
+    {"source EXT", vqscopeM_single_trigger_source_query, "1:TRIG:SOUR?", "EXT", "14"},
+    {"source INP3", vqscopeM_single_trigger_source_query, "1:TRIG:SOUR?", "INP3", "12"},
+    {"source TTLT0", vqscopeM_single_trigger_source_query, "1:TRIG:SOUR?", "TTLT0", "0"},
     {"level 10", [](int h, double *o) { return vqscopeM_single_trigger_level_query(h, 10, o); },
-     "TRIG:INP1:LEV?", "-0.5", -0.5},
+     "1:TRIG:INP1:LEV?", "-0.5", "-0.5"},
     {"level 13", [](int h, double *o) { return vqscopeM_single_trigger_level_query(h, 13, o); },
-     "TRIG:INP4:LEV?", "0.75", 0.75},
+     "1:TRIG:INP4:LEV?", "0.75", "0.75"},
     {"level 14", [](int h, double *o) { return vqscopeM_single_trigger_level_query(h, 14, o); },
-     "TRIG:EXT:LEV?", "1.25E+00", 1.25},
-    {"slope NEG", int_output<vqscopeM_single_trigger_slope_query>, "TRIG:SLOP?", "NEG", 1},
-    {"slope POS", int_output<vqscopeM_single_trigger_slope_query>, "TRIG:SLOP?", "POS", 0},
-    {"holdoff", vqscopeM_single_trigger_holdoff_query, "TRIG:HOLD?", "2.5e-07", 2.5e-7},
-    {"event count", int_output<vqscopeM_single_trigger_event_count_query>, "TRIG:ECO?", "12", 12},
-    {"impedance", vqscopeM_single_trigger_impedance_query, "TRIG:EXT:IMP?", "50", 50},
+     "1:TRIG:EXT:LEV?", "1.25E+00", "1.25"},
+    {"slope NEG", vqscopeM_single_trigger_slope_query, "1:TRIG:SLOP?", "NEG", "1"},
+    {"slope POS", vqscopeM_single_trigger_slope_query, "1:TRIG:SLOP?", "POS", "0"},
+    {"holdoff", vqscopeM_single_trigger_holdoff_query, "1:TRIG:HOLD?", "2.5e-07", "2.5e-7"},
+    {"event count", vqscopeM_single_trigger_event_count_query, "1:TRIG:ECO?", "12", "12"},
+    {"impedance", vqscopeM_single_trigger_impedance_query, "1:TRIG:EXT:IMP?", "50", "50"},
     {"noise rejection 12",
      [](int h, double *o) {
          int v = kSentinel;
@@ -94,7 +95,7 @@ const QueryRow kQueries[] = {
          *o = v;
          return s;
      },
-     "TRIG:INP3:NREJ?", "1", 1},
+     "1:TRIG:INP3:NREJ?", "1", "1"},
     {"noise rejection 14",
      [](int h, double *o) {
          int v = kSentinel;
@@ -102,30 +103,31 @@ const QueryRow kQueries[] = {
          *o = v;
          return s;
      },
-     "TRIG:EXT:NREJ?", "0", 0},
-    {"glitch limit", vqscopeM_trigger_glitch_limit_query, "TRIG:GLIT:LLIM?", "4e-09", 4e-9},
-    {"analog location", vqscopeM_trigger_analog_location_query, "TRIG:ALOC?", "0.3", 0.3},
+     "1:TRIG:EXT:NREJ?", "0", "0"},
+    {"glitch limit", vqscopeM_trigger_glitch_limit_query, "1:TRIG:GLIT:LLIM?", "4e-09", "4e-9"},
+    {"analog location", vqscopeM_trigger_analog_location_query, "1:TRIG:ALOC?", "0.3", "0.3"},
 };
 
 TEST_F(TriggerHw, QueriesReadTheirReply) {
-    for (const QueryRow &row : kQueries) expect_query(row);
+    run_rows(h, kQueries);
 }
 
 TEST_F(TriggerHw, KeywordRepliesMatchOnlyWholeExactKeywords) {
-    expect_refused_keywords({
-        {int_output<vqscopeM_single_trigger_source_query>, "ext"},
-        {int_output<vqscopeM_single_trigger_source_query>, "EXT1"},
-        {int_output<vqscopeM_single_trigger_source_query>, "INP"},
-        {int_output<vqscopeM_single_trigger_slope_query>, "pos"},
-        {int_output<vqscopeM_single_trigger_slope_query>, "POSITIVE"},
-        {int_output<vqscopeM_single_trigger_slope_query>, "NE"},
-        {int_output<vqscopeM_single_trigger_type_query>, "EDGES"},
-        {int_output<vqscopeM_single_trigger_type_query>, "vid"},
-        {int_output<vqscopeM_single_trigger_type_query>, "I"},
+    run_rows(h, {
+        {"ext", vqscopeM_single_trigger_source_query, "1:TRIG:SOUR?", "ext", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"EXT1", vqscopeM_single_trigger_source_query, "1:TRIG:SOUR?", "EXT1", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"INP", vqscopeM_single_trigger_source_query, "1:TRIG:SOUR?", "INP", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"pos", vqscopeM_single_trigger_slope_query, "1:TRIG:SLOP?", "pos", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"POSITIVE", vqscopeM_single_trigger_slope_query, "1:TRIG:SLOP?", "POSITIVE", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"NE", vqscopeM_single_trigger_slope_query, "1:TRIG:SLOP?", "NE", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"EDGES", vqscopeM_single_trigger_type_query, "1:TRIG:TYPE?", "EDGES", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"vid", vqscopeM_single_trigger_type_query, "1:TRIG:TYPE?", "vid", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
+        {"I", vqscopeM_single_trigger_type_query, "1:TRIG:TYPE?", "I", "untouched", VQSCOPE_ERROR_NO_KEYWORD},
     });
 }
 
 TEST_F(TriggerHw, AFailedReadLeavesTheOutputAlone) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     // No reply scripted: the stand-in times out and its status comes back unchanged.
     int source = kSentinel;
     int status = vqscopeM_single_trigger_source_query(h, &source);
@@ -142,17 +144,13 @@ TEST_F(TriggerHw, AFailedReadLeavesTheOutputAlone) {
 }
 
 TEST_F(TriggerHw, EventCountGoesOutSignedAndIsReadUnsigned) {
-    EXPECT_EQ(receive_format("3", [](int hh) {
-                  int count;
-                  return vqscopeM_single_trigger_event_count_query(hh, &count);
-              }),
-              "%u");
+    run_row(h, {"event count", vqscopeM_single_trigger_event_count_query, "1:TRIG:ECO?", "3", "3", 0, "%u"});
 }
 
 TEST_F(TriggerHw, SourcesWithoutALevelOfTheirOwnAskNothing) {
     for (int source : {0, 5, 9, 15, 16, 17, 18, 19, -1}) {
         SCOPED_TRACE(source);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(vqscopeM_single_trigger_level(h, source, 1.0), 0);
         double level = 9.0;
         EXPECT_EQ(vqscopeM_single_trigger_level_query(h, source, &level), 0);
@@ -176,6 +174,7 @@ TEST_F(TriggerHw, SourceCodesOutsideTheTableAreRefusedBeforeSending) {
 // ---- fiducial: five models have one; the others ignore the calls ----
 
 TEST_F(TriggerHw, FiducialOnTheModelsThatHaveOne) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int n = 0;
     for (uint32_t model : {0x12000101u, 0x12000102u, 0x12010201u, 0x12010202u, 0x12010204u}) {
         SCOPED_TRACE(model);
@@ -194,7 +193,7 @@ TEST_F(TriggerHw, FiducialOnTheModelsThatHaveOne) {
         EXPECT_EQ(sent_with_flags(f), (std::vector<std::string>{"0:TRIG:FID:SOUR INP2", "0:INP3:FID 1", "0:INP1:FID 0",
                                                                 "1:TRIG:FID:SOUR?", "1:INP4:FID?"}));
 
-        vqlinkctl_clear_log(f);
+        clear_log(f);
         EXPECT_EQ(vqscopeM_fiducial_source(f, 19), -220);
         EXPECT_EQ(vqscopeM_fiducial_source(f, -1), -220);
         EXPECT_TRUE(ops(f).empty());
@@ -228,7 +227,7 @@ TEST_F(TriggerHw, EdgeTriggerSetsLevelTypeSourceSlopeInThatOrder) {
     EXPECT_EQ(vqscopeM_trigger(h, 12, 0.3, 1), 0);
     EXPECT_EQ(sent_with_flags(h), (std::vector<std::string>{"0:TRIG:INP3:LEV 0.3", "0:TRIG:TYPE EDGE",
                                                             "0:TRIG:SOUR INP3", "0:TRIG:SLOP NEG"}));
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_trigger(h, 16, 0.3, 0), 0);
     EXPECT_EQ(sent(h), (std::vector<std::string>{"TRIG:TYPE EDGE", "TRIG:SOUR MAN", "TRIG:SLOP POS"}));
 
@@ -254,7 +253,7 @@ TEST_F(TriggerHw, EdgeTriggerQueryReadsTheLevelOfTheSourceJustRead) {
     EXPECT_EQ(sent_with_flags(h),
               (std::vector<std::string>{"1:TRIG:SOUR?", "1:TRIG:SLOP?", "1:TRIG:INP2:LEV?", "1:TRIG:TYPE?"}));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"MAN", "POS", "VID"});
     EXPECT_EQ(vqscopeM_trigger_query(h, &source, &level, &slope, &type), 0);
     EXPECT_EQ(source, 16);
@@ -274,7 +273,7 @@ TEST_F(TriggerHw, EdgeTriggerQueryStopsAtTheFirstFailure) {
         {{"TRIG:SOUR?", "EXT"}, {"TRIG:SLOP?", "POS"}, {"TRIG:EXT:LEV?", "1"}, {"TRIG:TYPE?", "EDGE"}});
 
     // A slope keyword that matches nothing ends it too, before the level is asked.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"INP1", "RISING"});
     int source = kSentinel, slope = kSentinel, type = kSentinel;
     double level = 3.0;
@@ -291,7 +290,7 @@ TEST_F(TriggerHw, HoldoffAndExternalInputPairs) {
     EXPECT_EQ(vqscopeM_input_external(h, 1.5, 50.0), 0);
     EXPECT_EQ(sent_with_flags(h), (std::vector<std::string>{"0:TRIG:HOLD 0.001", "0:TRIG:ECO 5",
                                                             "0:TRIG:EXT:LEV 1.5", "0:TRIG:EXT:IMP 50"}));
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"2e-05", "7", "-0.25", "1e+06"});
     double holdoff = 0, level = 0, impedance = 0;
     int count = 0;

@@ -10,6 +10,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+using vqtest::Row;
 
 constexpr uint32_t kPlain = 0x12000201;     // an ordinary four-setting front end
 constexpr uint32_t kHighPass = 0x12000102;  // AC coupling with a switchable high-pass filter
@@ -17,54 +18,32 @@ constexpr uint32_t kFixedModels[] = {0x12010201, 0x12010202, 0x12010204};
 
 // ---- setters: one row per function -----------------------------------------------------
 
-struct SetterRow {
-    const char *name;
-    int (*call)(int handle);
-    const char *command;
-};
-
-const SetterRow kSetters[] = {
-    {"range", [](int h) { return vqscopeM_single_input_range(h, 5, 0.5); }, "VOLT2:RANG:PTP 0.5"},
-    {"offset", [](int h) { return vqscopeM_single_input_offset(h, 3, -0.25); }, "VOLT4:RANG:OFFS -0.25"},
-    {"position", [](int h) { return vqscopeM_input_position(h, 8, 0.75); }, "VOLT1:RANG:POS 0.75"},
-    {"protection", [](int h) { return vqscopeM_input_protection_state(h, 2, 1); }, "VOLT3:PROT 1"},
-    {"impedance", [](int h) { return vqscopeM_single_input_impedance(h, 1, 1e6); }, "INP2:IMP 1e+06"},
-    {"filter", [](int h) { return vqscopeM_single_input_filter(h, 10, 1); }, "REF3:FILT 1"},
-    {"attenuation", [](int h) { return vqscopeM_single_input_attenuation(h, 0, 10.0); }, "INP1:ATT 10"},
-    {"coupling", [](int h) { return vqscopeM_single_input_coupling(h, 1, 1); }, "INP2:COUP DC"},
+const Row kSetters[] = {
+    {"range", [](int h) { return vqscopeM_single_input_range(h, 5, 0.5); }, "0:VOLT2:RANG:PTP 0.5"},
+    {"offset", [](int h) { return vqscopeM_single_input_offset(h, 3, -0.25); }, "0:VOLT4:RANG:OFFS -0.25"},
+    {"position", [](int h) { return vqscopeM_input_position(h, 8, 0.75); }, "0:VOLT1:RANG:POS 0.75"},
+    {"protection", [](int h) { return vqscopeM_input_protection_state(h, 2, 1); }, "0:VOLT3:PROT 1"},
+    {"impedance", [](int h) { return vqscopeM_single_input_impedance(h, 1, 1e6); }, "0:INP2:IMP 1e+06"},
+    {"filter", [](int h) { return vqscopeM_single_input_filter(h, 10, 1); }, "0:REF3:FILT 1"},
+    {"attenuation", [](int h) { return vqscopeM_single_input_attenuation(h, 0, 10.0); }, "0:INP1:ATT 10"},
+    {"coupling", [](int h) { return vqscopeM_single_input_coupling(h, 1, 1); }, "0:INP2:COUP DC"},
 };
 
 class VerticalHardware : public vqtest::HardwareTest {};
 
 TEST_F(VerticalHardware, EverySetterSendsItsCommand) {
     int h = open(kPlain);
-    for (const SetterRow &row : kSetters) {
-        SCOPED_TRACE(row.name);
-        vqlinkctl_clear_log(h);
-        EXPECT_EQ(row.call(h), 0);
-        EXPECT_EQ(sent_with_flags(h), Strings{std::string("0:") + row.command});
-    }
+    run_rows(h, kSetters);
 }
 
 TEST_F(VerticalHardware, EverySetterReturnsTheSendFailureUnchanged) {
     int h = open(kPlain);
-    for (const SetterRow &row : kSetters) {
-        SCOPED_TRACE(row.name);
-        vqlinkctl_fail_nth(h, 1, -1234);
-        EXPECT_EQ(row.call(h), -1234);
-    }
+    expect_send_failures_passed_on(h, kSetters, -1234);
 }
 
 // ---- queries: one row per function ------------------------------------------------------
 
-struct QueryRow {
-    const char *name;
-    int (*call)(int handle, double *out);  // int outputs go through an int local
-    const char *query;
-    const char *reply_format;
-    const char *reply;
-    double expected;
-};
+constexpr double kUntouched = -7.0;
 
 template <int (*F)(int, int, int *), int Channel>
 int int_query(int h, double *out) {
@@ -74,64 +53,29 @@ int int_query(int h, double *out) {
     return status;
 }
 
-const QueryRow kQueries[] = {
+const Row kQueries[] = {
     {"range", [](int h, double *v) { return vqscopeM_single_input_range_query(h, 5, v); },
-     "VOLT2:RANG:PTP?", "%lg", "0.4", 0.4},
+     "1:VOLT2:RANG:PTP?", "0.4", "0.4", 0, "%lg"},
     {"offset", [](int h, double *v) { return vqscopeM_single_input_offset_query(h, 7, v); },
-     "VOLT4:RANG:OFFS?", "%lg", "-1.5", -1.5},
+     "1:VOLT4:RANG:OFFS?", "-1.5", "-1.5", 0, "%lg"},
     {"position", [](int h, double *v) { return vqscopeM_input_position_query(h, 40, v); },
-     "VOLT1:RANG:POS?", "%lg", "0.25", 0.25},
-    {"protection", int_query<vqscopeM_input_protection_state_query, 11>, "VOLT4:PROT?", "%d", "1", 1},
+     "1:VOLT1:RANG:POS?", "0.25", "0.25", 0, "%lg"},
+    {"protection", int_query<vqscopeM_input_protection_state_query, 11>, "1:VOLT4:PROT?", "1", "1", 0, "%d"},
     {"impedance", [](int h, double *v) { return vqscopeM_single_input_impedance_query(h, 0, v); },
-     "INP1:IMP?", "%lg", "1e6", 1e6},
-    {"filter", int_query<vqscopeM_single_input_filter_query, 4>, "CALC1:FILT?", "%d", "1", 1},
+     "1:INP1:IMP?", "1e6", "1e6", 0, "%lg"},
+    {"filter", int_query<vqscopeM_single_input_filter_query, 4>, "1:CALC1:FILT?", "1", "1", 0, "%d"},
     {"attenuation", [](int h, double *v) { return vqscopeM_single_input_attenuation_query(h, 9, v); },
-     "REF2:ATT?", "%lg", "100", 100},
-    {"coupling DC", int_query<vqscopeM_single_input_coupling_query, 2>, "INP3:COUP?", "%255s", "DC", 1},
-    {"coupling AC", int_query<vqscopeM_single_input_coupling_query, 3>, "INP4:COUP?", "%255s", "AC", 0},
+     "1:REF2:ATT?", "100", "100", 0, "%lg"},
+    {"coupling DC", int_query<vqscopeM_single_input_coupling_query, 2>, "1:INP3:COUP?", "DC", "1", 0, "%255s"},
+    {"coupling AC", int_query<vqscopeM_single_input_coupling_query, 3>, "1:INP4:COUP?", "AC", "0", 0, "%255s"},
 };
 
-constexpr double kUntouched = -7.0;
-
 TEST_F(VerticalHardware, EveryQueryAsksAndReadsItsReply) {
-    int h = open(kPlain);
-    for (const QueryRow &row : kQueries) {
-        SCOPED_TRACE(row.name);
-        vqlinkctl_clear_log(h);
-        reply(h, row.reply);
-        double out = kUntouched;
-        EXPECT_EQ(row.call(h, &out), 0);
-        EXPECT_DOUBLE_EQ(out, row.expected);
-        EXPECT_EQ(sent_with_flags(h), Strings{std::string("1:") + row.query});
-        auto log = ops(h);
-        ASSERT_EQ(log.size(), 2u);
-        EXPECT_EQ(log[1].kind, VQLINKCTL_RECEIVE);
-        EXPECT_EQ(log[1].format, row.reply_format);
-        EXPECT_EQ(pending(h), 0u);
-    }
+    run_rows(open(kPlain), kQueries);
 }
 
 TEST_F(VerticalHardware, AFailedQueryLeavesTheOutputAlone) {
-    int h = open(kPlain);
-    for (const QueryRow &row : kQueries) {
-        SCOPED_TRACE(row.name);
-        double out = kUntouched;
-        vqlinkctl_fail_nth(h, 1, -55);  // the send of the query
-        EXPECT_EQ(row.call(h, &out), -55);
-        EXPECT_EQ(out, kUntouched);
-        EXPECT_EQ(pending(h), 0u);
-
-        vqlinkctl_fail_nth(h, 2, -56);  // the read of the reply
-        EXPECT_EQ(row.call(h, &out), -56);
-        EXPECT_EQ(out, kUntouched);
-
-        EXPECT_LT(row.call(h, &out), 0) << "no reply: time-out";
-        EXPECT_EQ(out, kUntouched);
-
-        reply(h, "x");  // neither a number nor a coupling keyword
-        EXPECT_LT(row.call(h, &out), 0);
-        EXPECT_EQ(out, kUntouched);
-    }
+    expect_failures_leave_outputs(open(kPlain), kQueries);
 }
 
 // ---- the two ways of naming a channel -----------------------------------------------------
@@ -146,7 +90,7 @@ TEST_F(VerticalHardware, InputNumberFunctionsNeverFailOnTheIndex) {
                           {10, 3}, {3, 4}, {7, 4}, {11, 4}, {12, 1}, {40, 1}, {-1, 1}, {-2147483647 - 1, 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.channel);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         std::string n = std::to_string(c.input);
         double value = 0;
         int state = 0;
@@ -203,7 +147,7 @@ TEST_F(VerticalHardware, KeywordFunctionsNameEveryChannel) {
                            "CALC3", "CALC4", "REF1", "REF2", "REF3", "REF4"};
     for (int channel = 0; channel < 12; ++channel) {
         SCOPED_TRACE(channel);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         std::string k = names[channel];
         replies(h, {"50", "1", "1", "AC"});
         std::vector<int> statuses;
@@ -251,7 +195,7 @@ TEST_F(VerticalHardware, HighPassSetterStopsAtAFailedCouplingAndReportsTheSecond
     EXPECT_EQ(vqscopeM_single_input_coupling(h, 3, 2), -31);
     EXPECT_EQ(sent(h), Strings{"INP4:COUP AC"});
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, ":HPAS", -32);
     EXPECT_EQ(vqscopeM_single_input_coupling(h, 3, 2), -32);
     EXPECT_EQ(sent(h), (Strings{"INP4:COUP AC", "INP4:FILT:HPAS 1"}));
@@ -289,7 +233,7 @@ TEST_F(VerticalHardware, CouplingQueryMatchesOnlyWholeKeywords) {
     int h = open(kHighPass);
     for (const char *text : {"ac", "dc", "ACDC", "A", "GND", "DC1"}) {
         SCOPED_TRACE(text);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         reply(h, text);
         int coupling = -7;
         EXPECT_EQ(vqscopeM_single_input_coupling_query(h, 0, &coupling), -902);
@@ -299,6 +243,7 @@ TEST_F(VerticalHardware, CouplingQueryMatchesOnlyWholeKeywords) {
 }
 
 TEST_F(VerticalHardware, HighPassQueryFailureLeavesTheCouplingAlone) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(kHighPass);
     reply(h, "AC");
     vqlinkctl_fail_matching(h, "HPAS?", -41);
@@ -466,7 +411,7 @@ TEST_F(VerticalHardware, VerticalQueryReadsInOrderAndStopsEarly) {
     EXPECT_EQ(filter, 1);
 
     // A failing impedance read leaves it and everything after it untouched.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"0.8", "0.2", "DC"});
     vqlinkctl_fail_matching(h, "IMP?", -70);
     EXPECT_EQ(vqscopeM_vertical_query(h, 2, &range, &offset, &coupling, &impedance, &filter, &attenuation), -70);

@@ -130,10 +130,11 @@ const Row kRows[] = {
 };
 
 TEST_F(HardwareTest, CalibrationCommandsPerModel) {
+    relax_exchange("the faults and results are checked, not every command sent");
     for (const Row &row : kRows) {
         SCOPED_TRACE("function " + std::to_string(static_cast<int>(row.fn)) + " on model " +
                      std::to_string(row.model));
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open(row.model);
         for (const char *q : {"CAL:TRIG4:DATA?", "CAL:RANG3:DATA?", "CAL:INP3:DATA?", "CAL:EXT:DATA?", "CAL:ROSC:DATA?",
                               "CAL:OFFS2:DATA?", "CAL:OFFS2:DATA? 1.5,2.5,7", "CAL:GAIN2:DATA? 1.5,2.5,7",
@@ -148,6 +149,7 @@ TEST_F(HardwareTest, CalibrationCommandsPerModel) {
 
 // Which models send at all, swept over every known code: the lists as the tables give them.
 TEST_F(HardwareTest, CalibrationModelListsOverEveryKnownModel) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     const std::vector<uint32_t> every = {0x12000101, 0x12000102, 0x12000201, 0x12000202, 0x12000204,
                                          0x12000401, 0x12010201, 0x12010202, 0x12010204, 0x12020201,
                                          0x12020202, 0x12020204, kUnknown};
@@ -173,7 +175,7 @@ TEST_F(HardwareTest, CalibrationModelListsOverEveryKnownModel) {
         {Fn::GainData, &gain},        {Fn::AdcTable, &only_102},     {Fn::AdcData, &gain},
     };
     for (uint32_t model : every) {
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open(model);
         for (const List &list : lists) {
             SCOPED_TRACE("function " + std::to_string(static_cast<int>(list.fn)) + " on model " +
@@ -216,6 +218,7 @@ TEST_F(SimTest, CalibrationFunctionsWithoutTwinsDoNothingSimulated) {
 }
 
 TEST_F(HardwareTest, CalibrationDataFailuresLeaveTheOutputs) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     int h = open(0x12000101);
     vqlinkctl_fail_matching(h, "CAL:", -80);
     std::string outputs;
@@ -228,6 +231,7 @@ TEST_F(HardwareTest, CalibrationDataFailuresLeaveTheOutputs) {
 }
 
 TEST_F(HardwareTest, CalibrationDate) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000204);
     reply(h, "2024,7,15");
     uint16_t year = 0, month = 0, day = 0;
@@ -241,6 +245,7 @@ TEST_F(HardwareTest, CalibrationDate) {
 // ---- self-calibration and the reply time-out ----
 
 TEST_F(HardwareTest, SelfCalibrationRunsWithoutATimeOutAndRestoresIt) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12010202);
     const int32_t saved = vqlinkctl_timeout(h);
     reply(h, "3");
@@ -253,6 +258,7 @@ TEST_F(HardwareTest, SelfCalibrationRunsWithoutATimeOutAndRestoresIt) {
 }
 
 TEST_F(HardwareTest, SelfCalibrationRestoresTheTimeOutOnEveryFailure) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; replies are scripted past the step where the call must stop; the faults and results are checked, not every command sent");
     struct Case {
         const char *what;
         size_t failing_operation;  // 2 is the send, 3 the receive; 0 = no reply at all
@@ -266,7 +272,7 @@ TEST_F(HardwareTest, SelfCalibrationRestoresTheTimeOutOnEveryFailure) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        vqlinkctl_reset();
+        reset_instruments();
         int h = open(0x12000102);
         const int32_t saved = vqlinkctl_timeout(h);
         if (c.failing_operation) {
@@ -285,6 +291,7 @@ TEST_F(HardwareTest, SelfCalibrationRestoresTheTimeOutOnEveryFailure) {
 // A time-out that cannot be switched off is an I/O failure: returned before the run starts,
 // with the result untouched and nothing to restore.
 TEST_F(HardwareTest, SelfCalibrationStopsWhenTheTimeOutCannotBeSwitchedOff) {
+    relax_exchange("replies are scripted past the step where the call must stop; the faults and results are checked, not every command sent");
     int h = open(0x12000102);
     vqlinkctl_fail_nth(h, 1, -92);
     reply(h, "0");
@@ -298,6 +305,7 @@ TEST_F(HardwareTest, SelfCalibrationStopsWhenTheTimeOutCannotBeSwitchedOff) {
 // ---- reference frequency ----
 
 TEST_F(HardwareTest, ReferenceFrequencyIsAFourByteBlockRead) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000201);
     uint32_t frequency = 77;
     // The stand-in's memory does not reach that address, so the read fails: status passed up,

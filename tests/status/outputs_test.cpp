@@ -136,10 +136,11 @@ const std::vector<Single> &singles() {
 }
 
 TEST_F(HardwareTest, OutputFunctionsSendTheirCommandsAndConvertTheirReplies) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000101);
     for (const Single &row : singles()) {
         SCOPED_TRACE(row.name);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         if (row.reply) reply(h, row.reply);
         std::string output;
         EXPECT_EQ(row.call(h, output), row.status);
@@ -150,6 +151,7 @@ TEST_F(HardwareTest, OutputFunctionsSendTheirCommandsAndConvertTheirReplies) {
 }
 
 TEST_F(HardwareTest, OutputFailuresPassUpAndLeaveTheOutputs) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000101);
     vqlinkctl_fail_matching(h, "OUTP", -60);
     for (const Single &row : singles()) {
@@ -209,6 +211,7 @@ TEST_F(HardwareTest, BadLinesSourcesAndModesAreRefusedBeforeAnythingIsSent) {
 
 // The simulator's record of the lines follows the hardware's enable states.
 TEST_F(HardwareTest, LineEnableAlsoUpdatesTheSimulatorAfterASuccessfulSend) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000201);
     vqscopesim_ttl_trigger[3].enable = 0;
     vqscopesim_ecl_trigger[1].enable = 0;
@@ -226,21 +229,23 @@ TEST_F(HardwareTest, LineEnableAlsoUpdatesTheSimulatorAfterASuccessfulSend) {
 // ---- aggregates ----
 
 TEST_F(HardwareTest, OutputTriggerSetsEnableSourcePolarityAndStopsAtAFailure) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000101);
     EXPECT_EQ(vqscopeM_output_trigger(h, 5, 1, 3, 0), 0);
     EXPECT_EQ(trace(h), "0:OUTP:TTLT5 1 | 0:OUTP:TTLT5:SOUR BTR | 0:OUTP:TTLT5:POL NEG");
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, ":SOUR", -62);
     EXPECT_EQ(vqscopeM_output_trigger(h, 5, 1, 3, 0), -62);
     EXPECT_EQ(trace(h), "0:OUTP:TTLT5 1 | 0:OUTP:TTLT5:SOUR BTR");
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_output_trigger(h, 5, 1, 12, 0), -220);
     EXPECT_EQ(trace(h), "0:OUTP:TTLT5 1") << "the bad source stops the polarity";
 }
 
 TEST_F(HardwareTest, OutputTriggerQueryReadsStateSourcePolarityAndStopsAtAFailure) {
+    relax_exchange("replies are scripted past the step where the call must stop");
     int h = open(0x12000101);
     replies(h, {"1", "MSS", "POS"});
     int state = -1, source = -1, polarity = -1;
@@ -251,7 +256,7 @@ TEST_F(HardwareTest, OutputTriggerQueryReadsStateSourcePolarityAndStopsAtAFailur
     EXPECT_EQ(source, 6);
     EXPECT_EQ(polarity, 1);
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"0", "NOPE", "NEG"});
     state = source = polarity = -1;
     EXPECT_EQ(vqscopeM_output_trigger_query(h, 8, &state, &source, &polarity), VQSCOPE_ERROR_NO_KEYWORD);
@@ -262,11 +267,12 @@ TEST_F(HardwareTest, OutputTriggerQueryReadsStateSourcePolarityAndStopsAtAFailur
 }
 
 TEST_F(HardwareTest, OutputExternalSetsPulseSettingsOnlyForThePulseSourcePeriodFirst) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000102);
     EXPECT_EQ(vqscopeM_output_external(h, 1, 7, 1, 1, 0.5), 0);
     EXPECT_EQ(trace(h), "0:OUTP:EXT 1 | 0:OUTP:EXT:SOUR CONS | 0:OUTP:EXT:POL POS");
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     EXPECT_EQ(vqscopeM_output_external(h, 1, 8, 0, 1, 0.5), 0);
     EXPECT_EQ(trace(h), "0:OUTP:EXT 1 | 0:OUTP:EXT:SOUR PULS | 0:OUTP:EXT:POL NEG | "
                         "0:OUTP:EXT:PULS:PER 0.5 | 0:OUTP:EXT:PULS:MODE CLOC");
@@ -278,7 +284,7 @@ TEST_F(HardwareTest, OutputExternalSetsPulseSettingsOnlyForThePulseSourcePeriodF
     for (Stop stop : {Stop{"OUTP:EXT 1", 1}, Stop{":SOUR", 2}, Stop{":POL", 3}, Stop{":PER", 4},
                       Stop{":MODE", 5}}) {
         SCOPED_TRACE(stop.failing);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         vqlinkctl_fail_matching(h, stop.failing, -63);
         EXPECT_EQ(vqscopeM_output_external(h, 1, 8, 0, 1, 0.5), -63);
         EXPECT_EQ(sent_with_flags(h).size(), stop.sends);
@@ -297,7 +303,7 @@ TEST_F(HardwareTest, OutputExternalQueryReadsPulseSettingsOnlyForThePulseSourceM
     EXPECT_EQ(mode, -1);
     EXPECT_EQ(period, -1.0);
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"0", "PULS", "POS", "PULS", "0.25"});
     EXPECT_EQ(vqscopeM_output_external_query(h, &state, &source, &polarity, &mode, &period), 0);
     EXPECT_EQ(sent_with_flags(h), (std::vector<std::string>{"1:OUTP:EXT?", "1:OUTP:EXT:SOUR?", "1:OUTP:EXT:POL?",
@@ -309,7 +315,7 @@ TEST_F(HardwareTest, OutputExternalQueryReadsPulseSettingsOnlyForThePulseSourceM
     EXPECT_EQ(period, 0.25);
 
     // A polarity that cannot be read stops before the pulse settings.
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"1", "PULS", "BAD"});
     mode = -1;
     period = -1.0;
@@ -321,10 +327,11 @@ TEST_F(HardwareTest, OutputExternalQueryReadsPulseSettingsOnlyForThePulseSourceM
 }
 
 TEST_F(HardwareTest, ReferenceOscillatorAggregatesSetAndReadStateThenSource) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000201);
     EXPECT_EQ(vqscopeM_output_reference_oscillator(h, 1, 2), 0);
     EXPECT_EQ(trace(h), "0:ROSC:OUTP 1 | 0:ROSC:SOUR EXT");
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     replies(h, {"0", "CLK10"});
     int state = -1, source = -1;
     EXPECT_EQ(vqscopeM_output_reference_oscillator_query(h, &state, &source), 0);
@@ -332,7 +339,7 @@ TEST_F(HardwareTest, ReferenceOscillatorAggregatesSetAndReadStateThenSource) {
     EXPECT_EQ(state, 0);
     EXPECT_EQ(source, 1);
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, "ROSC:OUTP", -64);
     EXPECT_EQ(vqscopeM_output_reference_oscillator(h, 1, 2), -64);
     EXPECT_EQ(vqscopeM_output_reference_oscillator_query(h, &state, &source), -64);

@@ -99,13 +99,14 @@ const std::vector<Single> &singles() {
 }
 
 TEST_F(HardwareTest, EverySingleRegisterFunctionSendsItsCommandAndReadsItsReply) {
+    relax_exchange("the faults and results are checked, not every command sent");
     ASSERT_EQ(singles().size(), 34u);
     int h = open(0x12000201);
     vqlinkctl_set_answer(h, "*IDN?", kFourInputs);
     for (const Single &row : singles()) {
         SCOPED_TRACE(row.name);
         if (row.query) vqlinkctl_set_answer(h, row.query, "4660");
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         int value = -1;
         EXPECT_EQ(row.call(h, &value), 0);
         EXPECT_EQ(trace(h), row.exchange);
@@ -114,6 +115,7 @@ TEST_F(HardwareTest, EverySingleRegisterFunctionSendsItsCommandAndReadsItsReply)
 }
 
 TEST_F(HardwareTest, ARegisterFailurePassesUpAndLeavesTheOutput) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     int h = open(0x12000201);
     vqlinkctl_set_answer(h, "*IDN?", kFourInputs);
     vqlinkctl_fail_matching(h, " 37", -70);  // every setter; the queries get no answer (time-out)
@@ -174,6 +176,7 @@ TEST_F(SimTest, EnablesAreStoredAndEventsAndConditionsReadZero) {
 
 // Each digitizer serves two inputs; above the count nothing but the identification is asked.
 TEST_F(HardwareTest, DigitizerRuleOnTwoAndFourInputInstruments) {
+    relax_exchange("the faults and results are checked, not every command sent");
     struct Case {
         const char *idn;
         int digitizer;
@@ -193,18 +196,18 @@ TEST_F(HardwareTest, DigitizerRuleOnTwoAndFourInputInstruments) {
         vqlinkctl_set_answer(h, (dig + "?").c_str(), "12");
         vqlinkctl_set_answer(h, (dig + ":COND?").c_str(), "13");
 
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(vqscopeM_single_digitizer_register_enable(h, c.digitizer, 5), 0);
         EXPECT_EQ(trace(h), c.sent ? std::string(kIdn) + " | 0:" + dig + ":ENAB 5" : kIdn);
 
         int enable = -1, event = -1, condition = -1;
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(vqscopeM_single_digitizer_register_enable_query(h, c.digitizer, &enable), 0);
         EXPECT_EQ(trace(h), c.sent ? std::string(kIdn) + " | 1:" + dig + ":ENAB? | recv %d" : kIdn);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(vqscopeM_single_digitizer_register_query(h, c.digitizer, &event), 0);
         EXPECT_EQ(trace(h), c.sent ? std::string(kIdn) + " | 1:" + dig + "? | recv %d" : kIdn);
-        vqlinkctl_clear_log(h);
+        clear_log(h);
         EXPECT_EQ(vqscopeM_single_digitizer_register_condition_query(h, c.digitizer, &condition), 0);
         EXPECT_EQ(trace(h), c.sent ? std::string(kIdn) + " | 1:" + dig + ":COND? | recv %d" : kIdn);
 
@@ -216,6 +219,7 @@ TEST_F(HardwareTest, DigitizerRuleOnTwoAndFourInputInstruments) {
 
 // Without a readable input count nothing is guessed: the count's failure is the result.
 TEST_F(HardwareTest, DigitizerFunctionsReturnTheInputCountFailureAndSendNothingElse) {
+    relax_exchange("queries are left without a reply on purpose, to reach the time-out path; the faults and results are checked, not every command sent");
     int h = open(0x12000101);
     vqlinkctl_set_answer(h, "STAT:QUES:TEST:DIG1?", "1");
     int value = -1;
@@ -228,7 +232,7 @@ TEST_F(HardwareTest, DigitizerFunctionsReturnTheInputCountFailureAndSendNothingE
     EXPECT_EQ(value, -1);
 
     vqlinkctl_fail_matching(h, nullptr, 0);
-    vqlinkctl_clear_log(h);  // no identification answer at all: the read times out
+    clear_log(h);  // no identification answer at all: the read times out
     EXPECT_EQ(vqscopeM_single_digitizer_register_query(h, 1, &value), VQLINK_ERR_TIMEOUT);
     EXPECT_EQ(trace(h), kIdn);
     EXPECT_EQ(value, -1);
@@ -311,7 +315,7 @@ TEST_F(HardwareTest, StatusReadsConditionOrEventRegistersInCallOrder) {
                                         "1:*IDN?", "1:STAT:QUES:TEST:DIG2:COND?"}));
     expect_positions(conditions);
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     Ten events;
     EXPECT_EQ(read_status(h, 0, events), 0);
     EXPECT_EQ(sent_with_flags(h),
@@ -320,7 +324,7 @@ TEST_F(HardwareTest, StatusReadsConditionOrEventRegistersInCallOrder) {
                                         "1:*IDN?", "1:STAT:QUES:TEST:DIG1?", "1:*IDN?", "1:STAT:QUES:TEST:DIG2?"}));
     expect_positions(events);
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     Ten flagged;
     EXPECT_EQ(read_status(h, -5, flagged), 0);  // any non-zero flag selects the conditions
     EXPECT_EQ(sent_with_flags(h)[2], "1:STAT:QUES:FREQ:COND?");
@@ -345,7 +349,7 @@ TEST_F(HardwareTest, StatusStopsAtTheFirstFailure) {
     vqlinkctl_fail_matching(h, "*IDN?", -51);
     answer_by_argument_position(h, {"*STB?", "STAT:QUES:FREQ?", "STAT:QUES:TEST?", "STAT:OPER?", "*ESR?",
                                     "STAT:QUES?", "STAT:QUES:VOLT?", "STAT:QUES:CAL?"});
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     Ten u;
     EXPECT_EQ(read_status(h, 0, u), -51);
     EXPECT_EQ(sent_with_flags(h).size(), 9u) << "eight registers and one identification";
@@ -376,7 +380,7 @@ TEST_F(HardwareTest, EventStatusEnableSendsInCallOrderAndStopsAtAFailure) {
                                         "0:STAT:QUES:CAL:ENAB 8", "1:*IDN?", "0:STAT:QUES:TEST:DIG1:ENAB 9",
                                         "1:*IDN?", "0:STAT:QUES:TEST:DIG2:ENAB 10"}));
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, "*ESE", -52);
     EXPECT_EQ(vqscopeM_event_status_enable(h, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10), -52);
     EXPECT_EQ(sent_with_flags(h), (std::vector<std::string>{"0:*SRE 1", "0:*ESE 5"}));
@@ -397,7 +401,7 @@ TEST_F(HardwareTest, EventStatusEnableQueryReadsInCallOrderAndStopsAtAFailure) {
                                         "1:*IDN?", "1:STAT:QUES:TEST:DIG2:ENAB?"}));
     expect_positions(t);
 
-    vqlinkctl_clear_log(h);
+    clear_log(h);
     vqlinkctl_fail_matching(h, "VOLT", -53);
     Ten u;
     EXPECT_EQ(read_enables(h, u), -53);
@@ -434,6 +438,7 @@ TEST_F(SimTest, AggregatesStoreEnablesByArgumentOrder) {
 // ---- preset, clear, operation-complete enable ----
 
 TEST_F(HardwareTest, PresetClearAndOperationCompleteEnable) {
+    relax_exchange("the faults and results are checked, not every command sent");
     int h = open(0x12000102);
     EXPECT_EQ(vqscopeM_status_preset(h), 0);
     EXPECT_EQ(vqscopeM_clear_status(h), 0);
