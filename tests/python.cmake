@@ -16,3 +16,8 @@ if(VQ_PYTHON3)
 else()
     message(STATUS "python3 not found: the Python binding tests are skipped")
 endif()
+
+# The installed diagnostics tool runs from a scratch prefix, moved after installing, with no
+# library search path: its run path is relative to the program.
+add_test(NAME InfoInstalled COMMAND sh ${PROJECT_SOURCE_DIR}/cli/check_installed.sh ${PROJECT_BINARY_DIR})
+set_tests_properties(InfoInstalled PROPERTIES TIMEOUT 300)
