@@ -60,6 +60,7 @@ class _Channel(HTTPChannel):
 
     def __init__(self, server, sock, addr, adj, map=None):
         super().__init__(server, sock, addr, adj, map)
+        self.dropping = False  # a close is queued for the loop
         self.peer = "%s:%s" % (addr[0], addr[1]) if isinstance(addr, tuple) else str(addr)
         self.request_started = time.monotonic()  # a connection must send its first request in time too
 
@@ -150,13 +151,18 @@ class Server(TcpWSGIServer):
         super().maintenance(now)
         mono = time.monotonic()
         for channel in list(self.active_channels.values()):
+            if channel.dropping:
+                continue
             reason = channel.overdue(mono, self.limits)
             if reason:
+                channel.dropping = True
                 self.note("%s: dropped: %s" % (channel.peer, reason))
-                # Closed here rather than marked: a connection whose client reads nothing never
-                # becomes writable, so a mark would never be acted on. A worker waiting to write
-                # more of its reply is woken and gives up.
-                channel.handle_close()
+                # Closed rather than marked: a connection whose client reads nothing never
+                # becomes writable, so a mark would never be acted on. Not closed here, though:
+                # this runs while the loop gathers descriptors for select, which must not see one
+                # closed under it; the trigger runs the close in the loop after select returns.
+                # A worker waiting to write more of its reply is woken and gives up.
+                self.trigger.pull_trigger(channel.handle_close)
 
     def connections(self):
         return len(self.active_channels)
