@@ -590,12 +590,15 @@ class Scope:
                     raise _Longer(points.value) from None
                 raise
             return points.value
-        points = self.preamble(code).points
-        if volts is None and times is None:
-            return points
-        if points > capacity:
-            raise _Longer(points)
-        call("vqscopeM_read_waveform", self.handle, code, pointers[0], pointers[1], data_type)
+        # One session from the preamble to the read: another thread's load in between could
+        # make the record longer than the arrays sized from the preamble.
+        with self.locked():
+            points = self.preamble(code).points
+            if volts is None and times is None:
+                return points
+            if points > capacity:
+                raise _Longer(points)
+            call("vqscopeM_read_waveform", self.handle, code, pointers[0], pointers[1], data_type)
         return points
 
     def read_waveform(self, channel: ChannelLike, data_type: DataTypeLike = INT16,
