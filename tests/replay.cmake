@@ -1,8 +1,3 @@
-# Not yet verified end to end: on only with -DVQSCOPE_REPLAY_TESTS=ON until they pass.
-option(VQSCOPE_REPLAY_TESTS "Build and run the record/replay tests" OFF)
-if(NOT VQSCOPE_REPLAY_TESTS)
-    return()
-endif()
 # Record and replay: a user's program recorded through the trace library in front of the
 # stand-in, then played back by the replay library with the stand-in absent.
 add_executable(test_replay_session replay/session.c)

@@ -60,12 +60,12 @@ changed)
     record rec
     replay rec.jsonl a changed
     [ "$code" != 0 ] || fail "a changed program replayed without complaint"
-    line=$(grep -n '"op":"send".*"command":"HOR' rec.jsonl | head -n 1 | cut -d: -f1)
+    line=$(grep -n '"op":"send".*"command":"SWE:TIME' rec.jsonl | head -n 1 | cut -d: -f1)
     [ -n "$line" ] || fail "no horizontal setting in the trace"
     recorded=$(sed -n "${line}p" rec.jsonl | sed 's/.*"command":"\([^"]*\)".*/\1/')
     contains a.report 'vqlink-replay: mismatch at call [0-9]* (on handle [0-9]* (PXI0::1::INSTR), its call [0-9]*): other arguments'
     contains a.report "expected (trace line $line): send flag=0 \"$recorded\""
-    contains a.report "actual: send flag=0 \"HOR"
+    contains a.report "actual: send flag=0 \"SWE:TIME"
     contains a.report "every later call on handle [0-9]* (PXI0::1::INSTR) fails with -1101"
     grep -q "actual: send flag=0 \"$recorded\"" a.report && fail "the actual command is shown as the recorded one"
     contains a.report ' 1 mismatched, [1-9][0-9]* refused after a mismatch'
@@ -95,8 +95,7 @@ broken)
     record rec
     size=$(wc -c <rec.jsonl)
     head -c $((size - 7)) rec.jsonl >truncated.jsonl
-    head -c 100 rec.jsonl.blocks >truncated.jsonl.blocks
-    cp rec.jsonl short-blocks.jsonl
+    sed 's/"file":"rec.jsonl.blocks"/"file":"short-blocks.jsonl.blocks"/' rec.jsonl >short-blocks.jsonl
     head -c 1000 rec.jsonl.blocks >short-blocks.jsonl.blocks
     sed 's/"data":"\(....\)/"data":"!\1/' rec.jsonl >badbase64.jsonl
     cp rec.jsonl.blocks badbase64.jsonl.blocks
@@ -143,10 +142,10 @@ tools)
     code=0
     "$tool" diff rec.jsonl changed.jsonl >diff.out || code=$?
     [ "$code" = 1 ] || fail "diff of different traces exited $code"
-    line=$(grep -n '"command":"HOR' rec.jsonl | head -n 1 | cut -d: -f1)
+    line=$(grep -n '"command":"SWE:TIME' rec.jsonl | head -n 1 | cut -d: -f1)
     contains diff.out "^first difference at call $((line - 1)): another call$"
-    contains diff.out "rec.jsonl line $line: h=[0-9]* send flag=0 \"HOR"
-    contains diff.out "changed.jsonl line $line: h=[0-9]* send flag=0 \"HOR"
+    contains diff.out "rec.jsonl line $line: h=[0-9]* send flag=0 \"SWE:TIME"
+    contains diff.out "changed.jsonl line $line: h=[0-9]* send flag=0 \"SWE:TIME"
     # The human-readable trace is still there.
     LD_LIBRARY_PATH="$trace_dir" VQLINK_TRACE_LIBRARY="$standin" VQLINK_TRACE_FILE="$work/text.trace" \
         VQLINK_TRACE_FORMAT=text "$session" record "$standin" "$work/text.bin"

@@ -66,7 +66,7 @@ TEST(TraceReader, EveryCallReadsBackAsWritten) {
         EXPECT_EQ(b.op, a.op);
         EXPECT_EQ(b.n, a.n);
         EXPECT_EQ(b.line, i + 2);
-        if (a.op != Op::card && a.op != Op::error_description) EXPECT_EQ(b.h, a.h);
+        if (a.op != Op::card && a.op != Op::error_description) { EXPECT_EQ(b.h, a.h); }
         EXPECT_EQ(b.status, a.status);
         EXPECT_EQ(b.text, a.text);
         EXPECT_EQ(b.format, a.format);
@@ -144,7 +144,7 @@ TEST(TraceReader, Base64IsCanonicalOnly) {
     for (const auto &c : cases) {
         std::vector<unsigned char> out;
         EXPECT_EQ(vqtrace::decode_base64(c.text, out), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(out, c.bytes) << c.text;
+        if (c.ok) { EXPECT_EQ(out, c.bytes) << c.text; }
     }
 }
 
