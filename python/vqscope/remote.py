@@ -23,7 +23,7 @@ import sys
 import grpc
 
 from ._core import Error
-from .scope import INT16, REAL32, REAL64, TRIGGER_SOURCES, _channel_index
+from .scope import INT16, REAL32, REAL64, TRIGGER_SOURCES, _channel as _channel_index
 
 try:  # numpy is optional, as for vqscope.Scope
     import numpy
