@@ -327,9 +327,9 @@ class RemoteScope:
                     raise Error(chunk.status, name)
                 volts, times = place(chunk.points)
             n = len(chunk.volts)
-            volts[at:at + n] = _chunk(chunk.volts)
+            _put(volts, at, chunk.volts)
             if times is not None:
-                times[at:at + n] = _chunk(chunk.times)
+                _put(times, at, chunk.times)
             at += n
         return at
 
@@ -391,3 +391,9 @@ class RemoteScope:
 
 def _chunk(values):
     return numpy.asarray(values, dtype=numpy.float64) if numpy is not None else array.array("d", values)
+
+
+def _put(target, at, values):
+    # The caller's array may be array('d') even where numpy is present.
+    part = array.array("d", values) if isinstance(target, array.array) else _chunk(values)
+    target[at:at + len(part)] = part

@@ -1,5 +1,6 @@
 """The Python binding's own session tests, run against vqscope-server: the same test functions,
 with vqscope.Scope opening its instrument through a remote client instead of in-process."""
+import inspect
 import os
 import sys
 import types
@@ -40,7 +41,13 @@ def remote_vqscope(client, monkeypatch):
 
 @pytest.mark.parametrize("name", REMOTE_TESTS)
 def test_binding_test_through_the_server(remote_vqscope, name):
-    getattr(test_binding, name)()
+    test = getattr(test_binding, name)
+    if "scope" in inspect.signature(test).parameters:
+        # The binding's own fixture, opened through the server.
+        with remote_vqscope.Scope("SIM VQ7312 VXI") as scope:
+            test(scope)
+    else:
+        test()
     # Every Scope the test opened was closed again.
     assert remote_vqscope.sessions()[0] == []
 
