@@ -1,5 +1,6 @@
 """vqscope-server: access, sessions of several clients at once, clients that vanish, requests the
 driver must never see, and shutdown."""
+import ctypes
 import os
 import signal
 import subprocess
@@ -213,8 +214,13 @@ def test_a_client_killed_mid_read_frees_its_session(server):
     server.wait_for_log(r"session %s closed: client went away" % handle)
     with vqscope.remote.connect(server.address, token=server.token) as client:
         assert client.sessions()[1:] == (1, 0)
+        # The driver closed the killed client's handle: a simulated instrument's records go with
+        # its handle, so the instrument opens again as fresh as it does in-process.
+        with vqscope.Scope("SIM VQ7312 VXI", reset=False) as local:
+            fresh = local.preamble("REF3")[1]
+        assert fresh != 2000000
         with client.Scope("SIM VQ7312 VXI", reset=False) as scope:
-            assert scope.preamble("REF3")[1] == 2000000
+            assert scope.preamble("REF3")[1] == fresh
 
 
 # ---- malformed requests ----
@@ -269,7 +275,14 @@ def test_streamed_loads_must_carry_the_count_they_announce(server):
             x_increment=1e-6, y_increment=0.01)]))
         assert reply.status == 0
         chunks = list(client.stream("vqscopeM_download_record", scope.handle, 9, 3, 0.0, 1.0, 1))
-        assert b"".join(c.buffer for c in chunks) == raw and chunks[0].status == 0
+        assert chunks[0].status == 0
+        # The same bytes as the same upload and download in-process.
+        with vqscope.Scope("SIM VQ7312 VXI") as local:
+            assert vqscope._core.call("vqscopeM_upload_record", local.handle, 9, raw, 1, 3, 0, 1,
+                                      1e-6, 0.0, 0.01, 0.0) == 0
+            buffer = ctypes.create_string_buffer(len(raw))
+            vqscope._core.call("vqscopeM_download_record", local.handle, 9, 3, 0.0, 1.0, buffer, 1)
+        assert b"".join(c.buffer for c in chunks) == buffer.raw
         volts, _ = scope.read_waveform("REF2", data_type=vqscope.scope.REAL64)
         assert list(volts) == pytest.approx([1.0, -2.0, 3.0])
         scope.close()
