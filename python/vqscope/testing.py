@@ -131,7 +131,8 @@ def replay(path, strict=True):
     """Answers every hardware I/O call inside the block from the trace at ``path``.
 
     Raises ReplayError when the trace cannot be read, and on leaving the block when a call did
-    not match (or, in strict mode, recorded calls were never replayed)."""
+    not match (or, in strict mode, recorded calls were never replayed). An error raised inside
+    the block after a mismatch becomes a ReplayError too, chained to it."""
     lib = replay_library()
     if lib.vqreplay_load(os.fsencode(os.fspath(path)), 1 if strict else 0, None) < 0:
         raise ReplayError("the trace %s cannot be replayed" % os.fspath(path), _diagnostics(lib))
@@ -139,6 +140,14 @@ def replay(path, strict=True):
     recorded = lib.vqreplay_unused()
     try:
         yield session
+    except Exception as exc:
+        # A mismatch makes the driver fail too; the trace's account of it is what the test needs.
+        mismatches = lib.vqreplay_mismatches()
+        failures = lib.vqreplay_finish()
+        if mismatches:
+            raise ReplayError("replay of %s failed: %d mismatched or unused call(s)" % (session.path, failures),
+                              _diagnostics(lib), failures) from exc
+        raise
     except BaseException:
         lib.vqreplay_finish()
         raise

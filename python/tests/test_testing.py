@@ -1,0 +1,142 @@
+"""vqscope.testing.replay against a trace recorded here, through the trace library in front of
+the stand-in I/O library.
+
+Each recording and each replay runs in a process of its own: the driver keeps the first I/O
+library it loads, and this test process has loaded the stand-in already. Every wait is for the
+child's exit."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PYTHON_DIR = os.path.dirname(HERE)
+TOOLS_DIR = os.path.join(os.path.dirname(PYTHON_DIR), "tools")
+BUILD = os.path.dirname(os.path.dirname(os.environ.get("VQSCOPE_LIBRARY", "")))
+TRACE_DIR = os.path.join(BUILD, "trace")
+STANDIN = os.path.join(BUILD, "vqlink", "libvqlink.so")
+REPLAY_LIBRARY = os.path.join(BUILD, "replay", "libvqlink-replay.so")
+
+pytestmark = pytest.mark.skipif(
+    not all(os.path.exists(p) for p in (os.path.join(TRACE_DIR, "libvqlink-trace.so"), STANDIN, REPLAY_LIBRARY)),
+    reason="needs VQSCOPE_LIBRARY in a build tree with the trace, stand-in and replay libraries")
+
+# The user's script: one setting, one query of it.
+USER_SCRIPT = """
+def measure(scope, time_span):
+    scope.time_span = time_span
+    return scope.time_span
+"""
+
+RECORD = """
+import ctypes, os, sys
+sys.path[:0] = [{python_dir!r}, {tools_dir!r}]
+
+class Config(ctypes.Structure):
+    _fields_ = [("model", ctypes.c_uint32), ("interface_type", ctypes.c_uint16), ("revision", ctypes.c_float),
+                ("block_buffer_addr", ctypes.c_uint32), ("maximum_transfer_size", ctypes.c_uint32),
+                ("upload_buffer_size", ctypes.c_uint32), ("download_buffer_size", ctypes.c_uint32),
+                ("memory_size", ctypes.c_uint32), ("timeout", ctypes.c_int32)]
+
+ctypes.CDLL("libvqlink.so")  # the trace library, before the stand-in it forwards to
+standin = ctypes.CDLL(os.environ["VQLINK_TRACE_LIBRARY"])
+standin.vqlinkctl_default_config.restype = Config
+standin.vqlinkctl_default_config.argtypes = [ctypes.c_uint32]
+config = standin.vqlinkctl_default_config(0x12000101)
+assert standin.vqlinkctl_register(b"PXI0::1::INSTR", ctypes.byref(config)) == 0
+import vqscope
+{user_script}
+with vqscope.Scope("PXI0::1::INSTR") as scope:
+    scope.time_span = 2e-6
+    standin.vqlinkctl_set_answer(standin.vqlinkctl_handle(b"PXI0::1::INSTR"), b"SWE:TIME?", b"2e-06")
+    scope.time_span = 1e-6
+    print(measure(scope, 2e-6))
+"""
+
+# Replays TRACE around the user's script with the stand-in out of reach; prints what it got, or
+# the ReplayError's report after "REPLAY ERROR".
+REPLAY = """
+import ctypes, sys
+sys.path[:0] = [{python_dir!r}, {tools_dir!r}]
+import vqscope
+from vqscope.testing import ReplayError, replay
+{user_script}
+try:
+    with replay({trace!r}, strict={strict!r}) as session:
+        with vqscope.Scope("PXI0::1::INSTR") as scope:
+            {body}
+    io = ctypes.CDLL("libvqlink.so", mode=ctypes.RTLD_GLOBAL)
+    assert hasattr(io, "vqreplay_load") and not hasattr(io, "vqlinkctl_register"), "not the replay library"
+except ReplayError as error:
+    print("REPLAY ERROR")
+    print(error)
+"""
+
+RECORDED_BODY = "scope.time_span = 2e-6; scope.time_span = 1e-6; print(measure(scope, 2e-6))"
+
+
+def run(script, **env):
+    environment = dict(os.environ, **env)
+    done = subprocess.run([sys.executable, "-c", script], env=environment, capture_output=True, text=True,
+                          timeout=120, check=False)
+    assert done.returncode == 0, done.stdout + done.stderr
+    return done.stdout
+
+
+@pytest.fixture(scope="module")
+def trace(tmp_path_factory):
+    path = str(tmp_path_factory.mktemp("replay") / "session.jsonl")
+    out = run(RECORD.format(python_dir=PYTHON_DIR, tools_dir=TOOLS_DIR, user_script=USER_SCRIPT),
+              LD_LIBRARY_PATH=TRACE_DIR, VQLINK_TRACE_LIBRARY=STANDIN, VQLINK_TRACE_FILE=path)
+    assert out.strip() == "2e-06"
+    with open(path) as f:
+        assert '"command":"SWE:TIME 1e-06"' in f.read()
+    return path
+
+
+def replay_script(trace, body, strict=True):
+    return run(REPLAY.format(python_dir=PYTHON_DIR, tools_dir=TOOLS_DIR, user_script=USER_SCRIPT, trace=trace, strict=strict, body=body),
+               LD_LIBRARY_PATH="", VQSCOPE_REPLAY_LIBRARY=REPLAY_LIBRARY)
+
+
+def test_strict_replay_gives_the_recorded_answers_without_the_stand_in(trace):
+    assert replay_script(trace, RECORDED_BODY) == "2e-06\n"
+
+
+@pytest.mark.parametrize("body, names", [
+    # one other setting: the call is named with what was recorded and what was sent
+    ("scope.time_span = 2e-6; scope.time_span = 3e-6; print(measure(scope, 2e-6))",
+     ['expected (trace line', 'send flag=0 "SWE:TIME 1e-06"', 'actual: send flag=0 "SWE:TIME 3e-06"']),
+    # the program stops early: its close comes where the trace goes on, and the rest is unused
+    ("scope.time_span = 2e-6",
+     ["another operation", "expected (trace line 8): model", "actual: remove",
+      'unused (trace line 9): h=4096 send flag=0 "SWE:TIME 1e-06"', "recorded unused (strict mode)"]),
+])
+def test_strict_replay_names_what_the_program_did_differently(trace, body, names):
+    out = replay_script(trace, body)
+    assert out.startswith("REPLAY ERROR\n"), out
+    for name in names:
+        assert name in out, out
+
+
+def test_lenient_replay_answers_a_reordered_program(trace):
+    body = "print(scope.time_span); scope.time_span = 1e-6; scope.time_span = 2e-6"
+    assert replay_script(trace, body, strict=False) == "2e-06\n"
+    out = replay_script(trace, body)
+    assert out.startswith("REPLAY ERROR\n") and "mismatch at call" in out, out
+
+
+@pytest.mark.parametrize("damage, reason", [
+    (lambda text: text[:-7], "truncated (the last line has no line end)"),
+    (lambda text: text.replace('"vqlink_trace":1', '"vqlink_trace":9', 1), "newer than this reader"),
+    (lambda text: "", "empty trace"),
+])
+def test_unusable_trace_is_refused_with_its_reason(trace, tmp_path, damage, reason):
+    with open(trace) as f:
+        text = f.read()
+    broken = tmp_path / "broken.jsonl"
+    broken.write_text(damage(text))
+    out = replay_script(str(broken), RECORDED_BODY)
+    assert out.startswith("REPLAY ERROR\n") and "cannot be replayed" in out and reason in out, out
