@@ -15,7 +15,12 @@
  * success, a negative value from the I/O library unchanged, or one of the library's own codes
  * named below. A simulated instrument (handle below 32) answers from memory: its twin refuses
  * a channel index outside 0-11 with 1 and touches nothing (record upload and reference store
- * check their channels first and return -220, as on hardware). */
+ * check their channels first and return -220, as on hardware).
+ *
+ * Records of 1M points or more are converted, copied and given their time axis by a pool of
+ * worker threads sized by the environment variable VQSCOPE_THREADS (1-256, read when the pool
+ * starts on first use; 1 = the calling thread only; default: the CPUs available, at most 8).
+ * Results are the same bit for bit whatever the setting. */
 #ifndef VQSCOPE_WAVEFORM_H
 #define VQSCOPE_WAVEFORM_H
 
