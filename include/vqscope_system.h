@@ -50,7 +50,8 @@ VQSCOPE_API int vqscopeM_error_count(int handle, int *count);
  *      simulated) */
 VQSCOPE_API int vqscopeM_error_report(int handle, char *buffer);
 /** Reads the error count into @p count, then that many codes into @p codes, which must have
- *  room for as many codes as the instrument counts. The count is read again from @p count
+ *  room for as many codes as the instrument counts (vqscopeM_errors_sized is bounded by the
+ *  caller's array instead). The count is read again from @p count
  *  before each step. Stops at the first failure; otherwise returns the last call's status
  *  (the count query's when the count is 0 or negative).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
@@ -58,6 +59,24 @@ VQSCOPE_API int vqscopeM_error_report(int handle, char *buffer);
  *  @param codes receives the codes (room for as many as the instrument counts)
  *  @return the last call's status, or the first negative status */
 VQSCOPE_API int vqscopeM_errors(int handle, int *count, int *codes);
+/** Extension: the error queue into an array of @p capacity codes; prefer it to
+ *  vqscopeM_errors, which writes as many codes as the instrument counts. The count is read
+ *  once ("SYST:ERR:COUN?"; a negative count is taken as 0) and written to @p count. When it
+ *  exceeds @p capacity no entry is read (the queue is left as it was) and
+ *  VQSCOPE_ERROR_CAPACITY (-905) is returned, so the caller can grow its array and ask
+ *  again; otherwise that many codes are read ("SYST:ERR?") into codes[0] onwards. A failure
+ *  part way returns its status with the codes read before it written (they have left the
+ *  queue) and @p count holding the count that was read. Capacity 0 with a null @p codes asks
+ *  for the count alone. Simulated: the count is 0.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param capacity number of codes @p codes holds (0 or more; -220 when negative)
+ *  @param count receives the instrument's count (-220 when null)
+ *  @param codes receives the codes; null only with capacity 0 (-220 otherwise)
+ *  @return the last code query's status (the count query's when the queue is empty);
+ *      VQSCOPE_ERROR_CAPACITY when the queue holds more than @p capacity; -220 for a null
+ *      @p count, a negative capacity or a null @p codes with capacity above 0 (nothing sent);
+ *      else the first negative status */
+VQSCOPE_API int vqscopeM_errors_sized(int handle, int capacity, int *count, int *codes);
 /** Hands both values unchanged to the I/O library's error description and returns its result;
  *  the same for simulated and real handles (no model lookup).
  *  @param first first value for the I/O library, passed unchanged

@@ -19,7 +19,8 @@ extern "C" {
 #endif
 
 /* Status codes. Zero or positive is success; every negative value not listed here comes
- * from the I/O library and is passed up unchanged. */
+ * from the I/O library and is passed up unchanged. A null output pointer is refused with -220
+ * before anything is sent, except where a parameter says null is allowed. */
 #define VQSCOPE_SUCCESS 0 /**< success */
 #define VQSCOPE_SIMULATED 1                 /**< vqscopeM_init opened a simulated instrument */
 #define VQSCOPE_ERROR_OPEN (-1)             /**< not opened, too few cards, or no I/O library */
@@ -28,6 +29,8 @@ extern "C" {
 #define VQSCOPE_ERROR_NO_MEMORY (-903)      /**< a working buffer could not be allocated */
 /** Extension: vqscopeM_unlock_session on a session the calling thread does not hold. */
 #define VQSCOPE_ERROR_NOT_LOCKED (-904)
+/** Extension: the record or error queue is longer than the caller's capacity; its length was reported, nothing else written. */
+#define VQSCOPE_ERROR_CAPACITY (-905)
 
 /** Model code of the simulated instrument. */
 #define VQSCOPE_MODEL_SIMULATED 0x12000000u

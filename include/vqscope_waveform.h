@@ -32,7 +32,8 @@ extern "C" {
 
 /** Reads the record of @p channel as volts, and optionally its time axis in seconds.
  *  @p volts and @p times must each hold as many doubles as the channel's preamble reports
- *  points (vqscopeM_read_waveform_preamble); either may be null and is then not written.
+ *  points (vqscopeM_read_waveform_preamble) at the time of the read; either may be null and
+ *  is then not written. vqscopeM_read_waveform_sized is bounded by the caller's arrays.
  *  times[i] = i * x_increment + x_origin on hardware; a simulated instrument gives
  *  0, x_increment, 2 * x_increment, ... (a running sum from 0).
  *  Hardware: selects the transfer format of @p type, reads the preamble, moves the record
@@ -50,6 +51,31 @@ extern "C" {
  *      0, 1 for a channel outside 0-11, -1 when the channel holds no waveform */
 VQSCOPE_API int vqscopeM_read_waveform(int handle, int channel, double *volts, double *times,
                                        uint32_t type);
+
+/** Extension: vqscopeM_read_waveform bounded by the caller's arrays; prefer it, since the
+ *  record may grow between the caller's preamble query and the read (another program, a new
+ *  acquisition) and vqscopeM_read_waveform writes as many points as the record has then.
+ *  Reads the record's length as vqscopeM_read_waveform does (on hardware: the format, then
+ *  the preamble, read once) and writes it to @p points. When it exceeds @p capacity nothing
+ *  more is sent and nothing is written to @p volts or @p times: VQSCOPE_ERROR_CAPACITY
+ *  (-905) is returned, so the caller can grow its arrays to @p points and ask again.
+ *  Otherwise the record is read and converted as by vqscopeM_read_waveform, into the first
+ *  @p points elements; the temporary raw record is never longer than @p capacity points.
+ *  Capacity 0 with null arrays asks for the length alone. Simulated: the simulator's 1 for
+ *  a channel outside 0-11 and -1 for a channel that holds no waveform come first, with
+ *  @p points untouched.
+ *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
+ *  @param channel channel index 0-11 (-220 otherwise on hardware, 1 from the simulator)
+ *  @param volts room for @p capacity volts; null: not written
+ *  @param times room for @p capacity times in seconds; null: not written
+ *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
+ *  @param capacity number of points @p volts and @p times each hold
+ *  @param points receives the record's length in points (-220 when null, nothing sent)
+ *  @return as vqscopeM_read_waveform; VQSCOPE_ERROR_CAPACITY when the record holds more than
+ *      @p capacity points */
+VQSCOPE_API int vqscopeM_read_waveform_sized(int handle, int channel, double *volts,
+                                             double *times, uint32_t type, uint32_t capacity,
+                                             uint32_t *points);
 
 /** Converts @p points raw samples of @p type at @p raw into volts. Integer codes c become
  *  y_origin + y_increment * c; floating point samples are copied as they are. For a record
