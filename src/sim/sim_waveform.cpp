@@ -20,6 +20,8 @@ constexpr int kLowByte = 0xff;
 // takes the last entry.
 constexpr double kLoadSpans[] = {256.0, 65536.0, 4294967296.0, 4294967296.0, 1.0};
 constexpr double kUploadSpans[] = {256.0, 65536.0, 4294967296.0, 256.0, 256.0};
+// Codes of one volt-per-code increment in the range, by download type (the real types use none).
+constexpr double kDownloadSpans[] = {256.0, 65536.0, 4294967296.0, 1.0, 1.0};
 constexpr uint32_t kElementBytes[] = {1, 2, 4, 4, 8};
 constexpr uint32_t kLastType = 4;
 
@@ -167,20 +169,22 @@ VQSCOPE_API int vqscopesim_read_waveform(int channel, double *volts, double *tim
 }
 
 // Element k maps to a position of the stored record (see the header); what is written is the
-// sample there, encoded with the channel's preamble as the preamble query reports it, so that
-// the code-to-volt conversion with that preamble gives the stored volts back (exactly for the
-// floating point types, to within one code step for the integer types). Positions are computed
-// from k, not summed, so they carry no accumulated rounding.
+// sample there, as a code of the download's type with the increment of that type's width (the
+// channel's range over 2^8, 2^16 or 2^32: what the preamble reports once the matching transfer
+// format is selected, as a hardware download selects it) and the channel's offset, so that the
+// code-to-volt conversion gives the stored volts back (exactly for the floating point types, to
+// within one code step for the integer types). The format in force is not used: under a real
+// format, or none yet, the preamble reports the whole range per code, and every code would
+// round to 0. Positions are computed from k, not summed, so they carry no accumulated rounding.
 VQSCOPE_API int vqscopesim_download_record(int channel, uint32_t count, double start,
                                            double stop, void *buffer, uint32_t type) {
     (void)stop;
     if (!vqsim::has_record(channel)) return vqsim::kRefused;
     if (count == 0) return 0;
-    int kind = 0, attribute = 0;
-    uint32_t points = 0;
-    double x_increment = 0, x_origin = 0, y_increment = 0, y_origin = 0;
-    vqscopesim_read_waveform_preamble(channel, &kind, &points, &attribute, &x_increment, &x_origin,
-                                      &y_increment, &y_origin);
+    const vqscopesim_channel_record &c = vqscopesim_channel_preamble[channel];
+    const uint32_t points = c.points;
+    const double x_increment = c.x_increment, y_origin = c.offset;
+    const double y_increment = c.range / kDownloadSpans[type_row(type)];
     const double *held = vqscopesim_waveforms[channel];
     const double P = static_cast<double>(points);
     const double H = held != nullptr ? P : 0.0;

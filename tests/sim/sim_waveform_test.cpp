@@ -258,6 +258,41 @@ TEST_F(SimTest, DownloadedCodesAreTheNearestCodesWithinTheTypesRange) {
     EXPECT_EQ(small, (std::vector<int8_t>{2, 0, 127, -128, 0, 0}));
 }
 
+// Uploaded codes come back as the same codes whatever transfer format is in force: the download
+// encodes with the increment of its own type's width. Under a real format (or none yet) the
+// preamble reports the whole range per code, 655.36 V here, which once made every code 0.
+TEST_F(SimTest, UploadedCodesDownloadAsThemselvesUnderAnyTransferFormat) {
+    open();
+    const int16_t codes[] = {100, -200, 300};
+    ASSERT_EQ(vqscopesim_upload_record(8, codes, 1, 3, 1, 1, 1e-6, 0.0, 0.01, 0.0), 0);
+    EXPECT_EQ(read_volts(8), (std::vector<double>{0.01 * 100, 0.01 * -200, 0.01 * 300}));
+    struct Format {
+        int number_format, bits;
+    };
+    // Never set, real 64 (what a read of doubles selects), and integer formats of other widths.
+    for (const Format f : {Format{0, 0}, Format{1, 64}, Format{1, 32}, Format{0, 8}, Format{0, 32}}) {
+        SCOPED_TRACE(std::to_string(f.number_format) + "," + std::to_string(f.bits));
+        vqscopesim_format_data(f.number_format, f.bits);
+        std::vector<int16_t> got16(3, -9);
+        EXPECT_EQ(vqscopesim_download_record(8, 3, 0.0, 0.0, got16.data(), 1), 0);
+        EXPECT_EQ(got16, (std::vector<int16_t>{100, -200, 300}));
+        // The other widths: 655.36 V over 2^8 (2.56 V) and over 2^32 per code.
+        std::vector<int8_t> got8(3, -9);
+        EXPECT_EQ(vqscopesim_download_record(8, 3, 0.0, 0.0, got8.data(), 0), 0);
+        EXPECT_EQ(got8, (std::vector<int8_t>{0, -1, 1}));
+        std::vector<int32_t> got32(3, -9);
+        EXPECT_EQ(vqscopesim_download_record(8, 3, 0.0, 0.0, got32.data(), 2), 0);
+        EXPECT_EQ(got32, (std::vector<int32_t>{100 << 16, -200 << 16, 300 << 16}));
+        std::vector<double> got64(3, -9.0);
+        EXPECT_EQ(vqscopesim_download_record(8, 3, 0.0, 0.0, got64.data(), 4), 0);
+        EXPECT_EQ(got64, read_volts(8));
+    }
+    // With the matching integer format selected the preamble's increment turns the codes back
+    // into the stored volts.
+    vqscopesim_format_data(0, 16);
+    EXPECT_EQ(reported_y_increment(8), 0.01);
+}
+
 // Every record the twins may touch, to show that a refused call touched nothing.
 struct Snapshot {
     std::vector<unsigned char> records;
