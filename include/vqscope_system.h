@@ -73,9 +73,9 @@ VQSCOPE_API int vqscopeM_errors(int handle, int *count, int *codes);
  *  @param count receives the instrument's count (-220 when null)
  *  @param codes receives the codes; null only with capacity 0 (-220 otherwise)
  *  @return the last code query's status (the count query's when the queue is empty);
- *      VQSCOPE_ERROR_CAPACITY when the queue holds more than @p capacity; -220 for a null
- *      @p count, a negative capacity or a null @p codes with capacity above 0 (nothing sent);
- *      else the first negative status */
+ *      VQSCOPE_ERROR_CAPACITY (-905) when the queue holds more than @p capacity codes (only
+ *      @p count written); -220 for a null @p count, a negative capacity or a null @p codes
+ *      with capacity above 0 (nothing sent); else the first negative status */
 VQSCOPE_API int vqscopeM_errors_sized(int handle, int capacity, int *count, int *codes);
 /** Hands both values unchanged to the I/O library's error description and returns its result;
  *  the same for simulated and real handles (no model lookup).

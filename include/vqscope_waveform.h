@@ -71,8 +71,10 @@ VQSCOPE_API int vqscopeM_read_waveform(int handle, int channel, double *volts, d
  *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
  *  @param capacity number of points @p volts and @p times each hold
  *  @param points receives the record's length in points (-220 when null, nothing sent)
- *  @return as vqscopeM_read_waveform; VQSCOPE_ERROR_CAPACITY when the record holds more than
- *      @p capacity points */
+ *  @return the last block read's status; VQSCOPE_ERROR_CAPACITY (-905) when the record holds
+ *      more than @p capacity points (only @p points written); -220, -903 or a negative I/O
+ *      status on failure; simulated: 0, 1 for a channel outside 0-11, -1 when the channel holds
+ *      no waveform */
 VQSCOPE_API int vqscopeM_read_waveform_sized(int handle, int channel, double *volts,
                                              double *times, uint32_t type, uint32_t capacity,
                                              uint32_t *points);

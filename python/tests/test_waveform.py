@@ -2,6 +2,7 @@
 record are refused before anything is written, and loads take only one-dimensional real
 numbers."""
 import array
+import ctypes
 import tracemalloc
 
 import pytest
@@ -147,3 +148,112 @@ def test_loads_take_integers_and_array_d(scope):
     assert list(scope.read_waveform("REF2", "REAL64")[0]) == [-3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0]
     scope.load_waveform("REF3", array.array("d", [0.5, -0.5]), x_increment=1e-3)
     assert list(scope.read_waveform("REF3", "REAL64")[0]) == [0.5, -0.5]
+
+
+# ---- an instrument whose record or error queue grows after the caller sized its arrays ----
+
+class _Config(ctypes.Structure):
+    _fields_ = [("model", ctypes.c_uint32), ("interface_type", ctypes.c_uint16), ("revision", ctypes.c_float),
+                ("block_buffer_addr", ctypes.c_uint32), ("maximum_transfer_size", ctypes.c_uint32),
+                ("upload_buffer_size", ctypes.c_uint32), ("download_buffer_size", ctypes.c_uint32),
+                ("memory_size", ctypes.c_uint32), ("timeout", ctypes.c_int32)]
+
+
+_RESPONDER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p,
+                              ctypes.POINTER(ctypes.c_char), ctypes.c_size_t)
+RECORD_ADDRESS = 4096
+GROWN = 6  # points of the record once it has grown from 3
+
+
+class _Growing:
+    """Answers the preamble query with 3 points the first ``short`` times, then GROWN; the
+    error count with ``queue`` and the error queries with 1, 2, 3, ..."""
+
+    def __init__(self, short, queue=0):
+        self.short, self.queue, self.preambles, self.codes = short, queue, 0, 0
+        self.callback = _RESPONDER(self.respond)
+
+    def respond(self, _context, _handle, query, reply, size):
+        query = query.decode()
+        if query.startswith("TRAC:PRE?"):
+            self.preambles += 1
+            text = "1,%d,1,1e-06,0,0.5,0" % (3 if self.preambles <= self.short else GROWN)
+        elif query.startswith("TRAC:LOAD:"):
+            text = str(RECORD_ADDRESS)
+        elif query == "SYST:ERR:COUN?":
+            text = str(self.queue)
+        elif query == "SYST:ERR?":
+            self.codes += 1
+            text = '-%d,"error"' % self.codes
+        else:
+            return 1
+        data = text.encode()[:size - 1] + b"\0"
+        ctypes.memmove(reply, data, len(data))
+        return 0
+
+
+@pytest.fixture
+def standin():
+    """The stand-in I/O library the driver loads in the build tree, or a skip elsewhere."""
+    try:
+        io = ctypes.CDLL("libvqlink.so")
+    except OSError:
+        pytest.skip("no I/O library on the library path")
+    if not hasattr(io, "vqlinkctl_register"):
+        pytest.skip("the I/O library on the library path is not the stand-in")
+    io.vqlinkctl_default_config.restype = _Config
+    io.vqlinkctl_default_config.argtypes = [ctypes.c_uint32]
+    io.vqlinkctl_reset()
+    config = io.vqlinkctl_default_config(0x12000201)
+    assert io.vqlinkctl_register(b"PXI0::7::INSTR", ctypes.byref(config)) == 0
+    yield io
+    io.vqlinkctl_reset()
+
+
+def _open(io, growing):
+    scope = vqscope.Scope("PXI0::7::INSTR", id_query=False, reset=False)
+    handle = io.vqlinkctl_handle(b"PXI0::7::INSTR")
+    codes = (ctypes.c_int16 * GROWN)(*[100 * i for i in range(GROWN)])
+    assert io.vqlinkctl_memory_write(handle, RECORD_ADDRESS, codes, ctypes.sizeof(codes)) == 0
+    assert io.vqlinkctl_set_responder(handle, growing.callback, None) == 0
+    return scope
+
+
+def test_a_record_that_grows_after_the_preamble_is_read_whole_after_growing(standin):
+    growing = _Growing(short=1)  # the binding's own preamble query sees 3 points, the read 6
+    with _open(standin, growing) as scope:
+        volts, times = scope.read_waveform("INP1", vqscope.INT16)
+    assert list(volts) == [50.0 * i for i in range(GROWN)]
+    assert len(times) == GROWN and times[-1] == pytest.approx(5e-6)
+
+
+def test_arrays_sized_before_the_record_grew_are_refused_untouched(standin):
+    growing = _Growing(short=1)
+    with _open(standin, growing) as scope:
+        points = scope.preamble("INP1").points
+        volts, times = numpy.full(points, 7.0), array.array("d", [7.0] * points)
+        with pytest.raises(ValueError, match="shorter than the record \\(%d points\\)" % GROWN):
+            scope.fetch_into("INP1", volts, times, vqscope.INT16)
+        with pytest.raises(ValueError, match="shorter than the record"):
+            scope.read_waveform("INP1", vqscope.INT16, out=(volts, None))
+    assert list(volts) == [7.0] * 3 and list(times) == [7.0] * 3
+
+
+@pytest.mark.parametrize("queue", [0, 3, 16, 40])
+def test_the_error_queue_is_read_whole_whatever_its_length(standin, queue):
+    growing = _Growing(short=0, queue=queue)
+    with _open(standin, growing) as scope:
+        assert scope.errors() == [-(i + 1) for i in range(queue)]
+    assert growing.codes == queue, "each code was asked for once"
+
+
+def test_an_error_count_no_queue_holds_is_refused_before_any_code_is_read(standin):
+    growing = _Growing(short=0, queue=2147483647)
+    with _open(standin, growing) as scope:
+        with pytest.raises(vqscope.Error, match="queued errors"):
+            scope.errors()
+    assert growing.codes == 0
+
+
+def test_the_simulated_error_queue_is_empty(scope):
+    assert scope.errors() == []

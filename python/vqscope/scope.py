@@ -12,7 +12,6 @@ import ctypes
 import enum
 from typing import Any, Iterator, List, NamedTuple, Optional, Tuple, Union
 
-from ._api import SIGNATURES
 from ._core import (CONSTANTS, ERROR_OPEN, TEXT_SIZE, ChannelId, DataType, Error, Measurement,
                     TriggerSource, call, integer, lib, lookup)
 
@@ -35,9 +34,12 @@ Doubles = Any  # numpy.ndarray of float64 or array.array('d')
 _CURSORS = (CONSTANTS["CURSOR_FIRST"], CONSTANTS["CURSOR_SECOND"])
 _LISTS = CONSTANTS["MEASURE_LISTS"]
 _LIST_ENTRIES = CONSTANTS["MEASURE_LIST_ENTRIES"]
+# Only the sized forms are used: they write at most the arrays' length and report a longer
+# record or queue instead, so no instrument can write past an array of the caller's.
 _SIZED_READ = "vqscopeM_read_waveform_sized"
-_HAS_SIZED_READ = _SIZED_READ in SIGNATURES and len(SIGNATURES[_SIZED_READ][1]) == 7 \
-    and hasattr(lib, _SIZED_READ)
+_SIZED_ERRORS = "vqscopeM_errors_sized"
+_ERROR_QUEUE_START = 16  # codes asked for first; grown to the count the instrument reports
+_ERROR_QUEUE_MOST = 1 << 16  # a count above this is not believed, rather than allocated for
 
 
 def _channel(value: ChannelLike, argument: str = "channel") -> int:
@@ -557,6 +559,27 @@ class Scope:
         return bool(_get("vqscopeM_calculate_limit_test_event", self.handle, ctypes.c_int))
 
     # ---- waveforms ----
+    # ---- error queue ----
+    def errors(self) -> List[int]:
+        """Empties the instrument's error queue: its codes, oldest first (an empty list when
+        there are none; always empty on a simulated instrument)."""
+        capacity = _ERROR_QUEUE_START
+        for _attempt in range(4):  # a queue that grows between the count and the read
+            count, codes = ctypes.c_int(0), (ctypes.c_int * capacity)()
+            try:
+                call(_SIZED_ERRORS, self.handle, capacity, ctypes.byref(count), codes)
+            except Error:
+                if count.value > _ERROR_QUEUE_MOST:
+                    raise Error(ERROR_OPEN, "vqscope.Scope.errors",
+                                text="the instrument reports %d queued errors, more than any queue holds"
+                                % count.value) from None
+                if count.value > capacity:
+                    capacity = count.value
+                    continue
+                raise
+            return list(codes[:count.value])
+        raise Error(ERROR_OPEN, "vqscope.Scope.errors", text="the error queue kept growing while it was read")
+
     def preamble(self, channel: ChannelLike) -> Preamble:
         """The preamble of a channel's record: (kind, points, attribute, x_increment in seconds,
         x_origin in seconds, y_increment in volts per code, y_origin in volts)."""
@@ -581,25 +604,16 @@ class Scope:
         if len(spans) == 2 and spans[0][0] < spans[1][1] and spans[1][0] < spans[0][1]:
             raise ValueError("volts and times must not share memory")
         capacity = capacity or 0
-        if _HAS_SIZED_READ:
-            points = ctypes.c_uint32(0)
-            try:
-                call(_SIZED_READ, self.handle, code, pointers[0], pointers[1], data_type, capacity, ctypes.byref(points))
-            except Error:
-                if points.value > capacity:
-                    raise _Longer(points.value) from None
-                raise
-            return points.value
-        # One session from the preamble to the read: another thread's load in between could
-        # make the record longer than the arrays sized from the preamble.
-        with self.locked():
-            points = self.preamble(code).points
-            if volts is None and times is None:
-                return points
-            if points > capacity:
-                raise _Longer(points)
-            call("vqscopeM_read_waveform", self.handle, code, pointers[0], pointers[1], data_type)
-        return points
+        points = ctypes.c_uint32(0)
+        try:
+            call(_SIZED_READ, self.handle, code, pointers[0], pointers[1], data_type, capacity, ctypes.byref(points))
+        except Error:
+            if points.value > capacity:
+                if volts is None and times is None:
+                    return points.value  # asked for the length alone
+                raise _Longer(points.value) from None
+            raise
+        return points.value
 
     def read_waveform(self, channel: ChannelLike, data_type: DataTypeLike = INT16,
                       out: Optional[Tuple[Optional[Doubles], Optional[Doubles]]] = None) -> Tuple[Doubles, Doubles]:
