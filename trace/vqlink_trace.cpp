@@ -27,6 +27,7 @@
 
 #include "trace_format.hpp"
 #include "vqlink.h"
+#include "vqlink_operations.hpp"
 
 namespace {
 
@@ -37,34 +38,7 @@ constexpr std::size_t kText = vqtrace::kMaxText;
 using vqtrace::Call;
 using vqtrace::Op;
 
-struct Real {
-    decltype(&::vqlink_add) add;
-    decltype(&::vqlink_remove) remove;
-    decltype(&::vqlink_model) model;
-    decltype(&::vqlink_card) card;
-    decltype(&::vqlink_send) send;
-    decltype(&::vqlink_receive) receive;
-    decltype(&::vqlink_strout) strout;
-    decltype(&::vqlink_blkin) blkin;
-    decltype(&::vqlink_blkout) blkout;
-    decltype(&::vqlink_block_buffer_addr) block_buffer_addr;
-    decltype(&::vqlink_maximum_transfer_size) maximum_transfer_size;
-    decltype(&::vqlink_upload_buffer_size) upload_buffer_size;
-    decltype(&::vqlink_download_buffer_size) download_buffer_size;
-    decltype(&::vqlink_tmo_disable) tmo_disable;
-    decltype(&::vqlink_tmo_enable) tmo_enable;
-    decltype(&::vqlink_clear) clear;
-    decltype(&::vqlink_abort) abort;
-    decltype(&::vqlink_error_description) error_description;
-    decltype(&::vqlink_instr_revision_query) instr_revision_query;
-};
-
-template <class F>
-bool resolve(void *library, const char *name, F &target) {
-    void *symbol = dlsym(library, name);
-    target = reinterpret_cast<F>(symbol);
-    return symbol != nullptr;
-}
+using Real = vqlink::Operations;
 
 std::string utc_now() {
     timeval now{};
@@ -123,21 +97,7 @@ public:
                          library_path ? library_path : "unset", dlerror());
             return;
         }
-        Real &r = real_;
-        loaded_ = resolve(library, "vqlink_add", r.add) && resolve(library, "vqlink_remove", r.remove) &&
-                  resolve(library, "vqlink_model", r.model) && resolve(library, "vqlink_card", r.card) &&
-                  resolve(library, "vqlink_send", r.send) && resolve(library, "vqlink_receive", r.receive) &&
-                  resolve(library, "vqlink_strout", r.strout) && resolve(library, "vqlink_blkin", r.blkin) &&
-                  resolve(library, "vqlink_blkout", r.blkout) &&
-                  resolve(library, "vqlink_block_buffer_addr", r.block_buffer_addr) &&
-                  resolve(library, "vqlink_maximum_transfer_size", r.maximum_transfer_size) &&
-                  resolve(library, "vqlink_upload_buffer_size", r.upload_buffer_size) &&
-                  resolve(library, "vqlink_download_buffer_size", r.download_buffer_size) &&
-                  resolve(library, "vqlink_tmo_disable", r.tmo_disable) &&
-                  resolve(library, "vqlink_tmo_enable", r.tmo_enable) && resolve(library, "vqlink_clear", r.clear) &&
-                  resolve(library, "vqlink_abort", r.abort) &&
-                  resolve(library, "vqlink_error_description", r.error_description) &&
-                  resolve(library, "vqlink_instr_revision_query", r.instr_revision_query);
+        loaded_ = vqlink::resolve(library, real_);
         if (!loaded_) std::fprintf(stderr, "vqlink-trace: %s lacks an I/O operation\n", library_path);
     }
     ~Tracer() {

@@ -4,7 +4,9 @@ the stand-in I/O library.
 Each recording and each replay runs in a process of its own: the driver keeps the first I/O
 library it loads, and this test process has loaded the stand-in already. Every wait is for the
 child's exit."""
+import glob
 import os
+import shutil
 import subprocess
 import sys
 import textwrap
@@ -140,3 +142,56 @@ def test_unusable_trace_is_refused_with_its_reason(trace, tmp_path, damage, reas
     broken.write_text(damage(text))
     out = replay_script(str(broken), RECORDED_BODY)
     assert out.startswith("REPLAY ERROR\n") and "cannot be replayed" in out and reason in out, out
+
+
+# The installed package, with nothing in the environment that points at the build: it must find
+# the replay library the build installed beside it, and the driver must then use it.
+INSTALLED = """
+import ctypes, os, sys
+sys.path[:0] = [{site!r}]
+import vqscope
+from vqscope.testing import ReplayError, replay, replay_library
+assert os.path.realpath(vqscope.__file__).startswith({prefix!r}), vqscope.__file__
+print(os.path.realpath(replay_library()._name))
+{user_script}
+with replay({trace!r}) as session:
+    with vqscope.Scope("PXI0::1::INSTR") as scope:
+        {body}
+"""
+
+
+@pytest.fixture(scope="module")
+def installed_prefix(tmp_path_factory):
+    cmake = shutil.which("cmake")
+    if cmake is None:
+        pytest.skip("needs cmake to install the build")
+    prefix = os.path.realpath(str(tmp_path_factory.mktemp("installed") / "prefix"))
+    done = subprocess.run([cmake, "--install", BUILD, "--prefix", prefix], capture_output=True, text=True,
+                          timeout=300, check=False)
+    assert done.returncode == 0, done.stdout + done.stderr
+    return prefix
+
+
+def test_an_installed_package_finds_the_installed_replay_library_unaided(trace, installed_prefix, tmp_path):
+    sites = glob.glob(os.path.join(installed_prefix, "lib*", "python3*", "*-packages"))
+    libraries = glob.glob(os.path.join(installed_prefix, "lib*", "**", "vqlink-replay", "libvqlink-replay.so"),
+                          recursive=True)
+    assert len(sites) == 1 and len(libraries) == 1, (sites, libraries)
+    script = INSTALLED.format(site=sites[0], prefix=installed_prefix, user_script=USER_SCRIPT, trace=trace,
+                              body=RECORDED_BODY)
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("VQSCOPE_REPLAY_LIBRARY", "VQSCOPE_LIBRARY", "PYTHONPATH", "LD_LIBRARY_PATH")}
+    done = subprocess.run([sys.executable, "-c", script], env=environment, cwd=str(tmp_path), capture_output=True,
+                          text=True, timeout=120, check=False)
+    assert done.returncode == 0, done.stdout + done.stderr
+    assert done.stdout.splitlines() == [os.path.realpath(libraries[0]), "2e-06"], done.stdout + done.stderr
+
+
+def test_a_named_replay_library_that_does_not_load_is_an_error(tmp_path):
+    script = ("import sys\nsys.path[:0] = [{python_dir!r}, {tools_dir!r}]\n"
+              "from vqscope.testing import replay_library\n"
+              "try:\n    replay_library()\nexcept OSError as error:\n    print(error)\n"
+              ).format(python_dir=PYTHON_DIR, tools_dir=TOOLS_DIR)
+    missing = str(tmp_path / "libvqlink-replay.so")
+    out = run(script, VQSCOPE_REPLAY_LIBRARY=missing, LD_LIBRARY_PATH="")
+    assert out.startswith("the replay library could not be loaded from VQSCOPE_REPLAY_LIBRARY=" + missing), out

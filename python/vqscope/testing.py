@@ -30,6 +30,9 @@ test in a process of its own. Traces can be replayed one after another in one pr
 import contextlib
 import ctypes
 import os
+import sysconfig
+
+from ._core import _prefix_of_package
 
 __all__ = ["ReplayError", "replay", "replay_library", "vqscope_replay"]
 
@@ -45,14 +48,25 @@ class ReplayError(AssertionError):
         super().__init__(message + ("\n" + report if report else ""))
 
 
+_REPLAY_NAME = "libvqlink-replay.so"
+
+
 def _candidates():
-    setting = os.environ.get("VQSCOPE_REPLAY_LIBRARY")
-    if setting:
-        yield setting
+    """Where the replay library may be: beside the prefix the package is installed in
+    (PREFIX/<libdir>/vqlink-replay, where the build installs it), a build tree named build beside
+    the source tree's python/ directory, and last the dynamic linker's own search."""
+    prefix = _prefix_of_package()
+    if prefix is not None:
+        multiarch = sysconfig.get_config_var("MULTIARCH")
+        for libdir in ["lib"] + (["lib/" + multiarch] if multiarch else []) + ["lib64"]:
+            path = os.path.join(prefix, libdir, "vqlink-replay", _REPLAY_NAME)
+            if os.path.exists(path):
+                yield path
     here = os.path.dirname(os.path.abspath(__file__))
-    for rel in ("../../build/replay/libvqlink-replay.so", "../../lib/vqlink-replay/libvqlink-replay.so"):
-        yield os.path.normpath(os.path.join(here, rel))
-    yield "libvqlink-replay.so"
+    path = os.path.normpath(os.path.join(here, "..", "..", "build", "replay", _REPLAY_NAME))
+    if os.path.exists(path):
+        yield path
+    yield _REPLAY_NAME
 
 
 def _bind(lib):
@@ -71,8 +85,11 @@ def _bind(lib):
 def replay_library():
     """Loads the replay library so that the driver's search for libvqlink.so finds it.
 
-    VQSCOPE_REPLAY_LIBRARY names its path when it is not found on its own. Raises RuntimeError
-    when another I/O library is already loaded in this process."""
+    VQSCOPE_REPLAY_LIBRARY, when set, names the file to load and nothing else is tried.
+    Otherwise the library installed with the package (PREFIX/lib/vqlink-replay when the package
+    lies in PREFIX/lib/python3/dist-packages), a build tree beside the source tree, and last the
+    dynamic linker's search. Raises RuntimeError when another I/O library is already loaded in
+    this process."""
     global _REPLAY_LOADED
     if _REPLAY_LOADED is not None:
         return _REPLAY_LOADED
@@ -87,6 +104,15 @@ def replay_library():
                                "open; run this test in a process of its own")
         _REPLAY_LOADED = _bind(present)
         return _REPLAY_LOADED
+    setting = os.environ.get("VQSCOPE_REPLAY_LIBRARY")
+    if setting:
+        # A library that was asked for and cannot be loaded is an error, not a reason to take another.
+        try:
+            _REPLAY_LOADED = _bind(ctypes.CDLL(setting))
+        except OSError as exc:
+            raise OSError("the replay library could not be loaded from VQSCOPE_REPLAY_LIBRARY=%s: %s"
+                          % (setting, exc)) from None
+        return _REPLAY_LOADED
     errors = []
     for candidate in _candidates():
         try:
@@ -94,8 +120,8 @@ def replay_library():
             return _REPLAY_LOADED
         except OSError as exc:
             errors.append(str(exc))
-    raise OSError("the replay library libvqlink-replay.so could not be loaded (set VQSCOPE_REPLAY_LIBRARY): " +
-                  "; ".join(errors))
+    raise OSError("the replay library %s could not be loaded (set VQSCOPE_REPLAY_LIBRARY to its path): %s"
+                  % (_REPLAY_NAME, "; ".join(errors)))
 
 
 def _diagnostics(lib):

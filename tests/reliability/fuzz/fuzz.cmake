@@ -6,6 +6,8 @@
 #   fuzz_waveform   record download, waveform read, upload and load on a stand-in instrument
 #                   with fuzzer-chosen buffer sizes, preambles, block addresses and contents
 #   fuzz_simulator  sequences of simulator calls with fuzzer-chosen arguments
+#   fuzz_trace      the replay library's trace reader and player on fuzzer-written traces
+#                   (its source lives with the replay tests; it needs only the replay engine)
 #
 # scripts/run-fuzzers builds them in build-fuzz and runs each on a copy of corpus/<target>.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT CMAKE_C_COMPILER_ID MATCHES "Clang")
@@ -43,4 +45,11 @@ foreach(target fuzz_queries fuzz_waveform fuzz_simulator)
 endforeach()
 target_sources(fuzz_queries PRIVATE ${VQ_FUZZ_REGISTRY})
 target_sources(fuzz_simulator PRIVATE ${VQ_FUZZ_REGISTRY})
-add_custom_target(fuzzers DEPENDS fuzz_queries fuzz_waveform fuzz_simulator)
+
+# The engine is defined later (replay/); a target named before it exists resolves at generation.
+add_executable(fuzz_trace ${PROJECT_SOURCE_DIR}/tests/replay/fuzz_trace.cpp)
+target_link_libraries(fuzz_trace PRIVATE vqlink_replay_engine)
+target_compile_options(fuzz_trace PRIVATE ${VQ_WARNINGS})
+target_link_options(fuzz_trace PRIVATE -fsanitize=fuzzer)
+
+add_custom_target(fuzzers DEPENDS fuzz_queries fuzz_waveform fuzz_simulator fuzz_trace)
