@@ -1,12 +1,14 @@
 // fuzz_waveform.cpp - the record transfers on a stand-in instrument whose buffer sizes,
 // preamble, block addresses and memory the fuzzer chooses: vqscopeM_read_waveform,
-// vqscopeM_download_record, vqscopeM_upload_record, vqscopeM_load_waveform and
-// vqscopeM_convert_code_to_volt.
+// vqscopeM_download_record, vqscopeM_upload_record, vqscopeM_load_waveform,
+// vqscopeM_convert_code_to_volt and vqscopeM_read_waveform_sized.
 //
 // Input, as text lines, then raw bytes:
 //   1  OP TYPE CHANNEL MAXTRANSFER DOWNLOAD UPLOAD MEMORY COUNT MODE NULLS
-//      OP 0 read, 1 download, 2 upload, 3 load, 4 convert; MEMORY bytes of instrument memory
-//      (at most 64 KiB); COUNT points of a download, upload, load or conversion (at most 4096);
+//      OP 0 read, 1 download, 2 upload, 3 load, 4 convert, 5 sized read; MEMORY bytes of
+//      instrument memory (at most 64 KiB); COUNT points of a download, upload, load or
+//      conversion (at most 4096), and for the sized read the record's length once the caller
+//      has sized its arrays from the first preamble (the record grows or shrinks in between);
 //      MODE 0: the instrument hands out the record in order from the first address of line 6,
 //      chunk after chunk, and the data read is checked against the memory; MODE 1: every
 //      "TRAC:LOAD" query is answered with the next address of line 6; NULLS bit 0 / 1 pass no
@@ -73,6 +75,8 @@ struct Instrument {
     uint64_t record = 0;     // points of the record the driver may ask for
     unsigned bytes = 1;
     uint64_t served = 0;     // points handed out so far in order
+    std::string later_preamble;  // the reply to every preamble query after the first, when set
+    unsigned preambles = 0;
 };
 
 int respond(void *context, int, const char *query, char *reply, std::size_t size) {
@@ -80,7 +84,7 @@ int respond(void *context, int, const char *query, char *reply, std::size_t size
     std::string q = query;
     std::string text;
     if (q.rfind("TRAC:PRE?", 0) == 0) {
-        text = ins.preamble;
+        text = ins.preambles++ != 0 && !ins.later_preamble.empty() ? ins.later_preamble : ins.preamble;
     } else if (q.rfind("TRAC:LOAD:", 0) == 0) {
         const char *comma = std::strrchr(query, ',');
         unsigned chunk = 0;
@@ -106,6 +110,15 @@ int respond(void *context, int, const char *query, char *reply, std::size_t size
 // The samples of a call: the front of the input's memory bytes, zeros after them.
 void copy_prefix(std::vector<unsigned char> &to, const std::vector<uint8_t> &from) {
     std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
+}
+
+// The preamble reply with its point count (the second field) replaced.
+std::string with_points(const std::string &preamble, uint32_t points) {
+    const std::size_t first = preamble.find(',');
+    if (first == std::string::npos) return preamble;
+    const std::size_t second = preamble.find(',', first + 1);
+    return preamble.substr(0, first + 1) + std::to_string(points) +
+           (second == std::string::npos ? std::string() : preamble.substr(second));
 }
 
 bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -180,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     for (long long a : numbers<long long>(in.line())) ins.addresses.push_back(static_cast<uint32_t>(a));
     const std::vector<uint8_t> content = in.rest();
 
-    const unsigned op = static_cast<unsigned>(at(head, 0, 0LL)) % 5;
+    const unsigned op = static_cast<unsigned>(at(head, 0, 0LL)) % 6;
     const auto type = static_cast<uint32_t>(at(head, 1, 1LL));
     const int channel = static_cast<int>(at(head, 2, 0LL));
     const unsigned b = bytes_per_point(type);
@@ -274,6 +287,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         if (op == 2 && vqlinkctl_memory_read(handle, ins.base, left.data(), static_cast<uint32_t>(left.size())) == 0 &&
             std::memcmp(left.data(), raw.data() + (std::size_t{count} - t.last_chunk) * b, left.size()) != 0)
             vqfuzz::fail("the block buffer does not hold the last chunk");
+        break;
+    }
+    case 5: {
+        // The caller sizes its arrays from its own preamble query; the record then has COUNT
+        // points, which the sized read must find for itself and never write past the arrays.
+        int p_kind = 0, p_attribute = 0;
+        uint32_t capacity = 0;
+        double p_xinc = 0, p_xorg = 0, p_yinc = 0, p_yorg = 0;
+        const int first = vqscopeM_read_waveform_preamble(handle, channel, &p_kind, &capacity, &p_attribute,
+                                                          &p_xinc, &p_xorg, &p_yinc, &p_yorg);
+        if (first < 0 || capacity > kMaxPoints) return 0;
+        ins.later_preamble = with_points(ins.preamble, count);
+        ins.record = count;
+        constexpr double kUnset = -7.0;
+        std::vector<double> volts(capacity, kUnset), times(capacity, kUnset);
+        double *v = (nulls & 1) ? nullptr : volts.data();
+        double *t = (nulls & 2) ? nullptr : times.data();
+        uint32_t points = 0;
+        const int status = vqscopeM_read_waveform_sized(handle, channel, v, t, type, capacity, &points);
+        report("read_waveform_sized", status, ins);
+        if (status == VQSCOPE_ERROR_CAPACITY) {
+            if (points <= capacity) vqfuzz::fail("a record that fits was refused as too long");
+            if (ins.served != 0) vqfuzz::fail("a record too long for the arrays was downloaded");
+            for (uint32_t i = 0; i < capacity; ++i)
+                if (volts[i] != kUnset || times[i] != kUnset) vqfuzz::fail("a refused read wrote the arrays");
+            break;
+        }
+        if (status < 0 || type > 4) break;
+        if (points > capacity) vqfuzz::fail("a record longer than the arrays was read");
+        if (ins.in_order && points != 0 && ins.served != points) vqfuzz::fail("the sized read asked for part of the record");
+        for (uint32_t i = points; i < capacity; ++i)
+            if (volts[i] != kUnset || times[i] != kUnset) vqfuzz::fail("the sized read wrote past the record");
         break;
     }
     default: {
