@@ -6,6 +6,7 @@ library it loads, and this test process has loaded the stand-in already. Every w
 child's exit."""
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,7 +33,8 @@ def measure(scope, time_span):
     return scope.time_span
 """
 
-RECORD = """
+# The stand-in behind the trace library, with the instrument registered.
+STANDIN_SETUP = """
 import ctypes, os, sys
 sys.path[:0] = [{python_dir!r}, {tools_dir!r}]
 
@@ -49,6 +51,9 @@ standin.vqlinkctl_default_config.argtypes = [ctypes.c_uint32]
 config = standin.vqlinkctl_default_config(0x12000101)
 assert standin.vqlinkctl_register(b"PXI0::1::INSTR", ctypes.byref(config)) == 0
 import vqscope
+"""
+
+RECORD = STANDIN_SETUP + """
 {user_script}
 with vqscope.Scope("PXI0::1::INSTR") as scope:
     scope.time_span = 2e-6
@@ -195,3 +200,58 @@ def test_a_named_replay_library_that_does_not_load_is_an_error(tmp_path):
     missing = str(tmp_path / "libvqlink-replay.so")
     out = run(script, VQSCOPE_REPLAY_LIBRARY=missing, LD_LIBRARY_PATH="")
     assert out.startswith("the replay library could not be loaded from VQSCOPE_REPLAY_LIBRARY=" + missing), out
+
+
+ROOT = os.path.dirname(PYTHON_DIR)
+
+
+def _readme_replay_example():
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    section = text.split("\n## Testing your program without the card\n", 1)[1].split("\n## ", 1)[0]
+    examples = re.findall(r"```python\n(.*?)```", section, re.S)
+    assert len(examples) == 1, "the README's replay section has no single Python example"
+    return examples[0]
+
+
+# Records what the README's example test does, on the stand-in: its replay() does nothing
+# while recording, and the stand-in is told the time span it was set to once the scope is open.
+RECORD_README = STANDIN_SETUP + """
+import contextlib, vqscope.testing
+class Scripted(vqscope.Scope):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        standin.vqlinkctl_set_answer(standin.vqlinkctl_handle(b"PXI0::1::INSTR"), b"SWE:TIME?", b"2e-06")
+vqscope.Scope = Scripted
+vqscope.testing.replay = lambda path, strict=True: contextlib.nullcontext()
+exec(compile({code!r}, "README.md", "exec"))
+test_time_span()
+"""
+
+# The example as written, run in a directory holding the trace where it says, with only the
+# replay library to be found.
+REPLAY_README = """
+import ctypes, os, sys
+sys.path[:0] = [{python_dir!r}, {tools_dir!r}]
+exec(compile({code!r}, "README.md", "exec"))
+test_time_span()
+io = ctypes.CDLL("libvqlink.so", mode=os.RTLD_NOLOAD | os.RTLD_NOW)  # the one the driver loaded
+assert hasattr(io, "vqreplay_load") and not hasattr(io, "vqlinkctl_register"), "not the replay library"
+print("replayed")
+"""
+
+
+def test_the_readme_python_example_runs_as_written(tmp_path):
+    code = _readme_replay_example()
+    match = re.search(r'replay\("([^"]+)"', code)
+    assert match, code
+    trace_path = tmp_path / match.group(1)
+    trace_path.parent.mkdir(parents=True)
+    run(RECORD_README.format(python_dir=PYTHON_DIR, tools_dir=TOOLS_DIR, code=code),
+        LD_LIBRARY_PATH=TRACE_DIR, VQLINK_TRACE_LIBRARY=STANDIN, VQLINK_TRACE_FILE=str(trace_path))
+    assert '"command":"SWE:TIME?"' in trace_path.read_text()
+    done = subprocess.run([sys.executable, "-c", REPLAY_README.format(python_dir=PYTHON_DIR, tools_dir=TOOLS_DIR,
+                                                                      code=code)],
+                          env=dict(os.environ, LD_LIBRARY_PATH="", VQSCOPE_REPLAY_LIBRARY=REPLAY_LIBRARY),
+                          cwd=str(tmp_path), capture_output=True, text=True, timeout=120, check=False)
+    assert done.returncode == 0 and done.stdout == "replayed\n", done.stdout + done.stderr
