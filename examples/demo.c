@@ -1,7 +1,8 @@
 /* demo.c - a tour of the driver on the simulated four-input VXI instrument (or the resource
  * given as the first argument): identity, a timebase, a vertical range and an edge trigger read
- * back, the timebase stepped up and down, a sine loaded into a reference channel and read back
- * as volts with times, then reset and close. */
+ * back, the timebase stepped up and down with why each value moved, a sine loaded into a
+ * reference channel and read back as volts with times, then reset and close. The examples in
+ * examples/c take each of these further. */
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -54,7 +55,7 @@ static int setup(int handle) {
     CHECK(vqscopeM_single_input_offset(handle, 0, 0.1));
     CHECK(vqscopeM_single_input_range_query(handle, 0, &range));
     CHECK(vqscopeM_single_input_offset_query(handle, 0, &offset));
-    printf("INP1            range %g V, offset %g V\n", range, offset);
+    printf("INP1            range %g V peak-to-peak, offset %g V\n", range, offset);
 
     CHECK(vqscopeM_single_trigger_type(handle, VQSCOPE_TRIGGER_TYPE_EDGE));
     CHECK(vqscopeM_single_trigger_source(handle, 10)); /* INP1 */
@@ -66,21 +67,34 @@ static int setup(int handle) {
     CHECK(vqscopeM_single_trigger_slope_query(handle, &slope));
     char name[VQSCOPE_TEXT_SIZE] = "";
     CHECK(vqscopeM_trigger_source_int_to_string(source, name));
-    printf("trigger         type %d, source %s, level %g V, slope %d\n", type, name, level, slope);
+    printf("trigger         type %s, source %s, level %g V, slope %s\n", type == VQSCOPE_TRIGGER_TYPE_EDGE ? "EDGE" : "other",
+           name, level, slope == VQSCOPE_TRIGGER_SLOPE_NEGATIVE ? "falling" : "rising");
     return 0;
 }
 
+/* Each step asks for the next sample rate; the instrument keeps only rates of its ladder, and
+ * the record time and point count follow the rate it keeps. */
 static int step_timebase(int handle) {
     const int steps[] = {1, 1, -1, -1, -1};
+    uint32_t series = 0; /* 0 starts a series of steps; each step hands back the next value */
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
-        uint32_t points = 0, next = 0;
+        uint32_t points = 0, after = 0;
         int flags = 0;
-        double rate = 0;
+        double rate = 0, asked = 0, now = 0, span = 0;
         CHECK(vqscopeM_single_horizontal_points_query(handle, &points));
-        CHECK(vqscopeM_horizontal_range_increment(handle, steps[i], points, &next, &flags));
         CHECK(vqscopeM_horizontal_sample_rate_query(handle, &rate));
-        CHECK(vqscopeM_single_horizontal_points_query(handle, &points));
-        printf("step %+d         %g samples/s, %u points\n", steps[i], rate, points);
+        CHECK(vqscopeM_horizontal_next_sample_rate(handle, &rate, steps[i], &asked));
+        CHECK(vqscopeM_horizontal_range_increment(handle, steps[i], points, &series, &flags));
+        CHECK(vqscopeM_horizontal_sample_rate_query(handle, &now));
+        CHECK(vqscopeM_single_horizontal_points_query(handle, &after));
+        CHECK(vqscopeM_single_horizontal_time_query(handle, &span));
+        printf("step %+d         %g samples/s, %u points over %g s\n", steps[i], now, after, span);
+        if (vqscopeM_float_match(asked, now))
+            printf("  why           one ladder step from %g; %s %u points, so the record time is %g s\n", rate,
+                   after == points ? "the record keeps its" : "the record now has", after, span);
+        else
+            printf("  why           %g asked is off the ladder; the record time %u / %g = %g s is kept at the nearest"
+                   " rate, %g, so %u points\n", asked, points, asked, span, now, after);
     }
     return 0;
 }
@@ -91,13 +105,14 @@ static int waveform(int handle) {
     for (int i = 0; i < N; ++i) sine[i] = 0.8 * sin(2.0 * 3.14159265358979 * i / 250.0);
     /* REF1 (channel 8): kind 1, attribute 1, type 4 = 64-bit volts, 1 ns per point. */
     CHECK(vqscopeM_load_waveform(handle, 8, sine, 1, N, 1, 4, 1e-9, 0.0, 1.0, 0.0));
-    CHECK(vqscopeM_read_waveform(handle, 8, volts, times, 4));
+    uint32_t points = 0; /* the sized read never writes more than N points */
+    CHECK(vqscopeM_read_waveform_sized(handle, 8, volts, times, 4, N, &points));
     double lo = volts[0], hi = volts[0];
     for (int i = 1; i < N; ++i) {
         if (volts[i] < lo) lo = volts[i];
         if (volts[i] > hi) hi = volts[i];
     }
-    printf("REF1 waveform   %d points, min %.3f V, max %.3f V, times %g %g %g ... s\n", N, lo, hi, times[0],
+    printf("REF1 waveform   %u points, min %.3f V, max %.3f V, times %g %g %g ... s\n", points, lo, hi, times[0],
            times[1], times[2]);
     return 0;
 }

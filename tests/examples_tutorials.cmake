@@ -1,31 +1,7 @@
 # The tutorial examples (examples/c, examples/python), each run as a test on the simulated
 # instrument and checked for the values it must print: values known from the signals the example
-# loads, the limits it sets, or the simulated model it opens. Runner and checks:
-# examples/tests/run_example.cmake.
-set(VQ_EXAMPLE_RUNNER ${PROJECT_SOURCE_DIR}/examples/tests/run_example.cmake)
-set(VQ_EXAMPLE_WORK ${CMAKE_CURRENT_BINARY_DIR}/examples)
-
-# vq_example_test(NAME COMMAND ... [EXPECT ...] [REJECT ...] [ENVIRONMENT ...] [WORKDIR dir]
-#                 [FILE f FILE_LINES n FILE_EXPECT ...] [PNG f PNG_WIDTH w PNG_HEIGHT h])
-# writes the check's settings to a file (generator expressions resolved) and adds the test.
-function(vq_example_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "WORKDIR;FILE;FILE_LINES;PNG;PNG_WIDTH;PNG_HEIGHT"
-        "COMMAND;EXPECT;REJECT;FILE_EXPECT;ENVIRONMENT")
-    set(spec "")
-    foreach(key WORKDIR FILE FILE_LINES PNG PNG_WIDTH PNG_HEIGHT COMMAND EXPECT REJECT FILE_EXPECT ENVIRONMENT)
-        set(items "")
-        foreach(item IN LISTS arg_${key})
-            # Bracket arguments: regular expressions and paths reach the runner as written.
-            string(APPEND items " [==[${item}]==]")
-        endforeach()
-        string(APPEND spec "set(${key}${items})\n")
-    endforeach()
-    set(spec_file ${VQ_EXAMPLE_WORK}/${name}.cmake)
-    file(GENERATE OUTPUT ${spec_file} CONTENT "${spec}")
-    add_test(NAME Example.${name} COMMAND ${CMAKE_COMMAND} -DSPEC=${spec_file} -P ${VQ_EXAMPLE_RUNNER})
-    set_tests_properties(Example.${name} PROPERTIES TIMEOUT 120)
-endfunction()
-
+# loads, the limits it sets, or the simulated model it opens. vq_example_test comes from
+# tests/examples.cmake.
 find_program(VQ_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(VQ_PYTHON3 python3)
 # The build's binding and driver, as tests/python.cmake finds them. The interpreter is not

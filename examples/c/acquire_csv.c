@@ -45,26 +45,26 @@ static int load_test_signals(int handle, double interval) {
     return 0;
 }
 
-/* Reads one channel into arrays sized from its preamble; the caller frees both. */
-static int read_sized(int handle, int channel, uint32_t *points, double **volts, double **times) {
-    int kind = 0, attribute = 0;
-    double dx = 0, x0 = 0, dy = 0, y0 = 0;
-    TRY(vqscopeM_read_waveform_preamble(handle, channel, &kind, points, &attribute, &dx, &x0, &dy, &y0));
-    *volts = malloc(*points * sizeof **volts);
-    *times = malloc(*points * sizeof **times);
-    if (!*volts || !*times) return 1;
-    TRY(vqscopeM_read_waveform(handle, channel, *volts, *times, INT16_CODES));
-    return 0;
-}
-
-/* Holds the session from the preamble to the read, so that no other thread's load can make
- * the record longer than the arrays in between. */
+/* Reads one channel into arrays that grow to fit its record; the caller frees both. The sized
+ * read writes at most `capacity` points: when the record is longer it writes nothing, returns
+ * VQSCOPE_ERROR_CAPACITY and reports the record's length, so the arrays can grow and the read
+ * be asked again (a new acquisition can lengthen the record at any time). */
 static int read_channel(int handle, int channel, uint32_t *points, double **volts, double **times) {
-    int locked = 0;
-    TRY(vqscopeM_lock_session(handle, &locked));
-    const int failed = read_sized(handle, channel, points, volts, times);
-    vqscopeM_unlock_session(handle, &locked);
-    return failed;
+    uint32_t capacity = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int status = vqscopeM_read_waveform_sized(handle, channel, *volts, *times, INT16_CODES, capacity, points);
+        if (status != VQSCOPE_ERROR_CAPACITY) {
+            TRY(status);
+            return 0;
+        }
+        double *v = realloc(*volts, *points * sizeof **volts), *t = v ? realloc(*times, *points * sizeof **times) : NULL;
+        if (v) *volts = v;
+        if (!v || !t) return 1;
+        *times = t;
+        capacity = *points;
+    }
+    fprintf(stderr, "the record kept growing while it was read\n");
+    return 1;
 }
 
 static void summary(const char *name, const double *volts, uint32_t n) {

@@ -61,15 +61,18 @@ int main(int argc, char **argv) {
     printf("trigger source 42 refused by the driver, status %d%s\n", status,
            status == VQSCOPE_ERROR_OUT_OF_RANGE ? " (argument outside its table)" : "");
 
-    /* The instrument's queue. */
+    /* The instrument's queue, oldest first; reading it empties it. The sized read never writes
+     * more codes than the array holds: a longer queue returns VQSCOPE_ERROR_CAPACITY with its
+     * count and leaves the queue as it was. */
     int count = 0, codes[QUEUE_CAPACITY];
-    TRY(vqscopeM_error_count(handle, &count));
-    if (count > QUEUE_CAPACITY) {
+    status = vqscopeM_errors_sized(handle, QUEUE_CAPACITY, &count, codes);
+    if (status == VQSCOPE_ERROR_CAPACITY) {
         printf("error queue      %d entries, more than the %d this program reads\n", count, QUEUE_CAPACITY);
-        count = QUEUE_CAPACITY;
+        count = 0;
+    } else {
+        TRY(status);
     }
-    for (int i = 0; i < count; ++i) TRY(vqscopeM_error_next(handle, &codes[i]));
-    if (count == 0) printf("error queue      empty\n");
+    if (count == 0 && status != VQSCOPE_ERROR_CAPACITY) printf("error queue      empty\n");
     for (int i = 0; i < count; ++i) printf("error queue      %d\n", codes[i]);
     char report[VQSCOPE_TEXT_SIZE] = "";
     TRY(vqscopeM_error_report(handle, report));

@@ -44,10 +44,13 @@ static void *drive(void *argument) {
     for (int n = 0; n < READS && w->status >= 0; ++n) {
         char idn[VQSCOPE_TEXT_SIZE] = "";
         w->status = vqscopeM_idn(w->handle, idn);
-        if (w->status >= 0) w->status = vqscopeM_read_waveform(w->handle, w->channel, volts, times, REAL64_VOLTS);
+        /* The sized read never writes more than POINTS into the arrays. */
+        uint32_t points = 0;
+        if (w->status >= 0)
+            w->status = vqscopeM_read_waveform_sized(w->handle, w->channel, volts, times, REAL64_VOLTS, POINTS, &points);
         if (w->status < 0) break;
         /* Each read must be this thread's record, and the identity this thread's instrument. */
-        if (memcmp(volts, signal, sizeof volts) != 0 || (n > 0 && strcmp(idn, w->idn) != 0)) ++w->wrong;
+        if (points != POINTS || memcmp(volts, signal, sizeof volts) != 0 || (n > 0 && strcmp(idn, w->idn) != 0)) ++w->wrong;
         strcpy(w->idn, idn);
         w->peak = 0;
         for (int i = 0; i < POINTS; ++i)
