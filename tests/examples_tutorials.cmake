@@ -137,3 +137,20 @@ if(VQSCOPE_SANITIZE)
     endif()
     set_tests_properties(Example.installed PROPERTIES ENVIRONMENT "${vq_example_env}")
 endif()
+
+# ---- the reference: functions link to the examples that call them ----
+if(VQ_DOXYGEN)
+    file(GLOB vq_example_files RELATIVE ${PROJECT_SOURCE_DIR}/examples CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/examples/c/*.c ${PROJECT_SOURCE_DIR}/examples/python/*.py)
+    set(vq_example_names demo.c)
+    foreach(file ${vq_example_files})
+        get_filename_component(name ${file} NAME)
+        list(APPEND vq_example_names ${name})
+    endforeach()
+    list(JOIN vq_example_names "," vq_example_names)
+    add_test(NAME Example.reference
+        COMMAND ${CMAKE_COMMAND} -DDOXYGEN=${VQ_DOXYGEN} -DDOXYFILE=${PROJECT_BINARY_DIR}/docs/Doxyfile
+            -DOUT=${VQ_EXAMPLE_WORK}/reference "-DEXAMPLES=${vq_example_names}"
+            -P ${PROJECT_SOURCE_DIR}/examples/tests/check_reference.cmake)
+    set_tests_properties(Example.reference PROPERTIES TIMEOUT 300)
+endif()
