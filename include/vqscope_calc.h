@@ -17,7 +17,10 @@
  * 32) a function returns the result of its simulator twin, which refuses a calc channel index
  * outside 4-7 with 1 and writes nothing (enable, format, range and offset accept any index
  * 0-11; mask generation writes 0 for any index). Aggregates call their single functions in the order given, stop at the first
- * negative status and return it, else return the status of the last call. */
+ * negative status and return it, else return the status of the last call.
+ *
+ * A null output pointer is refused with -220 before any I/O, except where a parameter says
+ * null is allowed. */
 #ifndef VQSCOPE_CALC_H
 #define VQSCOPE_CALC_H
 

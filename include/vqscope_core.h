@@ -1,6 +1,9 @@
 /** @file
  * vqscope_core.h - opening and closing instruments, identity, name tables.
- * Part of the vqscope driver interface; include <vqscope.h>. */
+ * Part of the vqscope driver interface; include <vqscope.h>.
+ *
+ * A null output pointer is refused with -220 before any I/O, except where a parameter says
+ * null is allowed. */
 #ifndef VQSCOPE_CORE_H
 #define VQSCOPE_CORE_H
 
@@ -171,29 +174,112 @@ VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer);
 #define VQSCOPE_CHASSIS_LXI 0x49584C /**< "LXI" */
 #define VQSCOPE_CHASSIS_LAN 0x4E414C /**< "LAN" */
 
+/* ---- named codes (extension) ----------------------------------------------------------
+ * The codes of the channel, trigger source and measurement tables below, by name: each
+ * constant is the code the conversions give for the keyword in its comment. */
+
+/* Channel indexes 0-11 of every channel argument. */
+#define VQSCOPE_CHANNEL_INP1    0 /**< "INP1" */
+#define VQSCOPE_CHANNEL_INP2    1 /**< "INP2" */
+#define VQSCOPE_CHANNEL_INP3    2 /**< "INP3" */
+#define VQSCOPE_CHANNEL_INP4    3 /**< "INP4" */
+#define VQSCOPE_CHANNEL_CALC1   4 /**< "CALC1" */
+#define VQSCOPE_CHANNEL_CALC2   5 /**< "CALC2" */
+#define VQSCOPE_CHANNEL_CALC3   6 /**< "CALC3" */
+#define VQSCOPE_CHANNEL_CALC4   7 /**< "CALC4" */
+#define VQSCOPE_CHANNEL_REF1    8 /**< "REF1" */
+#define VQSCOPE_CHANNEL_REF2    9 /**< "REF2" */
+#define VQSCOPE_CHANNEL_REF3   10 /**< "REF3" */
+#define VQSCOPE_CHANNEL_REF4   11 /**< "REF4" */
+
+/* Trigger and arm source codes 0-18 (the source arguments of the trigger, arm and fiducial
+ * functions). */
+#define VQSCOPE_TRIGGER_SOURCE_TTLT0  0 /**< "TTLT0" */
+#define VQSCOPE_TRIGGER_SOURCE_TTLT1  1 /**< "TTLT1" */
+#define VQSCOPE_TRIGGER_SOURCE_TTLT2  2 /**< "TTLT2" */
+#define VQSCOPE_TRIGGER_SOURCE_TTLT3  3 /**< "TTLT3" */
+#define VQSCOPE_TRIGGER_SOURCE_TTLT4  4 /**< "TTLT4" */
+#define VQSCOPE_TRIGGER_SOURCE_TTLT5  5 /**< "TTLT5" */
+#define VQSCOPE_TRIGGER_SOURCE_TTLT6  6 /**< "TTLT6" */
+#define VQSCOPE_TRIGGER_SOURCE_TTLT7  7 /**< "TTLT7" */
+#define VQSCOPE_TRIGGER_SOURCE_ECLT0  8 /**< "ECLT0" */
+#define VQSCOPE_TRIGGER_SOURCE_ECLT1  9 /**< "ECLT1" */
+#define VQSCOPE_TRIGGER_SOURCE_INP1  10 /**< "INP1" */
+#define VQSCOPE_TRIGGER_SOURCE_INP2  11 /**< "INP2" */
+#define VQSCOPE_TRIGGER_SOURCE_INP3  12 /**< "INP3" */
+#define VQSCOPE_TRIGGER_SOURCE_INP4  13 /**< "INP4" */
+#define VQSCOPE_TRIGGER_SOURCE_EXT   14 /**< "EXT" */
+#define VQSCOPE_TRIGGER_SOURCE_STAR  15 /**< "STAR" */
+#define VQSCOPE_TRIGGER_SOURCE_MAN   16 /**< "MAN" */
+#define VQSCOPE_TRIGGER_SOURCE_PATT  17 /**< "PATT" */
+#define VQSCOPE_TRIGGER_SOURCE_IMM   18 /**< "IMM" */
+
+/* Measurement codes 0-39; 40 ("MASK") is VQSCOPE_MEASUREMENT_MASK in vqscope_calc.h. */
+#define VQSCOPE_MEASUREMENT_NONE   0 /**< "NONE" */
+#define VQSCOPE_MEASUREMENT_AC     1 /**< "AC" */
+#define VQSCOPE_MEASUREMENT_AMPL   2 /**< "AMPL" */
+#define VQSCOPE_MEASUREMENT_AVER   3 /**< "AVER" */
+#define VQSCOPE_MEASUREMENT_CAV    4 /**< "CAV" */
+#define VQSCOPE_MEASUREMENT_CFR    5 /**< "CFR" */
+#define VQSCOPE_MEASUREMENT_CPER   6 /**< "CPER" */
+#define VQSCOPE_MEASUREMENT_CRMS   7 /**< "CRMS" */
+#define VQSCOPE_MEASUREMENT_DC     8 /**< "DC" */
+#define VQSCOPE_MEASUREMENT_ENOB   9 /**< "ENOB" */
+#define VQSCOPE_MEASUREMENT_FEDG  10 /**< "FEDG" */
+#define VQSCOPE_MEASUREMENT_FOV   11 /**< "FOV" */
+#define VQSCOPE_MEASUREMENT_FPR   12 /**< "FPR" */
+#define VQSCOPE_MEASUREMENT_FREQ  13 /**< "FREQ" */
+#define VQSCOPE_MEASUREMENT_FTCR  14 /**< "FTCR" */
+#define VQSCOPE_MEASUREMENT_FTIM  15 /**< "FTIM" */
+#define VQSCOPE_MEASUREMENT_HIGH  16 /**< "HIGH" */
+#define VQSCOPE_MEASUREMENT_LOW   17 /**< "LOW" */
+#define VQSCOPE_MEASUREMENT_MAX   18 /**< "MAX" */
+#define VQSCOPE_MEASUREMENT_MIN   19 /**< "MIN" */
+#define VQSCOPE_MEASUREMENT_MID   20 /**< "MID" */
+#define VQSCOPE_MEASUREMENT_NDUT  21 /**< "NDUT" */
+#define VQSCOPE_MEASUREMENT_NWID  22 /**< "NWID" */
+#define VQSCOPE_MEASUREMENT_PDUT  23 /**< "PDUT" */
+#define VQSCOPE_MEASUREMENT_PER   24 /**< "PER" */
+#define VQSCOPE_MEASUREMENT_PHAS  25 /**< "PHAS" */
+#define VQSCOPE_MEASUREMENT_PTP   26 /**< "PTP" */
+#define VQSCOPE_MEASUREMENT_PWID  27 /**< "PWID" */
+#define VQSCOPE_MEASUREMENT_REDG  28 /**< "REDG" */
+#define VQSCOPE_MEASUREMENT_ROV   29 /**< "ROV" */
+#define VQSCOPE_MEASUREMENT_RPR   30 /**< "RPR" */
+#define VQSCOPE_MEASUREMENT_RTCR  31 /**< "RTCR" */
+#define VQSCOPE_MEASUREMENT_RTIM  32 /**< "RTIM" */
+#define VQSCOPE_MEASUREMENT_SDEV  33 /**< "SDEV" */
+#define VQSCOPE_MEASUREMENT_SFDR  34 /**< "SFDR" */
+#define VQSCOPE_MEASUREMENT_SNDR  35 /**< "SNDR" */
+#define VQSCOPE_MEASUREMENT_SNR   36 /**< "SNR" */
+#define VQSCOPE_MEASUREMENT_THD   37 /**< "THD" */
+#define VQSCOPE_MEASUREMENT_TMAX  38 /**< "TMAX" */
+#define VQSCOPE_MEASUREMENT_TMIN  39 /**< "TMIN" */
+
 /* ---- name tables ---------------------------------------------------------------------
  * Code to keyword: writes the keyword (at most 5 characters plus NUL) and returns 0, or
  * returns -220 for a code outside the table, writing nothing. Keyword to code: exact,
  * case-sensitive match; writes the code and returns 0, or returns -902, writing nothing. */
 
-/** Channels 0-11: "INP1".."INP4", "CALC1".."CALC4", "REF1".."REF4".
+/** Channels 0-11 (VQSCOPE_CHANNEL_ constants): "INP1".."INP4", "CALC1".."CALC4",
+ *  "REF1".."REF4".
  *  @param code channel index 0-11
  *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
  *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_channel_int_to_string(int code, char *keyword);
 /** Channel keyword "INP1".."REF4" to its index 0-11.
- *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param keyword the keyword, NUL-terminated (read only)
  *  @param code receives the code of the keyword (unchanged on -902)
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_channel_string_to_int(const char *keyword, int *code);
-/** Trigger sources 0-18: "TTLT0".."TTLT7", "ECLT0", "ECLT1", "INP1".."INP4", "EXT", "STAR",
- *  "MAN", "PATT", "IMM".
+/** Trigger sources 0-18 (VQSCOPE_TRIGGER_SOURCE_ constants): "TTLT0".."TTLT7", "ECLT0",
+ *  "ECLT1", "INP1".."INP4", "EXT", "STAR", "MAN", "PATT", "IMM".
  *  @param code trigger source code 0-18
  *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
  *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_source_int_to_string(int code, char *keyword);
 /** Trigger source keyword to its code 0-18.
- *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param keyword the keyword, NUL-terminated (read only)
  *  @param code receives the code of the keyword (unchanged on -902)
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_source_string_to_int(const char *keyword, int *code);
@@ -203,7 +289,7 @@ VQSCOPE_API int vqscopeM_trigger_source_string_to_int(const char *keyword, int *
  *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_output_int_to_string(int code, char *keyword);
 /** Trigger output keyword to its code 0-9.
- *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param keyword the keyword, NUL-terminated (read only)
  *  @param code receives the code of the keyword (unchanged on -902)
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_output_string_to_int(const char *keyword, int *code);
@@ -214,17 +300,22 @@ VQSCOPE_API int vqscopeM_trigger_output_string_to_int(const char *keyword, int *
  *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_output_source_int_to_string(int code, char *keyword);
 /** Output source keyword to its code 0-11.
- *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param keyword the keyword, NUL-terminated (read only)
  *  @param code receives the code of the keyword (unchanged on -902)
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_output_source_string_to_int(const char *keyword, int *code);
-/** Measurements 0-40: "NONE", "AC", "AMPL", ... "TMIN", "MASK".
+/** Measurements 0-40 (VQSCOPE_MEASUREMENT_ constants):
+ *  0 "NONE", 1 "AC", 2 "AMPL", 3 "AVER", 4 "CAV", 5 "CFR", 6 "CPER", 7 "CRMS", 8 "DC",
+ *  9 "ENOB", 10 "FEDG", 11 "FOV", 12 "FPR", 13 "FREQ", 14 "FTCR", 15 "FTIM", 16 "HIGH",
+ *  17 "LOW", 18 "MAX", 19 "MIN", 20 "MID", 21 "NDUT", 22 "NWID", 23 "PDUT", 24 "PER",
+ *  25 "PHAS", 26 "PTP", 27 "PWID", 28 "REDG", 29 "ROV", 30 "RPR", 31 "RTCR", 32 "RTIM",
+ *  33 "SDEV", 34 "SFDR", 35 "SNDR", 36 "SNR", 37 "THD", 38 "TMAX", 39 "TMIN", 40 "MASK".
  *  @param code measurement code 0-40
  *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
  *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_measurement_int_to_string(int code, char *keyword);
 /** Measurement keyword to its code 0-40.
- *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param keyword the keyword, NUL-terminated (read only)
  *  @param code receives the code of the keyword (unchanged on -902)
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_measurement_string_to_int(const char *keyword, int *code);

@@ -1,6 +1,9 @@
 /** @file
  * vqscope_data.h - acquisition control, transfer formats, the waveform preamble and the
- * reference channel settings. Part of the vqscope driver interface; include <vqscope.h>. */
+ * reference channel settings. Part of the vqscope driver interface; include <vqscope.h>.
+ *
+ * A null output pointer is refused with -220 before any I/O, except where a parameter says
+ * null is allowed. */
 #ifndef VQSCOPE_DATA_H
 #define VQSCOPE_DATA_H
 

@@ -12,7 +12,10 @@
  * otherwise. On a simulated instrument (handle below 32) a function returns the result of its
  * simulator twin, which may refuse an argument with 1 and then writes nothing (see
  * vqscopesim_measure.h). Aggregates call their single functions in the order given, stop at
- * the first negative status and return it, else return the status of the last call. */
+ * the first negative status and return it, else return the status of the last call.
+ *
+ * A null output pointer is refused with -220 before any I/O, except where a parameter says
+ * null is allowed. */
 #ifndef VQSCOPE_MEASURE_H
 #define VQSCOPE_MEASURE_H
 

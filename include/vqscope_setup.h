@@ -8,7 +8,9 @@
  * or code outside its table, -902 for a reply that matches no keyword, any other negative value
  * from the I/O library unchanged). Outputs are left untouched on failure. On a simulated handle
  * the simulated instrument answers every call.
- */
+ *
+ * A null output pointer is refused with -220 before any I/O, except where a parameter says
+ * null is allowed. */
 #ifndef VQSCOPE_SETUP_H
 #define VQSCOPE_SETUP_H
 

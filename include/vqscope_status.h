@@ -4,7 +4,10 @@
  *
  * Unless a comment says otherwise, every function returns 0 or a positive value on success and
  * passes every negative status of the I/O library up unchanged; outputs are written only on
- * success. On a simulated instrument the function is answered by the simulator. */
+ * success. On a simulated instrument the function is answered by the simulator.
+ *
+ * A null output pointer is refused with -220 before any I/O, except where a parameter says
+ * null is allowed. */
 #ifndef VQSCOPE_STATUS_H
 #define VQSCOPE_STATUS_H
 

@@ -6,7 +6,10 @@
  *
  * Unless a comment says otherwise, every function returns 0 or a positive value on success and
  * passes every negative status of the I/O library up unchanged; outputs are written only on
- * success. "Simulated:" says what a simulated instrument does. */
+ * success. "Simulated:" says what a simulated instrument does.
+ *
+ * A null output pointer is refused with -220 before any I/O, except where a parameter says
+ * null is allowed. */
 #ifndef VQSCOPE_SYSTEM_H
 #define VQSCOPE_SYSTEM_H
 

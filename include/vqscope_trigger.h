@@ -13,7 +13,9 @@
  * negative value from the I/O library. Outputs are left untouched on failure. On a simulated
  * instrument (handle below 32) the simulator answers and may refuse with 1 (see
  * vqscopesim_trigger.h).
- */
+ *
+ * A null output pointer is refused with -220 before any I/O, except where a parameter says
+ * null is allowed. */
 #ifndef VQSCOPE_TRIGGER_H
 #define VQSCOPE_TRIGGER_H
 

@@ -15,7 +15,10 @@
  * its simulator twin, which receives the channel index as passed; the twins refuse a channel
  * the simulated model lacks with 1 (setters of coupling, impedance, filter, attenuation: -1).
  * On models 0x12010201, 0x12010202 and 0x12010204 the range, impedance, filter and coupling
- * setters send nothing and return 0 (after the channel check); their queries are sent. */
+ * setters send nothing and return 0 (after the channel check); their queries are sent.
+ *
+ * A null output pointer is refused with -220 before any I/O, except where a parameter says
+ * null is allowed. */
 #ifndef VQSCOPE_VERTICAL_H
 #define VQSCOPE_VERTICAL_H
 

@@ -20,7 +20,10 @@
  * Records of 1M points or more are converted, copied and given their time axis by a pool of
  * worker threads sized by the environment variable VQSCOPE_THREADS (1-256, read when the pool
  * starts on first use; 1 = the calling thread only; default: the CPUs available, at most 8).
- * Results are the same bit for bit whatever the setting. */
+ * Results are the same bit for bit whatever the setting.
+ *
+ * A null output pointer is refused with -220 before any I/O, except where a parameter says
+ * null is allowed. */
 #ifndef VQSCOPE_WAVEFORM_H
 #define VQSCOPE_WAVEFORM_H
 
@@ -29,6 +32,13 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Data type codes (extension: the names of the codes above). */
+#define VQSCOPE_DATA_TYPE_INT8 0   /**< signed 8-bit codes, 1 byte a point */
+#define VQSCOPE_DATA_TYPE_INT16 1  /**< signed 16-bit codes, 2 bytes a point */
+#define VQSCOPE_DATA_TYPE_INT32 2  /**< signed 32-bit codes, 4 bytes a point */
+#define VQSCOPE_DATA_TYPE_REAL32 3 /**< 32-bit floating point volts, 4 bytes a point */
+#define VQSCOPE_DATA_TYPE_REAL64 4 /**< 64-bit floating point volts, 8 bytes a point */
 
 /** Reads the record of @p channel as volts, and optionally its time axis in seconds.
  *  @p volts and @p times must each hold as many doubles as the channel's preamble reports

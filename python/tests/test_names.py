@@ -34,6 +34,36 @@ def test_name_tables_are_the_library_tables(names, table, size):
     assert to_string(len(names), text) == vqscope.ERROR_OUT_OF_RANGE  # nothing left out
 
 
+HEADER_CONSTANTS = [  # (prefix of the C header constants, the library table they name)
+    ("VQSCOPE_CHANNEL_", "channel"),
+    ("VQSCOPE_TRIGGER_SOURCE_", "trigger_source"),
+    ("VQSCOPE_MEASUREMENT_", "measurement"),
+]
+
+
+def _header_constants(prefix):
+    import gen_names
+    headers = [os.path.join(ROOT, "include", name) for name in sorted(os.listdir(os.path.join(ROOT, "include")))
+               if name.endswith(".h")]
+    return {name[len(prefix):]: value for name, (value, _text) in gen_names.constants(headers).items()
+            if name.startswith(prefix)}
+
+
+@pytest.mark.parametrize("prefix, table", HEADER_CONSTANTS, ids=[t[1] for t in HEADER_CONSTANTS])
+def test_the_c_header_names_every_code_of_the_library_table(prefix, table):
+    to_string = getattr(vqscope.lib, "vqscopeM_%s_int_to_string" % table)
+    text, library = ctypes.create_string_buffer(vqscope.TEXT_SIZE), {}
+    while to_string(len(library), text) == 0:
+        library[text.value.decode()] = len(library)
+    assert _header_constants(prefix) == library
+
+
+def test_the_c_header_names_every_data_type():
+    import gen_names
+    assert _header_constants("VQSCOPE_DATA_TYPE_") == {name: code for name, code, _size in gen_names.data_types()}
+    assert _header_constants("VQSCOPE_DATA_TYPE_") == {member.name: int(member) for member in vqscope.DataType}
+
+
 def test_no_table_is_copied_into_the_python_sources():
     # A keyword list written out again in Python would drift from the library's: no list, tuple,
     # set or dict literal in the package may hold more than two of the tables' names.
