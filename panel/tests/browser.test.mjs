@@ -137,12 +137,17 @@ const readout = () => {
 };
 
 async function exercise(page, name) {
-  // Nothing has been loaded: the enabled inputs hold no waveform, and the page says so with
-  // the driver's function and status.
-  const log = await until(page, () => document.getElementById('log').textContent,
-    text => /vqscopeM_read_waveform returned -1: the channel holds no waveform/.test(text), 'the log names the empty inputs');
-  assert.ok(log.length > 0);
+  // Nothing has been loaded: the enabled inputs hold no waveform. The legend says so quietly,
+  // and the first screen shows no error.
+  const first = await until(page, () => ({ legend: document.getElementById('legend').textContent,
+    errors: [...document.querySelectorAll('#log li.error')].map(li => li.textContent),
+    banner: document.getElementById('banner').hidden ? '' : document.getElementById('banner').textContent }),
+  f => /INP4 · no signal/.test(f.legend), 'the legend of the empty inputs');
+  assert.match(first.legend, /INP1 · no signal.*INP2 · no signal.*INP3 · no signal/);
+  assert.deepEqual(first.errors, []);
+  assert.equal(first.banner, '');
   assert.equal((await traceExtent(page, YELLOW)).count, 0);
+  assert.equal(new URL(page.url()).search, '', 'the token is taken out of the address bar');
 
   // The test-signal control, offered because the instrument is simulated.
   assert.equal(await page.isVisible('#test-signal'), true);

@@ -5,6 +5,7 @@ refused."""
 import ctypes
 import http.client
 import json
+import logging
 import os
 import re
 import signal
@@ -195,16 +196,18 @@ def test_a_value_that_is_not_a_number_is_refused_before_the_driver(panel):
 
 
 def test_failed_reads_are_reported_per_channel(panel):
-    """Inputs that are on but hold no waveform: the refresh names each with the driver's -1;
-    measurements with a code outside the table carry the conversion's -220."""
+    """Inputs that are on but hold no waveform are listed as empty (with the driver's -1), not
+    as errors: nothing is wrong with them. Measurements with a code outside the table carry the
+    conversion's -220 as an error."""
     panel.post("testsignal", {"channel": 0, "shape": "sine", "amplitude": 1, "frequency": 1e6})
     panel.post("measurements", {"action": "add", "measurement": 13, "channel": 0})
     panel.post("measurements", {"action": "add", "measurement": 41, "channel": 0})
     code, reply = panel.post("waveforms", {"width": 100})
     assert code == 200 and reply["ok"]
     assert [s["name"] for s in reply["frame"]["series"]] == ["INP1"]
-    failed = {(e["channel"], e["function"], e["status"]) for e in reply["errors"]}
-    assert failed == {(name, "vqscopeM_read_waveform", -1) for name in ("INP2", "INP3", "INP4")}
+    empty = {(e["channel"], e["function"], e["status"]) for e in reply["empty"]}
+    assert empty == {(name, "vqscopeM_read_waveform", -1) for name in ("INP2", "INP3", "INP4")}
+    assert reply["errors"] == []
     frequency, bad = reply["measurements"]
     assert frequency["value"] == 0.0 and "error" not in frequency  # every simulated measurement reads 0
     assert bad["value"] is None and bad["error"]["function"] == "vqscopeM_measure_immediate"
@@ -363,13 +366,15 @@ def test_requests_without_the_token_are_refused(panel):
         ("POST", "/api/input", {"channel": 0, "setting": "range", "value": 1.0}, "0" * 32, {}),
         ("POST", "/api/input?token=" + panel.token, {"channel": 0, "setting": "range", "value": 1.0}, False, {}),
         ("GET", "/api/state", None, False, {}),
+        # The page's URL carries the token once; the API takes it only from the header, so
+        # that no link, log line or download history holds it.
+        ("GET", "/api/state?token=" + panel.token, None, False, {}),
+        ("GET", "/api/export.csv?token=" + panel.token, None, False, {}),
     ]
     for method, path, body, token, headers in cases:
         code, reply = panel.request(method, path, body, token=token, headers=headers)
         assert code == 403 and "token" in reply["error"]["message"], (method, path, token)
     assert readback(panel, "vqscopeM_single_input_range_query", c_double, 0) == 10.0
-    code, reply = panel.request("GET", "/api/state?token=" + panel.token, token=False)
-    assert code == 200 and reply["ok"]  # downloads are links: a GET may carry it in the query
 
 
 def test_requests_for_another_host_are_refused(panel):
@@ -442,17 +447,26 @@ def test_a_card_without_answers_shows_the_io_librarys_statuses(panel):
 
 
 # ---- the command ----
-def test_the_command_prints_its_url_first_and_warns_for_an_explicit_host():
+def start_command(*args, env=None):
+    """The panel command in a child process: (process, port, token) from the URL it prints
+    first."""
     launcher = os.environ.get("VQSCOPE_PANEL_COMMAND")
     command = [launcher] if launcher else [sys.executable, "-m", "vqscope_panel"]
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([PANEL, os.path.join(ROOT, "python")]))
-    process = subprocess.Popen(command + ["--host", "127.0.0.1"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    env = dict(os.environ if env is None else env, PYTHONPATH=os.pathsep.join([PANEL, os.path.join(ROOT, "python")]))
+    process = subprocess.Popen(command + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                env=env, text=True)
+    first = process.stdout.readline().strip()
+    match = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([A-Za-z0-9_-]{20,})", first)
+    if not match:
+        process.kill()
+        process.communicate()
+        pytest.fail("the command printed %r first" % first)
+    return process, int(match.group(1)), match.group(2)
+
+
+def test_the_command_prints_its_url_first_and_warns_for_an_explicit_host():
+    process, port, token = start_command("--host", "127.0.0.1")
     try:
-        first = process.stdout.readline().strip()
-        match = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([A-Za-z0-9_-]{20,})", first)
-        assert match, first
-        port, token = int(match.group(1)), match.group(2)
         assert "warning" in process.stderr.readline()
         conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
         conn.request("GET", "/api/state", headers={panel_server.TOKEN_HEADER: token})
@@ -474,3 +488,428 @@ def test_each_start_has_its_own_token():
     for server in servers:
         server.server_close()
     assert len({server.token for server in servers}) == 3
+
+
+# ---- the server under bad, slow and hostile clients ----
+from vqscope_panel import transport  # noqa: E402
+import socket  # noqa: E402
+import time  # noqa: E402
+
+DEADLINE = 30.0  # the bound of every wait below; a condition that holds ends the wait at once
+
+
+def wait_for(condition, what):
+    end = time.monotonic() + DEADLINE
+    while not condition():
+        if time.monotonic() > end:
+            pytest.fail("not within %g s: %s" % (DEADLINE, what))
+        time.sleep(0.02)
+
+
+@pytest.fixture
+def strict():
+    """A panel whose time-outs are short, so that dropping a slow client is seen quickly."""
+    lines = []
+    limits = transport.Limits(header_timeout=1.0, send_timeout=1.0, idle_timeout=3, min_body_rate=1000)
+    server = panel_server.make_server("SIM VQ7312 VXI", "127.0.0.1", 0, limits=limits, log=lines.append)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    client = Client(server)
+    client.lines = lines
+    yield client
+    server.shutdown()
+    with server.instrument.lock:
+        server.instrument.disconnect()
+
+
+def raw_request(panel, method, path, body=b"", headers=None, token=True):
+    head = ["%s %s HTTP/1.1" % (method, path), "Host: 127.0.0.1:%d" % panel.port]
+    if token:
+        head.append("%s: %s" % (panel_server.TOKEN_HEADER, panel.token if token is True else token))
+    for k, v in (headers or {}).items():
+        head.append("%s: %s" % (k, v))
+    return ("\r\n".join(head) + "\r\n\r\n").encode() + body
+
+
+def read_reply(sock):
+    """(status, headers, body) of one reply, or None where the server closed the connection."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = sock.recv(65536)
+        if not chunk:
+            return None
+        data += chunk
+    head, rest = data.split(b"\r\n\r\n", 1)
+    lines = head.decode("latin-1").split("\r\n")
+    headers = {k.strip().lower(): v.strip() for k, v in (line.split(":", 1) for line in lines[1:])}
+    if "content-length" in headers:
+        while len(rest) < int(headers["content-length"]):
+            chunk = sock.recv(65536)
+            if not chunk:
+                break
+            rest += chunk
+    else:  # chunked or to the close
+        while True:
+            chunk = sock.recv(65536)
+            if not chunk:
+                break
+            rest += chunk
+    return int(lines[0].split()[1]), headers, rest
+
+
+def connect(panel, timeout=5.0):
+    return socket.create_connection(("127.0.0.1", panel.port), timeout=timeout)
+
+
+def test_idle_connections_and_a_stalled_reader_hold_up_no_one(strict):
+    panel = strict
+    # Large replies, so that the stalled client's buffers fill.
+    panel.post("timebase", {"setting": "points", "value": 1_000_000})
+    for channel in range(4):
+        panel.post("testsignal", {"channel": channel, "shape": "noise", "amplitude": 1, "frequency": 1})
+    idle = [connect(panel) for _ in range(200)]
+    stalled = socket.socket()
+    stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    stalled.connect(("127.0.0.1", panel.port))
+    body = json.dumps({"width": 8000}).encode()
+    refresh = raw_request(panel, "POST", "/api/waveforms", body,
+                          {"Content-Type": "application/json", "Content-Length": len(body)})
+    stalled.setblocking(False)
+    try:
+        stalled.send(refresh * 20)  # pipelined, never read
+    except BlockingIOError:
+        pass
+    try:
+        for _ in range(10):
+            with connect(panel, timeout=2.0) as other:  # every answer within 2 s, or a time-out
+                other.sendall(raw_request(panel, "GET", "/api/state"))
+                status, _, reply = read_reply(other)
+                assert status == 200 and json.loads(reply)["state"]["connected"]
+        # All of them are dropped in bounded time: idle ones for sending no request, the stalled
+        # one for reading nothing of its reply.
+        wait_for(lambda: panel.server.transport.connections() == 0, "every slow connection dropped")
+        assert any("read nothing of its reply" in line for line in panel.lines), panel.lines[-5:]
+        assert any("request headers not complete" in line for line in panel.lines)
+    finally:
+        for s in idle + [stalled]:
+            s.close()
+
+
+def test_connections_over_the_limit_are_refused_at_once():
+    limits = transport.Limits(connections=5, header_timeout=30)
+    server = panel_server.make_server(None, "127.0.0.1", 0, limits=limits, log=[].append)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    client = Client(server)
+    held = [connect(client) for _ in range(5)]
+    try:
+        wait_for(lambda: server.transport.connections() == 5, "five connections open")
+        with connect(client, timeout=5.0) as extra:
+            status, _, body = read_reply(extra)
+        assert status == 503 and b"too many connections" in body
+    finally:
+        for s in held:
+            s.close()
+        server.shutdown()
+
+
+def test_a_slow_request_is_dropped(strict):
+    with connect(strict) as sock:
+        sock.sendall(b"GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n")  # headers never finished
+        sock.settimeout(DEADLINE)
+        assert sock.recv(100) == b""  # closed by the server
+    assert any("request headers not complete within 1 s" in line for line in strict.lines)
+
+
+LENGTHS = [
+    # (Content-Length header or None, body sent, expected status, words of the message)
+    ("-1", b"{}", 400, None),
+    ("12abc", b"{}", 400, None),
+    (None, b"", 400, "Content-Length"),
+    (str(300 << 20), b"", 413, None),  # answered from the headers: the body is never sent
+]
+
+
+@pytest.mark.parametrize("length, body, status, words", LENGTHS, ids=["negative", "not a number", "missing", "too long"])
+def test_request_lengths(strict, length, body, status, words):
+    headers = {"Content-Type": "application/json"}
+    if length is not None:
+        headers["Content-Length"] = length
+    with connect(strict, timeout=DEADLINE) as sock:
+        sock.sendall(raw_request(strict, "POST", "/api/input", body, headers))
+        code, _, reply = read_reply(sock)
+        assert code == status, reply
+        if words:
+            assert words in json.loads(reply)["error"]["message"]
+        if status != 400 or length is not None:
+            assert read_reply(sock) is None  # waitress closes after refusing a request it could not read
+    assert readback(strict, "vqscopeM_single_input_range_query", c_double, 0) == 10.0
+
+
+def test_a_chunked_body_is_read(strict):
+    payload = json.dumps({"channel": 2, "setting": "range", "value": 2.5}).encode()
+    chunks = b"".join(b"%x\r\n%s\r\n" % (len(part), part) for part in (payload[:7], payload[7:])) + b"0\r\n\r\n"
+    with connect(strict) as sock:
+        sock.sendall(raw_request(strict, "POST", "/api/input", chunks,
+                                 {"Content-Type": "application/json", "Transfer-Encoding": "chunked"}))
+        code, _, reply = read_reply(sock)
+    assert code == 200, reply
+    assert readback(strict, "vqscopeM_single_input_range_query", c_double, 2) == 2.5
+
+
+def test_a_refused_requests_body_is_not_taken_for_a_request(strict):
+    inner = raw_request(strict, "POST", "/api/input", json.dumps({"channel": 0, "setting": "range", "value": 1}).encode(),
+                        {"Content-Type": "application/json", "Content-Length": 46})
+    with connect(strict) as sock:
+        sock.sendall(raw_request(strict, "POST", "/api/input", inner,
+                                 {"Content-Type": "application/json", "Content-Length": len(inner)}, token="0" * 32))
+        code, _, _ = read_reply(sock)
+        assert code == 403
+        assert read_reply(sock) is None  # no second reply: the body was a body
+    assert readback(strict, "vqscopeM_single_input_range_query", c_double, 0) == 10.0
+
+
+BAD_BODIES = [
+    # (request, raw JSON body, HTTP status, words the message must hold)
+    ("input", "[" * 100000 + "]" * 100000, 400, "nests deeper"),
+    ("input", '{"channel": 0, "setting": "range", "value": %s}' % ("[" * 20 + "]" * 20), 400, "nests deeper"),
+    ("trigger", '{"setting": "level", "value": NaN}', 400, "level: nan is not a finite number"),
+    ("input", '{"channel": 0, "setting": "range", "value": Infinity}', 400, "range: inf is not a finite number"),
+    ("input", '{"channel": 0, "setting": "offset", "value": 1e400}', 400, "offset: inf is not a finite number"),
+    ("timebase", '{"setting": "time", "value": -Infinity}', 400, "time: -inf is not a finite number"),
+    ("cursors", '{"channel": "INP1", "t1": NaN, "t2": 0}', 400, "t1: nan is not a finite number"),
+    ("cursors", '{"channel": "INP1", "t1": 0, "t2": "soon"}', 400, "t2: 'soon' is not a number"),
+    ("input", '{"channel": "INP9", "setting": "range", "value": 1}', 400, "channel: 'INP9' is not a channel (INP1, INP2"),
+    ("trigger", '{"setting": "source", "value": "EDGE"}', 400, "source: 'EDGE' is not a trigger source (TTLT0"),
+    ("measurements", '{"action": "add", "measurement": "FASTEST", "channel": 0}', 400,
+     "measurement: 'FASTEST' is not a measurement ("),
+    ("testsignal", '{"channel": 0, "shape": "sine", "amplitude": NaN}', 400, "amplitude"),
+    ("reference/load", '{"channel": "REF1", "csv": "time,volts\\n0,1\\n1e-6,nan\\n"}', 400, "line 3"),
+]
+
+
+@pytest.mark.parametrize("path, text, status, words", BAD_BODIES, ids=[
+    "deep array", "deep value", "NaN level", "infinite range", "overflowing offset", "negative infinite time",
+    "NaN cursor", "text cursor", "unknown channel", "trigger type for a source", "unknown measurement",
+    "NaN amplitude", "NaN in a CSV file"])
+def test_bad_bodies_are_refused_naming_the_field(strict, path, text, status, words):
+    before = readback(strict, "vqscopeM_single_trigger_level_query", c_double, 10)
+    data = text.encode()
+    with connect(strict, timeout=DEADLINE) as sock:
+        sock.sendall(raw_request(strict, "POST", "/api/" + path, data,
+                                 {"Content-Type": "application/json", "Content-Length": len(data)}))
+        code, _, reply = read_reply(sock)
+    assert code == status, reply[:300]
+    message = json.loads(reply)["error"]["message"]
+    assert words in message, message
+    assert readback(strict, "vqscopeM_single_trigger_level_query", c_double, 10) == before
+    assert readback(strict, "vqscopeM_single_input_range_query", c_double, 0) == 10.0
+
+
+def test_a_cursor_far_outside_the_record_reads_nothing(panel):
+    panel.post("testsignal", {"channel": 0, "shape": "sine", "amplitude": 1, "frequency": 1e6})
+    panel.post("waveforms", {"width": 100})
+    for far in (1e308, -1e308, 1.0):
+        code, reply = panel.post("cursors", {"channel": "INP1", "t1": far, "t2": far})
+        assert code == 200 and reply["v1"] is None and reply["v2"] is None, far
+
+
+NAMES = [
+    # (request, body naming a channel or code, driver query, leading arguments, expected)
+    ("input", {"channel": "INP2", "setting": "range", "value": 2.5}, "vqscopeM_single_input_range_query", c_double,
+     (1,), 2.5),
+    ("input", {"channel": "inp4", "setting": "coupling", "value": 0}, "vqscopeM_single_input_coupling_query", c_int,
+     (3,), 0),
+    ("trigger", {"setting": "source", "value": "INP3"}, "vqscopeM_single_trigger_source_query", c_int, (), 12),
+    ("trigger", {"setting": "source", "value": "ext"}, "vqscopeM_single_trigger_source_query", c_int, (), 14),
+    ("reference/show", {"channel": "REF2", "state": 1}, "vqscopeM_reference_query", c_int, (9,), 1),
+]
+
+
+@pytest.mark.parametrize("path, body, query, ctype, leading, expected", NAMES,
+                         ids=["INP2", "inp4", "INP3 trigger", "ext trigger", "REF2"])
+def test_names_are_taken_where_codes_are(panel, path, body, query, ctype, leading, expected):
+    assert readback(panel, query, ctype, *leading) != pytest.approx(expected)
+    code, reply = panel.post(path, body)
+    assert code == 200 and reply["ok"], reply
+    assert readback(panel, query, ctype, *leading) == pytest.approx(expected)
+
+
+def test_named_measurements_and_reference_channels(panel):
+    panel.post("testsignal", {"channel": "INP1", "shape": "square", "amplitude": 0.5, "frequency": 2e6})
+    code, reply = panel.post("reference/store", {"destination": "REF3", "source": "INP1"})
+    assert code == 200 and readback(panel, "vqscopeM_reference_query", c_int, 10) == 1
+    code, reply = panel.post("measurements", {"action": "add", "measurement": "freq", "channel": "REF3"})
+    assert code == 200
+    (entry,) = reply["state"]["measurements"]
+    tables = panel.get("tables")[1]["tables"]
+    assert tables["measurements"][entry["measurement"]] == "FREQ" and tables["channels"][entry["channel"]] == "REF3"
+
+
+def test_an_upload_is_parsed_while_others_are_answered(panel, monkeypatch):
+    """The instrument is not locked while a CSV file is parsed: a state request is answered
+    while the parse is held up."""
+    parsing, release = threading.Event(), threading.Event()
+    real = panel_server.signals.parse_csv
+
+    def slow_parse(text, default):
+        parsing.set()
+        assert release.wait(DEADLINE)
+        return real(text, default)
+    monkeypatch.setattr(panel_server.signals, "parse_csv", slow_parse)
+    result = {}
+    upload = threading.Thread(target=lambda: result.update(
+        reply=panel.post("reference/load", {"channel": 8, "csv": "0,1\n1e-6,2\n"})))
+    upload.start()
+    try:
+        assert parsing.wait(DEADLINE)
+        code, reply = panel.get("state")  # would wait for the parse if it held the lock
+        assert code == 200 and reply["state"]["connected"]
+    finally:
+        release.set()
+        upload.join(DEADLINE)
+    assert result["reply"][0] == 200 and result["reply"][1]["loaded"] == 2
+
+
+def test_the_log_holds_no_token_and_one_line_per_bad_request():
+    process, port, token = start_command("--verbose")
+    try:
+        host = "127.0.0.1:%d" % port
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=DEADLINE)
+        conn.request("GET", "/?token=" + token, headers={"Host": host})
+        assert conn.getresponse().read() and True
+        conn.request("GET", "/api/state", headers={"Host": host, panel_server.TOKEN_HEADER: token})
+        assert conn.getresponse().status == 200
+        conn.close()
+        with socket.create_connection(("127.0.0.1", port), timeout=DEADLINE) as sock:
+            sock.sendall(b"GET / HTTP/1.1\r\nHost: " + host.encode() + b"\r\nContent-Length: -5\r\n\r\n")
+            assert sock.recv(100).startswith(b"HTTP/1.1 400")
+        # A client that resets its connection half-way through a request.
+        sock = socket.create_connection(("127.0.0.1", port), timeout=DEADLINE)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+        sock.sendall(b"POST /api/input HTTP/1.1\r\nHost: " + host.encode() + b"\r\nContent-Length: 100\r\n\r\n{")
+        sock.close()
+        # The last request of the run is logged once it has been answered: then every line
+        # before it is in the log too.
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=DEADLINE)
+        conn.request("GET", "/api/tables", headers={"Host": host, panel_server.TOKEN_HEADER: token})
+        assert conn.getresponse().status == 200
+        conn.close()
+    finally:
+        process.send_signal(signal.SIGTERM)
+        _, log = process.communicate(timeout=DEADLINE)
+    assert token not in log
+    lines = log.splitlines()
+    assert any(line.endswith("GET / 200") for line in lines), log
+    assert any(line.endswith("GET /api/state 200") for line in lines), log
+    assert len([line for line in lines if "400" in line and "Bad Request" in line]) == 1, log
+    assert "Traceback" not in log
+
+
+class GatedLock:
+    """The instrument's lock, with an event set whenever a thread other than the holder starts
+    waiting for it: the test knows a request's driver work is held up without guessing when."""
+
+    def __init__(self):
+        self.inner = threading.Lock()
+        self.waiting = threading.Event()
+
+    def __enter__(self):
+        self.waiting.set()
+        self.inner.acquire()
+        return self
+
+    def __exit__(self, *exc):
+        self.inner.release()
+
+
+def refused(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=DEADLINE).close()
+    except ConnectionRefusedError:
+        return True
+    except ConnectionResetError:  # was in the backlog as the socket closed
+        pass
+    return False
+
+
+def open_fds():
+    return set(os.listdir("/proc/self/fd"))
+
+
+@pytest.mark.parametrize("held", [True, False], ids=["request-held-at-stop", "requests-running-at-stop"])
+def test_stopping_never_leaves_a_worker_or_a_descriptor_behind(held):
+    """Start and stop the server many times while requests are being served, replies are
+    stalled, connections are idle or half-sent and the reaper is dropping some of them. Each
+    stop must return only after the loop and every worker have ended, with every descriptor
+    the server opened closed once: a descriptor closed under a live worker is reused by the
+    next cycle's sockets and pipes, which is what the cycles are there to expose."""
+    errors = []
+
+    class Capture(logging.Handler):
+        def emit(self, record):
+            errors.append("waitress: " + record.getMessage())
+    capture = Capture(logging.ERROR)
+    logging.getLogger("waitress").addHandler(capture)
+    body = json.dumps({"width": 2000}).encode()
+    try:
+        for cycle in range(25):
+            before = open_fds()
+            lines = []
+            limits = transport.Limits(header_timeout=0.2, send_timeout=0.2, idle_timeout=3, min_body_rate=1000)
+            server = panel_server.make_server("SIM VQ7312 VXI", "127.0.0.1", 0, limits=limits, log=lines.append)
+            server.instrument.lock = gate = GatedLock()
+            panel = Client(server)
+
+            def serve():
+                try:
+                    server.serve_forever()
+                except BaseException as exc:  # the loop must end only through stop()
+                    errors.append("loop: %r" % exc)
+            loop = threading.Thread(target=serve, daemon=True)
+            loop.start()
+            panel.post("timebase", {"setting": "points", "value": 20_000})
+            panel.post("testsignal", {"channel": 0, "shape": "noise", "amplitude": 1, "frequency": 1})
+            clients = []
+            refresh = raw_request(panel, "POST", "/api/waveforms", body,
+                                  {"Content-Type": "application/json", "Content-Length": len(body)})
+            if held:
+                gate.inner.acquire()
+                gate.waiting.clear()
+            try:
+                for _ in range(3):  # replies never read
+                    stalled = socket.socket()
+                    stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                    stalled.connect(("127.0.0.1", panel.port))
+                    stalled.sendall(refresh * 8)
+                    clients.append(stalled)
+                half = connect(panel)
+                half.sendall(b"GET /api/state HTTP/1.1\r\nHost: ")
+                clients += [half, connect(panel)]
+                stopper = threading.Thread(target=server.shutdown)
+                if held:
+                    assert gate.waiting.wait(DEADLINE), "no request reached the instrument"
+                    stopper.start()
+                    wait_for(lambda: refused(panel.port), "the listening socket closed")
+                    # A worker is still held in its driver work: stopping must wait for it.
+                    assert stopper.is_alive(), "the server stopped with a request still being served"
+                    gate.inner.release()
+                else:
+                    stopper.start()
+                stopper.join()
+            finally:
+                if gate.inner.locked() and held and stopper.ident is None:
+                    gate.inner.release()
+                for s in clients:
+                    s.close()
+            tasks = server.transport.task_dispatcher
+            assert not tasks.threads, "cycle %d: workers still running after stop: %s" % (cycle, tasks.threads)
+            loop.join(DEADLINE)
+            assert not loop.is_alive(), "cycle %d: the loop outlived stop" % cycle
+            assert server.transport.trigger._closed and not server.transport._map
+            server.server_close()  # a second stop is harmless
+            with gate:
+                server.instrument.disconnect()
+            assert open_fds() <= before, "cycle %d: descriptors left open: %s" % (cycle, open_fds() - before)
+            assert not errors, "cycle %d: %s" % (cycle, errors)
+    finally:
+        logging.getLogger("waitress").removeHandler(capture)

@@ -27,6 +27,9 @@ REAL64 = 4
 # Trigger sources that have a level of their own (the inputs and the external input).
 LEVEL_SOURCES = range(10, 15)
 
+# What a read of a channel that holds no waveform returns.
+NO_WAVEFORM = {("vqscopeM_read_waveform", -1)}
+
 # Readable texts for statuses that mean something more specific in one function than the
 # generic text says.
 HINTS = {
@@ -97,16 +100,19 @@ ACQUISITION_SETTINGS = {
 
 
 def _number(value, ctype, what):
-    """Converts a JSON value to the setting's type; the range is the driver's to judge."""
+    """Converts a JSON value to the setting's type; the range is the driver's to judge, but a
+    value that is not a finite number never reaches it."""
     if isinstance(value, bool) and ctype is c_int:
         return int(value)
     try:
-        if ctype is c_double:
-            return float(value)
         number = float(value)
-    except (TypeError, ValueError):
+    except (TypeError, ValueError, OverflowError):
         raise RequestError("%s: %r is not a number" % (what, value))
-    if number != number or number in (float("inf"), float("-inf")) or number != int(number):
+    if number != number or number in (float("inf"), float("-inf")):
+        raise RequestError("%s: %r is not a finite number" % (what, value))
+    if ctype is c_double:
+        return number
+    if number != int(number):
         raise RequestError("%s: %r is not a whole number" % (what, value))
     number = int(number)
     if ctype is c_uint32 and not 0 <= number < 2 ** 32:
@@ -114,6 +120,49 @@ def _number(value, ctype, what):
     if ctype is c_int and not -2 ** 31 <= number < 2 ** 31:
         raise RequestError("%s: %r does not fit a 32-bit integer" % (what, value))
     return number
+
+
+# The driver's own name tables: (name to code, code to name, number of codes).
+NAME_TABLES = {
+    "channel": ("vqscopeM_channel_string_to_int", "vqscopeM_channel_int_to_string", 12),
+    "trigger source": ("vqscopeM_trigger_source_string_to_int", "vqscopeM_trigger_source_int_to_string", 19),
+    "measurement": ("vqscopeM_measurement_string_to_int", "vqscopeM_measurement_int_to_string", 41),
+}
+
+
+def table_names(table):
+    """The names of a table, in code order, as the driver gives them."""
+    _, to_name, count = NAME_TABLES[table]
+    names = []
+    for code in range(count):
+        text = ctypes.create_string_buffer(vqscope.TEXT_SIZE)
+        if getattr(vqscope.lib, to_name)(code, text) < 0:
+            raise DriverError(to_name, -1)
+        names.append(text.value.decode())
+    return names
+
+
+def code_of(table, value, what):
+    """A code given as a number or by its name in any case ("INP1", "ref2", "FREQ"), looked up
+    by the driver's own name function."""
+    if not isinstance(value, str):
+        return _number(value, c_int, what)
+    word = value.strip().upper()
+    code = c_int()
+    if word.isascii() and word.isalnum() and len(word) < 16 and \
+            getattr(vqscope.lib, NAME_TABLES[table][0])(word.encode(), ctypes.byref(code)) == 0:
+        return code.value
+    try:
+        return _number(value, c_int, what)  # a code written as text
+    except RequestError:
+        raise RequestError("%s: %r is not a %s (%s)" % (what, value, table, ", ".join(table_names(table))))
+
+
+def channel_code(value, what="channel"):
+    code = code_of("channel", value, what)
+    if not 0 <= code < len(CHANNEL_NAMES):
+        raise RequestError("%s: %r is not a channel (%s)" % (what, value, ", ".join(CHANNEL_NAMES)))
+    return code
 
 
 class _Record:
@@ -242,13 +291,13 @@ class Instrument:
         self._require_open()
         if setting not in INPUT_SETTINGS:
             raise RequestError("unknown input setting %r" % setting)
-        channel = _number(channel, c_int, "channel")
+        channel = code_of("channel", channel, "channel")
         setter, _, ctype = INPUT_SETTINGS[setting]
         self.call(setter, self.handle, channel, _number(value, ctype, setting))
 
     def step_input_range(self, channel, step):
         self._require_open()
-        self.call("vqscopeM_input_range_increment", self.handle, _number(channel, c_int, "channel"),
+        self.call("vqscopeM_input_range_increment", self.handle, code_of("channel", channel, "channel"),
                   _number(step, c_int, "step"))
 
     def set_timebase(self, setting, value):
@@ -283,7 +332,8 @@ class Instrument:
         if setting not in TRIGGER_SETTINGS:
             raise RequestError("unknown trigger setting %r" % setting)
         setter, _, ctype = TRIGGER_SETTINGS[setting]
-        self.call(setter, self.handle, _number(value, ctype, setting))
+        value = code_of("trigger source", value, setting) if setting == "source" else _number(value, ctype, setting)
+        self.call(setter, self.handle, value)
 
     def set_acquisition(self, setting, value):
         self._require_open()
@@ -312,27 +362,21 @@ class Instrument:
     # ---- reference channels ----
     def store_reference(self, destination, source):
         self._require_open()
-        self.call("vqscopeM_store_reference_waveform", self.handle, _number(destination, c_int, "destination"),
-                  _number(source, c_int, "source"))
+        self.call("vqscopeM_store_reference_waveform", self.handle, code_of("channel", destination, "destination"),
+                  code_of("channel", source, "source"))
 
     def show_reference(self, channel, state):
         self._require_open()
-        self.call("vqscopeM_reference_enable", self.handle, _number(channel, c_int, "channel"),
+        self.call("vqscopeM_reference_enable", self.handle, code_of("channel", channel, "channel"),
                   1 if _number(state, c_int, "state") else 0)
 
-    def load_reference(self, channel, text):
-        """Loads a CSV text (time and volts columns, or volts alone) into a reference channel and
-        shows it."""
+    def load_reference(self, channel, volts, x_increment, x_origin):
+        """Loads parsed CSV values (signals.parse_csv; no increment: a file of volts alone, taken
+        as sampled at the present timebase's interval) into a reference channel and shows it."""
         self._require_open()
-        channel = _number(channel, c_int, "channel")
-        if not isinstance(text, str):
-            raise RequestError("csv: give the file's text")
-        # A file of volts alone is taken as sampled at the present timebase's interval.
-        interval = self.query("vqscopeM_horizontal_interval_query", c_double)
-        try:
-            volts, x_increment, x_origin = signals.parse_csv(text, interval if interval > 0 else 1e-6)
-        except ValueError as exc:
-            raise RequestError("CSV file: %s" % exc)
+        if x_increment is None:
+            interval = self.query("vqscopeM_horizontal_interval_query", c_double)
+            x_increment = interval if interval > 0 else 1e-6
         self.load_volts(channel, volts, x_increment, x_origin)
         self.call("vqscopeM_reference_enable", self.handle, channel, 1)
         return len(volts)
@@ -355,7 +399,7 @@ class Instrument:
         self._require_open()
         if not self.simulated:
             raise RequestError("test signals are offered only on simulated instruments", 403)
-        channel = _number(channel, c_int, "channel")
+        channel = code_of("channel", channel, "channel")
         if not 0 <= channel < self.inputs:
             raise RequestError("test signals go into the inputs INP1 to INP%d" % self.inputs)
         if shape == "off":
@@ -398,8 +442,8 @@ class Instrument:
     # ---- measurements ----
     def add_measurement(self, measurement, channel):
         self._require_open()
-        measurement = _number(measurement, c_int, "measurement")
-        channel = _number(channel, c_int, "channel")
+        measurement = code_of("measurement", measurement, "measurement")
+        channel = code_of("channel", channel, "channel")
         entry = {"id": self._next_measurement, "measurement": measurement, "channel": channel}
         self._next_measurement += 1
         self.measurements.append(entry)
@@ -484,16 +528,8 @@ class Instrument:
 
     def tables(self):
         """The name tables the page offers in its selectors, from the driver's own conversions."""
-        def names(function, count):
-            out = []
-            for code in range(count):
-                text = ctypes.create_string_buffer(vqscope.TEXT_SIZE)
-                self.call(function, code, text)
-                out.append(text.value.decode())
-            return out
-        return {"channels": names("vqscopeM_channel_int_to_string", 12),
-                "trigger_sources": names("vqscopeM_trigger_source_int_to_string", 19),
-                "measurements": names("vqscopeM_measurement_int_to_string", 41)}
+        return {"channels": table_names("channel"), "trigger_sources": table_names("trigger source"),
+                "measurements": table_names("measurement")}
 
     # ---- waveforms ----
     def shown_channels(self, errors):
@@ -551,6 +587,7 @@ class Instrument:
         if not 2 <= width <= 8192:
             raise RequestError("width: 2 to 8192 pixel columns")
         errors = []
+        empty = []  # shown channels that hold no waveform yet: nothing is wrong with them
         if channels is None:
             channels = self.shown_channels(errors)
         records = []
@@ -561,7 +598,8 @@ class Instrument:
                 self.records.pop(channel, None)
                 error = exc.as_dict()
                 error["channel"] = CHANNEL_NAMES[channel]
-                errors.append(error)
+                no_waveform = isinstance(exc, DriverError) and (exc.function, exc.status) in NO_WAVEFORM
+                (empty if no_waveform else errors).append(error)
                 continue
             if record.points:
                 records.append((channel, record))
@@ -573,6 +611,7 @@ class Instrument:
         frame = decimate.frame([(CHANNEL_NAMES[ch], r.volts, r.points, r.t0, r.dt) for ch, r in records],
                                width)
         frame["errors"] = errors
+        frame["empty"] = empty
         return frame
 
     def cursor_values(self, channel, times):
@@ -583,8 +622,9 @@ class Instrument:
             if record is None or not record.points or t is None:
                 values.append(None)
                 continue
-            index = int(round((float(t) - record.t0) / record.dt))
-            values.append(float(record.volts[index]) if 0 <= index < record.points else None)
+            position = (float(t) - record.t0) / record.dt  # may be huge or infinite: compared first
+            inside = -0.5 <= position < record.points - 0.5
+            values.append(float(record.volts[min(record.points - 1, int(round(position)))]) if inside else None)
         return values
 
     def export_channels(self, names=None):

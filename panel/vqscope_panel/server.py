@@ -2,27 +2,33 @@
 
 Only the user who started the panel can drive the instrument: the server listens on the
 loopback address unless told otherwise, every API request must carry the random token of the
-printed URL, and a request whose Host header names another host is refused (so a web page in
-the same browser cannot reach the API through a name that resolves to this machine)."""
+printed URL in a header, and a request whose Host header names another host is refused (so a
+web page in the same browser cannot reach the API through a name that resolves to this
+machine).
+
+No client can hold up another: the transport (transport.py) bounds every connection in time
+and number, and the instrument's lock is held only for the driver calls of a request, never
+while a request is read or its reply written; uploads are parsed before the lock is taken."""
 import argparse
 import hmac
-import http.server
 import json
 import os
 import secrets
 import signal
 import socket
 import sys
-import traceback
+import threading
 import urllib.parse
 
 from . import decimate
-from .driver import CHANNEL_NAMES, DriverError, Instrument, RequestError
 from . import signals
+from . import transport
+from .driver import CHANNEL_NAMES, DriverError, Instrument, RequestError, channel_code
 
 DEFAULT_RESOURCE = "SIM VQ7312 VXI"
 TOKEN_HEADER = "X-Vqscope-Token"
 MAX_BODY = 256 << 20  # a CSV file of a long record is the largest body the page sends
+MAX_DEPTH = 8         # the API's bodies are flat objects; deeper nesting is refused
 HERE = os.path.dirname(os.path.abspath(__file__))
 STATIC_DIR = os.path.join(HERE, "static")
 STATIC_FILES = {
@@ -40,6 +46,17 @@ VENDOR_FILES = {
 }
 LOOPBACK_NAMES = ("127.0.0.1", "localhost", "[::1]")
 WILDCARDS = ("0.0.0.0", "::", "")
+SECURITY_HEADERS = [
+    ("Cache-Control", "no-store"),
+    ("X-Content-Type-Options", "nosniff"),
+    ("Referrer-Policy", "no-referrer"),
+    ("X-Frame-Options", "DENY"),
+    ("Content-Security-Policy", "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
+                                "frame-ancestors 'none'"),
+]
+REASONS = {200: "OK", 400: "Bad Request", 403: "Forbidden", 404: "Not Found", 405: "Method Not Allowed",
+           409: "Conflict", 411: "Length Required", 413: "Content Too Large", 415: "Unsupported Media Type",
+           422: "Unprocessable Content", 500: "Internal Server Error"}
 
 
 def vendor_dirs(explicit=None):
@@ -67,198 +84,212 @@ def _url_host(host):
     return "[%s]" % host if ":" in host and not host.startswith("[") else host
 
 
-class PanelServer(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
+class Reply:
+    def __init__(self, status, body, content_type="application/json", headers=(), close=False):
+        self.status = status
+        self.body = body  # bytes, or an iterable of bytes written after the handler returned
+        self.content_type = content_type
+        self.headers = list(headers)
+        self.close = close
 
-    def __init__(self, address, instrument, token=None, extra_hosts=(), vendor_dir=None, verbose=False,
-                 plot_library=True):
-        if ":" in address[0]:
-            self.address_family = socket.AF_INET6
-        super().__init__(address, PanelHandler)
+
+def json_reply(status, payload, close=False):
+    return Reply(status, json.dumps(_clean(payload), allow_nan=False, default=_jsonable).encode(), close=close)
+
+
+def refusal(status, message, close=False):
+    return json_reply(status, {"ok": False, "error": {"function": None, "status": None, "message": message}}, close)
+
+
+class Request:
+    def __init__(self, environ):
+        self.environ = environ
+        self.method = environ.get("REQUEST_METHOD", "GET")
+        self.path = environ.get("PATH_INFO", "") or "/"
+        self.query = urllib.parse.parse_qs(environ.get("QUERY_STRING", ""))
+
+    def header(self, name):
+        key = name.upper().replace("-", "_")
+        return self.environ.get(key if key in ("CONTENT_TYPE", "CONTENT_LENGTH") else "HTTP_" + key)
+
+    def json_body(self):
+        """The request's JSON object. waitress has read the whole body (decoding a chunked one
+        and refusing one over the limit with a 413) before the request gets here."""
+        kind = (self.header("Content-Type") or "").split(";")[0].strip().lower()
+        if kind != "application/json":
+            raise RequestError("send the request as application/json", 415)
+        length = self.header("Content-Length")
+        if length is None:
+            raise RequestError("Content-Length: missing (a request with a body must give its length)")
+        try:
+            length = int(length)
+        except ValueError:
+            raise RequestError("Content-Length: %r is not a length" % length)
+        if length < 0:
+            raise RequestError("Content-Length: %d is negative" % length)
+        if length > MAX_BODY:
+            raise RequestError("request larger than %d bytes" % MAX_BODY, 413)
+        data = self.environ["wsgi.input"].read(length) if length else b""
+        if not data:
+            return {}
+        try:
+            body = json.loads(data.decode("utf-8"))
+        except RecursionError:
+            raise RequestError("the request nests deeper than %d levels" % MAX_DEPTH)
+        except (UnicodeDecodeError, ValueError):
+            raise RequestError("the request is not valid JSON")
+        if not isinstance(body, dict):
+            raise RequestError("the request must be a JSON object")
+        _check_depth(body, MAX_DEPTH)
+        return body
+
+
+def _check_depth(value, limit):
+    stack = [(value, 1)]
+    while stack:
+        item, depth = stack.pop()
+        if depth > limit:
+            raise RequestError("the request nests deeper than %d levels" % limit)
+        children = item.values() if isinstance(item, dict) else item if isinstance(item, list) else ()
+        stack.extend((child, depth + 1) for child in children if isinstance(child, (dict, list)))
+
+
+class PanelApp:
+    """The WSGI application: checks, routing, and the instrument's lock around driver work."""
+
+    def __init__(self, instrument, token, allowed_hosts, vendor_dir, plot_library, verbose, log):
         self.instrument = instrument
-        self.token = token or secrets.token_urlsafe(24)
+        self.token = token
+        self.allowed_hosts = allowed_hosts
         self.vendor_dir = vendor_dir
         self.plot_library = plot_library
         self.verbose = verbose
-        host = address[0]
-        port = self.server_address[1]
+        self.log = log
+
+    def __call__(self, environ, start_response):
+        request = Request(environ)
+        try:
+            reply = self.handle(request)
+        except RequestError as exc:
+            reply = json_reply(exc.http_status, {"ok": False, "error": exc.as_dict()})
+        except Exception as exc:  # a fault of the panel itself: one line, and say so to the page
+            self.log("internal error in %s %s: %s: %s" % (request.method, request.path, type(exc).__name__, exc))
+            reply = refusal(500, "internal error of the panel: %s" % type(exc).__name__)
+        if self.verbose:
+            # The path alone: the query of the page's URL holds the token.
+            self.log("%s %s %s %d" % (environ.get("REMOTE_ADDR", "?"), request.method, request.path, reply.status))
+        headers = [("Content-Type", reply.content_type)] + SECURITY_HEADERS + reply.headers
+        body = reply.body
+        if request.method == "HEAD":
+            body = []
+        elif isinstance(body, bytes):
+            # waitress closes the connection after a reply of unstated length (the application
+            # may not send a Connection header itself).
+            if not reply.close:
+                headers.append(("Content-Length", str(len(body))))
+            body = [body]
+        start_response("%d %s" % (reply.status, REASONS.get(reply.status, "")), headers)
+        return body
+
+    def handle(self, request):
+        host = (request.header("Host") or "").strip().lower()
+        if host not in self.allowed_hosts:
+            # Checked before anything else, static files included.
+            return refusal(403, "this panel answers only requests addressed to it by its own host name", close=True)
+        if request.method not in ("GET", "HEAD", "POST"):
+            return refusal(405, "the panel answers GET, HEAD and POST")
+        if not request.path.startswith("/api/"):
+            if request.method == "POST":
+                return refusal(405, "static files are read with GET")
+            return self.static(request.path)
+        given = request.header(TOKEN_HEADER)
+        if given is None or not hmac.compare_digest(given.encode(errors="replace"), self.token.encode()):
+            # Closed after the reply: nothing more is read from a client without the token.
+            return refusal(403, "missing or wrong token: open the URL that vqscope-panel printed", close=True)
+        route = ROUTES.get((request.method if request.method != "HEAD" else "GET", request.path))
+        if route is None:
+            return refusal(404, "no such API request: %s %s" % (request.method, request.path))
+        body = request.json_body() if request.method == "POST" else {}
+        return route(self.instrument, body, request)
+
+    def static(self, path):
+        if STATIC_FILES.get(path, ("",))[0] == "index.html":
+            return Reply(200, self.page(), STATIC_FILES[path][1])
+        if path in STATIC_FILES:
+            name, kind = STATIC_FILES[path]
+            full = os.path.join(STATIC_DIR, name)
+        elif path in VENDOR_FILES and self.plot_library:
+            name, kind = VENDOR_FILES[path]
+            full = find_vendor_file(name, self.vendor_dir)
+        else:
+            full = None
+        if full is None or not os.path.isfile(full):
+            return Reply(404, b"not found\n", "text/plain; charset=utf-8")
+        with open(full, "rb") as f:
+            return Reply(200, f.read(), kind)
+
+    def page(self):
+        """The page, with the plotting library's tags only where the library is installed (the
+        page's own renderer takes over without them)."""
+        with open(os.path.join(STATIC_DIR, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        present = self.plot_library and find_vendor_file(VENDOR_FILES["/vendor/uplot.js"][0],
+                                                         self.vendor_dir) is not None
+        page = page.replace("<!--plot-library-style-->",
+                            '<link rel="stylesheet" href="vendor/uplot.css">' if present else "")
+        page = page.replace("<!--plot-library-script-->", '<script src="vendor/uplot.js"></script>' if present else "")
+        return page.encode()
+
+
+class PanelServer:
+    """The application on its transport, with the calls of a standard-library server
+    (serve_forever, shutdown, server_close) for the command, the tests and the benchmark."""
+
+    def __init__(self, address, instrument, token=None, extra_hosts=(), vendor_dir=None, verbose=False,
+                 plot_library=True, limits=None, log=None):
+        self.instrument = instrument
+        self.token = token or secrets.token_urlsafe(24)
+        self.log = log or _stderr_log
+        host, port = address
+        allowed = set()  # filled once the port is known
+        self.app = PanelApp(instrument, self.token, allowed, vendor_dir, plot_library, verbose, self.log)
+        self.transport = transport.Server(self.app, host, port, limits or transport.Limits(), self.log)
+        port = int(self.transport.effective_port)
         self.port = port
+        self.server_address = (host, port)
         names = set(LOOPBACK_NAMES) | {_url_host(h) for h in extra_hosts}
         if host in WILDCARDS:
             names |= {socket.gethostname(), socket.getfqdn()}
         else:
             names.add(_url_host(host))
-        self.allowed_hosts = {"%s:%d" % (n.lower(), port) for n in names if n}
+        allowed |= {"%s:%d" % (n.lower(), port) for n in names if n}
         if port == 80:
-            self.allowed_hosts |= {n.lower() for n in names if n}
+            allowed |= {n.lower() for n in names if n}
+        self.allowed_hosts = allowed
         self.url_host = socket.gethostname() if host in WILDCARDS else _url_host(host)
 
     @property
     def url(self):
         return "http://%s:%d/?token=%s" % (self.url_host, self.port, self.token)
 
+    def serve_forever(self, poll_interval=None):
+        self.transport.run()
 
-class PanelHandler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-    disable_nagle_algorithm = True  # a reply is headers then body: send each at once
-    server_version = "vqscope-panel"
-    sys_version = ""
+    def shutdown(self):
+        """Returns once the server has stopped: see transport.Server.stop."""
+        self.transport.stop()
 
-    # ---- plumbing ----
-    def log_message(self, fmt, *args):
-        if self.server.verbose:
-            sys.stderr.write("%s %s\n" % (self.address_string(), fmt % args))
+    def server_close(self):
+        self.transport.stop()
 
-    def _headers(self, status, content_type, length=None):
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        if length is not None:
-            self.send_header("Content-Length", str(length))
-        self.send_header("Cache-Control", "no-store")
-        self.send_header("X-Content-Type-Options", "nosniff")
-        self.send_header("Referrer-Policy", "no-referrer")
-        self.send_header("X-Frame-Options", "DENY")
-        self.send_header("Content-Security-Policy",
-                         "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
-                         "frame-ancestors 'none'")
 
-    def _send(self, status, body, content_type):
-        data = body.encode() if isinstance(body, str) else body
-        self._headers(status, content_type, len(data))
-        self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(data)
+_log_lock = threading.Lock()
 
-    def _json(self, status, payload):
-        self._send(status, json.dumps(_clean(payload), allow_nan=False, default=_jsonable), "application/json")
 
-    def _refuse(self, status, message):
-        self._json(status, {"ok": False, "error": {"function": None, "status": None, "message": message}})
-
-    def _host_ok(self):
-        host = (self.headers.get("Host") or "").strip().lower()
-        return host in self.server.allowed_hosts
-
-    def _token_ok(self, query):
-        given = self.headers.get(TOKEN_HEADER)
-        if given is None and self.command == "GET":
-            given = (query.get("token") or [None])[0]
-        return given is not None and hmac.compare_digest(given.encode(), self.server.token.encode())
-
-    def _body(self):
-        kind = (self.headers.get("Content-Type") or "").split(";")[0].strip().lower()
-        if kind != "application/json":
-            raise RequestError("send the request as application/json", 415)
-        try:
-            length = int(self.headers.get("Content-Length") or 0)
-        except ValueError:
-            raise RequestError("bad Content-Length")
-        if length > MAX_BODY:
-            raise RequestError("request larger than %d bytes" % MAX_BODY, 413)
-        data = self.rfile.read(length) if length else b"{}"
-        try:
-            body = json.loads(data.decode("utf-8"))
-        except (UnicodeDecodeError, ValueError):
-            raise RequestError("the request is not valid JSON")
-        if not isinstance(body, dict):
-            raise RequestError("the request must be a JSON object")
-        return body
-
-    # ---- dispatch ----
-    def do_GET(self):
-        self._dispatch()
-
-    def do_HEAD(self):
-        self._dispatch()
-
-    def do_POST(self):
-        self._dispatch()
-
-    def _dispatch(self):
-        if not self._host_ok():
-            # Checked before anything else, static files included.
-            self._refuse(403, "this panel answers only requests addressed to it by its own host name")
-            return
-        parsed = urllib.parse.urlsplit(self.path)
-        path = parsed.path
-        query = urllib.parse.parse_qs(parsed.query)
-        if not path.startswith("/api/"):
-            if self.command == "POST":
-                self._refuse(405, "static files are read with GET")
-            else:
-                self._static(path)
-            return
-        if not self._token_ok(query):
-            self._refuse(403, "missing or wrong token: open the URL that vqscope-panel printed")
-            return
-        route = ROUTES.get((self.command if self.command != "HEAD" else "GET", path))
-        if route is None:
-            self._refuse(404, "no such API request: %s %s" % (self.command, path))
-            return
-        instrument = self.server.instrument
-        try:
-            body = self._body() if self.command == "POST" else {}
-            if getattr(route, "takes_lock", False):
-                route(self, instrument, body, query)
-                return
-            with instrument.lock:
-                instrument.take_warnings()
-                try:
-                    route(self, instrument, body, query)
-                finally:
-                    instrument.take_warnings()
-        except RequestError as exc:
-            self._json(exc.http_status, {"ok": False, "error": exc.as_dict()})
-        except (BrokenPipeError, ConnectionResetError):
-            pass
-        except Exception as exc:  # a fault of the panel itself: say so rather than hang up
-            traceback.print_exc()
-            self._json(500, {"ok": False, "error": {"function": None, "status": None,
-                                                    "message": "internal error of the panel: %r" % exc}})
-
-    def _static(self, path):
-        if STATIC_FILES.get(path, ("",))[0] == "index.html":
-            self._send(200, self._page(), STATIC_FILES[path][1])
-            return
-        if path in STATIC_FILES:
-            name, kind = STATIC_FILES[path]
-            full = os.path.join(STATIC_DIR, name)
-        elif path in VENDOR_FILES and self.server.plot_library:
-            name, kind = VENDOR_FILES[path]
-            full = find_vendor_file(name, self.server.vendor_dir)
-        else:
-            full = None
-        if full is None or not os.path.isfile(full):
-            self._send(404, "not found\n", "text/plain; charset=utf-8")
-            return
-        with open(full, "rb") as f:
-            self._send(200, f.read(), kind)
-
-    def _page(self):
-        """The page, with the plotting library's tags only where the library is installed (the
-        page's own renderer takes over without them)."""
-        with open(os.path.join(STATIC_DIR, "index.html"), encoding="utf-8") as f:
-            page = f.read()
-        present = self.server.plot_library and find_vendor_file(VENDOR_FILES["/vendor/uplot.js"][0],
-                                                                self.server.vendor_dir) is not None
-        page = page.replace("<!--plot-library-style-->",
-                            '<link rel="stylesheet" href="vendor/uplot.css">' if present else "")
-        return page.replace("<!--plot-library-script-->", '<script src="vendor/uplot.js"></script>' if present else "")
-
-    # ---- replies ----
-    def reply_state(self, instrument, extra=None, error=None):
-        """The reply of an action: the fresh state, the warnings of the call, and the driver's
-        error if it failed (HTTP 422: the driver refused the request)."""
-        warnings = instrument.take_warnings()
-        state = instrument.state()
-        warnings += instrument.take_warnings()
-        payload = {"ok": error is None, "state": state, "warnings": warnings}
-        if error is not None:
-            payload["error"] = error.as_dict()
-        if extra:
-            payload.update(extra)
-        self._json(200 if error is None else 422, payload)
+def _stderr_log(line):
+    with _log_lock:
+        sys.stderr.write("vqscope-panel: %s\n" % line)
+        sys.stderr.flush()
 
 
 def _clean(value):
@@ -278,16 +309,39 @@ def _jsonable(value):
     raise TypeError("not JSON: %r" % (value,))
 
 
-def _action(function):
-    """An API request that changes the instrument and answers with its state."""
-    def handler(request, instrument, body, query):
-        try:
-            extra = function(instrument, body)
-        except DriverError as exc:
-            request.reply_state(instrument, error=exc)
-            return
-        request.reply_state(instrument, extra)
-    return handler
+# ---- routes: each takes (instrument, body, request) and returns a Reply. Driver work happens
+# under the instrument's lock; the reply is encoded and written after it is released. ----
+
+def state_payload(instrument, extra=None, error=None):
+    """The reply of an action: the fresh state, the warnings of the call, and the driver's
+    error if it failed. The caller holds the lock."""
+    warnings = instrument.take_warnings()
+    state = instrument.state()
+    warnings += instrument.take_warnings()
+    payload = {"ok": error is None, "state": state, "warnings": warnings}
+    if error is not None:
+        payload["error"] = error.as_dict()
+    if extra:
+        payload.update(extra)
+    return payload
+
+
+def _action(function, prepare=None):
+    """An API request that changes the instrument and answers with its state (HTTP 422 when the
+    driver refused it). @p prepare, if given, works on the body before the lock is taken (an
+    upload's parsing) and its result is passed on."""
+    def route(instrument, body, request):
+        prepared = prepare(body) if prepare else None
+        with instrument.lock:
+            instrument.take_warnings()
+            try:
+                extra = function(instrument, body, prepared) if prepare else function(instrument, body)
+                error = None
+            except DriverError as exc:
+                extra, error = None, exc
+            payload = state_payload(instrument, extra, error)
+        return json_reply(200 if error is None else 422, payload)
+    return route
 
 
 def _field(body, name):
@@ -296,83 +350,81 @@ def _field(body, name):
     return body[name]
 
 
-@_action
 def _connect(instrument, body):
     instrument.connect(_field(body, "resource"), bool(body.get("reset", False)))
 
 
-@_action
 def _disconnect(instrument, body):
     instrument.disconnect()
 
 
-@_action
 def _reset(instrument, body):
     instrument.reset()
 
 
-@_action
 def _cards(instrument, body):
     return {"cards": instrument.find_cards()}
 
 
-@_action
 def _input(instrument, body):
     instrument.set_input(_field(body, "channel"), _field(body, "setting"), _field(body, "value"))
 
 
-@_action
 def _input_step(instrument, body):
     instrument.step_input_range(_field(body, "channel"), _field(body, "step"))
 
 
-@_action
 def _timebase(instrument, body):
     instrument.set_timebase(_field(body, "setting"), _field(body, "value"))
 
 
-@_action
 def _timebase_step(instrument, body):
     instrument.step_timebase(_field(body, "direction"))
 
 
-@_action
 def _trigger(instrument, body):
     instrument.set_trigger(_field(body, "setting"), _field(body, "value"))
 
 
-@_action
 def _acquisition(instrument, body):
     instrument.set_acquisition(_field(body, "setting"), _field(body, "value"))
 
 
-@_action
 def _acquire(instrument, body):
     instrument.acquire(_field(body, "mode"))
 
 
-@_action
 def _reference_store(instrument, body):
     instrument.store_reference(_field(body, "destination"), _field(body, "source"))
 
 
-@_action
 def _reference_show(instrument, body):
     instrument.show_reference(_field(body, "channel"), _field(body, "state"))
 
 
-@_action
-def _reference_load(instrument, body):
-    return {"loaded": instrument.load_reference(_field(body, "channel"), _field(body, "csv"))}
+def _parse_reference(body):
+    """The uploaded CSV file, parsed before the instrument is locked (a long file takes a
+    while, and nobody else should wait for it)."""
+    channel = channel_code(_field(body, "channel"), "channel")
+    text = _field(body, "csv")
+    if not isinstance(text, str):
+        raise RequestError("csv: give the file's text")
+    try:
+        return channel, signals.parse_csv(text, None)
+    except ValueError as exc:
+        raise RequestError("CSV file: %s" % exc)
 
 
-@_action
+def _reference_load(instrument, body, parsed):
+    channel, (volts, x_increment, x_origin) = parsed
+    return {"loaded": instrument.load_reference(channel, volts, x_increment, x_origin)}
+
+
 def _test_signal(instrument, body):
     instrument.set_test_signal(_field(body, "channel"), _field(body, "shape"),
                                body.get("amplitude", 1.0), body.get("frequency", 1e6), body.get("offset", 0.0))
 
 
-@_action
 def _measurements(instrument, body):
     action = _field(body, "action")
     if action == "add":
@@ -385,28 +437,32 @@ def _measurements(instrument, body):
         raise RequestError("action: add, remove or clear")
 
 
-def _state(request, instrument, body, query):
-    request.reply_state(instrument)
+def _state(instrument, body, request):
+    with instrument.lock:
+        payload = state_payload(instrument)
+    return json_reply(200, payload)
 
 
-def _tables(request, instrument, body, query):
-    try:
-        tables = instrument.tables()
-    except DriverError as exc:
-        request._json(422, {"ok": False, "error": exc.as_dict()})
-        return
-    request._json(200, {"ok": True, "tables": tables})
+def _tables(instrument, body, request):
+    with instrument.lock:
+        try:
+            tables = instrument.tables()
+        except DriverError as exc:
+            return json_reply(422, {"ok": False, "error": exc.as_dict()})
+    return json_reply(200, {"ok": True, "tables": tables})
 
 
-def _waveforms(request, instrument, body, query):
-    code, text = waveform_reply(instrument, body.get("width", 1000))
-    request._send(code, text, "application/json")
+def _waveforms(instrument, body, request):
+    width = body.get("width", 1000)
+    with instrument.lock:
+        parts = waveform_parts(instrument, width)
+    return Reply(parts.pop("status"), encode_waveforms(parts).encode())
 
 
-def waveform_reply(instrument, width):
+def waveform_parts(instrument, width):
     """One display refresh: the shown channels reduced to @p width pixel columns, the chosen
-    measurements, and whether a single acquisition has finished. Returns (HTTP status, JSON
-    text); the caller holds the instrument's lock."""
+    measurements, and whether a single acquisition has finished. The caller holds the lock;
+    what this returns holds no buffer a later refresh reuses, so it is encoded after release."""
     if instrument.handle is None:
         raise RequestError("no instrument is connected", 409)
     errors = []
@@ -417,27 +473,38 @@ def waveform_reply(instrument, width):
         except DriverError as exc:
             errors.append(exc.as_dict())
     if not complete:
-        return 200, json.dumps({"ok": True, "complete": False, "running": instrument.running,
-                                "errors": errors, "warnings": instrument.take_warnings()})
+        return {"status": 200, "complete": False, "running": instrument.running, "errors": errors,
+                "warnings": instrument.take_warnings()}
     if instrument.running == "single":
         instrument.running = "stop"
     try:
         frame = instrument.waveforms(width)
         measurements = instrument.read_measurements()
     except DriverError as exc:
-        return 422, json.dumps({"ok": False, "error": exc.as_dict(), "warnings": instrument.take_warnings()})
+        return {"status": 422, "error": exc.as_dict(), "warnings": instrument.take_warnings()}
     errors += frame.pop("errors")
+    return {"status": 200, "complete": True, "running": instrument.running, "frame": frame,
+            "empty": frame.pop("empty"), "measurements": measurements, "errors": errors,
+            "warnings": instrument.take_warnings()}
+
+
+def encode_waveforms(parts):
+    if "error" in parts:
+        return json.dumps({"ok": False, "error": parts["error"], "warnings": parts["warnings"]})
+    if not parts["complete"]:
+        return json.dumps({"ok": True, "complete": False, "running": parts["running"], "errors": parts["errors"],
+                           "warnings": parts["warnings"]})
+    frame = parts["frame"]
     series = []
     for s in frame["series"]:
         series.append('{"name":%s,"points":%d,"t0":%s,"dt":%s,"min":%s,"max":%s}' % (
             json.dumps(s["name"]), s["points"], _number(s["t0"]), _number(s["dt"]),
             decimate.encode_numbers(s["min"]), decimate.encode_numbers(s["max"])))
-    text = '{"ok":true,"complete":true,"running":%s,"frame":{"tmin":%s,"tmax":%s,"width":%d,"series":[%s]},' \
-           '"measurements":%s,"errors":%s,"warnings":%s}' % (
-               json.dumps(instrument.running), _number(frame["tmin"]), _number(frame["tmax"]), frame["width"],
-               ",".join(series), json.dumps(_clean(measurements), allow_nan=False),
-               json.dumps(errors), json.dumps(instrument.take_warnings()))
-    return 200, text
+    return '{"ok":true,"complete":true,"running":%s,"frame":{"tmin":%s,"tmax":%s,"width":%d,"series":[%s]},' \
+           '"empty":%s,"measurements":%s,"errors":%s,"warnings":%s}' % (
+               json.dumps(parts["running"]), _number(frame["tmin"]), _number(frame["tmax"]), frame["width"],
+               ",".join(series), json.dumps(parts["empty"]), json.dumps(_clean(parts["measurements"]), allow_nan=False),
+               json.dumps(parts["errors"]), json.dumps(parts["warnings"]))
 
 
 def _number(value):
@@ -446,76 +513,76 @@ def _number(value):
     return repr(float(value))
 
 
-def _cursors(request, instrument, body, query):
-    """Volts of a channel at the two cursor times, from the record last displayed."""
-    name = _field(body, "channel")
-    if name not in CHANNEL_NAMES:
-        raise RequestError("channel: one of %s" % ", ".join(CHANNEL_NAMES))
-    times = []
-    for key in ("t1", "t2"):
-        value = body.get(key)
-        try:
-            times.append(None if value is None else float(value))
-        except (TypeError, ValueError):
-            raise RequestError("%s: %r is not a number" % (key, value))
-    v1, v2 = instrument.cursor_values(CHANNEL_NAMES.index(name), times)
-    request._json(200, {"ok": True, "channel": name, "v1": _finite_or_none(v1), "v2": _finite_or_none(v2)})
-
-
 def _finite_or_none(value):
     return None if value is None or value != value or value in (float("inf"), float("-inf")) else value
 
 
-def _export_csv(request, instrument, body, query):
-    """The shown waveforms, at full resolution, as the last refresh read them."""
-    wanted = query.get("channels", [""])[0]
+def _cursors(instrument, body, request):
+    """Volts of a channel at the two cursor times, from the record last displayed."""
+    channel = channel_code(_field(body, "channel"), "channel")
+    times = []
+    for key in ("t1", "t2"):
+        value = body.get(key)
+        if value is None:
+            times.append(None)
+            continue
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise RequestError("%s: %r is not a number" % (key, value))
+        value = float(value)
+        if value != value or value in (float("inf"), float("-inf")):
+            raise RequestError("%s: %r is not a finite number" % (key, value))
+        times.append(value)
+    with instrument.lock:
+        v1, v2 = instrument.cursor_values(channel, times)
+    return json_reply(200, {"ok": True, "channel": CHANNEL_NAMES[channel], "v1": _finite_or_none(v1),
+                            "v2": _finite_or_none(v2)})
+
+
+def _export_csv(instrument, body, request):
+    """The shown waveforms, at full resolution, as the last refresh read them. The records are
+    copied under the lock and written after it, so that a long download holds up nobody."""
+    wanted = request.query.get("channels", [""])[0]
     names = [n for n in wanted.split(",") if n] or None
     with instrument.lock:
         channels = instrument.export_channels(names)
-    request._headers(200, "text/csv; charset=utf-8")
-    request.send_header("Content-Disposition", 'attachment; filename="vqscope-waveforms.csv"')
-    request.send_header("Connection", "close")
-    request.end_headers()
-    request.close_connection = True
-    if request.command == "HEAD":
-        return
-    for chunk in signals.csv_chunks(channels):
-        request.wfile.write(chunk.encode())
+    chunks = (chunk.encode() for chunk in signals.csv_chunks(channels))
+    return Reply(200, chunks, "text/csv; charset=utf-8",
+                 [("Content-Disposition", 'attachment; filename="vqscope-waveforms.csv"')], close=True)
 
-
-_export_csv.takes_lock = True  # writes a copy, so that a long download does not hold the instrument
 
 ROUTES = {
     ("GET", "/api/state"): _state,
     ("GET", "/api/tables"): _tables,
     ("GET", "/api/export.csv"): _export_csv,
-    ("POST", "/api/connect"): _connect,
-    ("POST", "/api/disconnect"): _disconnect,
-    ("POST", "/api/reset"): _reset,
-    ("POST", "/api/cards"): _cards,
-    ("POST", "/api/input"): _input,
-    ("POST", "/api/input/step"): _input_step,
-    ("POST", "/api/timebase"): _timebase,
-    ("POST", "/api/timebase/step"): _timebase_step,
-    ("POST", "/api/trigger"): _trigger,
-    ("POST", "/api/acquisition"): _acquisition,
-    ("POST", "/api/acquire"): _acquire,
-    ("POST", "/api/reference/store"): _reference_store,
-    ("POST", "/api/reference/show"): _reference_show,
-    ("POST", "/api/reference/load"): _reference_load,
-    ("POST", "/api/testsignal"): _test_signal,
-    ("POST", "/api/measurements"): _measurements,
+    ("POST", "/api/connect"): _action(_connect),
+    ("POST", "/api/disconnect"): _action(_disconnect),
+    ("POST", "/api/reset"): _action(_reset),
+    ("POST", "/api/cards"): _action(_cards),
+    ("POST", "/api/input"): _action(_input),
+    ("POST", "/api/input/step"): _action(_input_step),
+    ("POST", "/api/timebase"): _action(_timebase),
+    ("POST", "/api/timebase/step"): _action(_timebase_step),
+    ("POST", "/api/trigger"): _action(_trigger),
+    ("POST", "/api/acquisition"): _action(_acquisition),
+    ("POST", "/api/acquire"): _action(_acquire),
+    ("POST", "/api/reference/store"): _action(_reference_store),
+    ("POST", "/api/reference/show"): _action(_reference_show),
+    ("POST", "/api/reference/load"): _action(_reference_load, _parse_reference),
+    ("POST", "/api/testsignal"): _action(_test_signal),
+    ("POST", "/api/measurements"): _action(_measurements),
     ("POST", "/api/waveforms"): _waveforms,
     ("POST", "/api/cursors"): _cursors,
 }
 
 
 def make_server(resource=DEFAULT_RESOURCE, host="127.0.0.1", port=0, token=None, extra_hosts=(),
-                vendor_dir=None, verbose=False, plot_library=True):
+                vendor_dir=None, verbose=False, plot_library=True, limits=None, log=None):
     """A panel server with @p resource opened (a failure to open is kept for the page to show:
     the user can then connect to another resource)."""
+    transport.quiet_waitress_logger()
     instrument = Instrument()
-    server = PanelServer((host, port), instrument, token, extra_hosts, vendor_dir, verbose, plot_library)
+    server = PanelServer((host, port), instrument, token, extra_hosts, vendor_dir, verbose, plot_library,
+                         limits, log)
     server.startup_error = None
     if resource:
         try:
@@ -537,12 +604,15 @@ def main(argv=None):
     parser.add_argument("--vendor-dir", help="directory holding the plotting library (uPlot.iife.min.js)")
     parser.add_argument("--no-plot-library", action="store_true",
                         help="draw with the page's own renderer even where the plotting library is installed")
-    parser.add_argument("--verbose", action="store_true", help="log every request on standard error")
+    parser.add_argument("--max-connections", type=int, default=transport.Limits().connections,
+                        help="open connections at most; further ones are refused (default: %(default)s)")
+    parser.add_argument("--verbose", action="store_true",
+                        help="log every request (method, path, status; never the token) on standard error")
     args = parser.parse_args(argv)
     host = args.host if args.host is not None else "127.0.0.1"
     try:
         server = make_server(args.resource, host, args.port, None, args.allow_host, args.vendor_dir, args.verbose,
-                             not args.no_plot_library)
+                             not args.no_plot_library, transport.Limits(connections=max(1, args.max_connections)))
     except OSError as exc:
         print("vqscope-panel: cannot listen on %s port %d: %s" % (host, args.port, exc), file=sys.stderr)
         return 1
@@ -554,21 +624,18 @@ def main(argv=None):
         print("vqscope-panel: %s could not be opened: %s" % (args.resource, server.startup_error),
               file=sys.stderr, flush=True)
     if not args.no_plot_library and find_vendor_file(VENDOR_FILES["/vendor/uplot.js"][0], args.vendor_dir) is None:
-        print("vqscope-panel: the plotting library is not installed; the page uses its own renderer",
+        print("vqscope-panel: the plotting library is not installed; the page uses its built-in renderer",
               file=sys.stderr, flush=True)
 
     def stop(signum, frame):
-        raise KeyboardInterrupt
+        # The loop runs in this thread, and stopping waits for it: stop from another one.
+        threading.Thread(target=server.shutdown, name="panel-stop").start()
     signal.signal(signal.SIGTERM, stop)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    finally:
-        server.server_close()
-        with server.instrument.lock:
-            try:
-                server.instrument.disconnect()
-            except DriverError as exc:
-                print("vqscope-panel: %s" % exc, file=sys.stderr)
+    signal.signal(signal.SIGINT, stop)
+    server.serve_forever()
+    with server.instrument.lock:
+        try:
+            server.instrument.disconnect()
+        except DriverError as exc:
+            print("vqscope-panel: %s" % exc, file=sys.stderr)
     return 0

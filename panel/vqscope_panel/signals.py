@@ -74,7 +74,7 @@ def parse_csv(text, default_increment=1e-6):
     Accepted: a header line (optional), then rows of numbers separated by commas, semicolons,
     tabs or blanks. With two or more columns the time column is the one whose header says
     "time" (else the first) and the volts are the first other column; a single column is volts
-    sampled every @p default_increment seconds. Lines starting with '#' are skipped, as are rows
+    sampled every @p default_increment seconds (None: the caller decides). Lines starting with '#' are skipped, as are rows
     whose volts cell is empty (as at the end of a shorter channel in an export)."""
     header = None
     rows = []
@@ -111,6 +111,8 @@ def parse_csv(text, default_increment=1e-6):
                 times.append(float(cells[time_col]))
         except (ValueError, IndexError):
             raise ValueError("line %d: %r is not a row of numbers" % (number, ",".join(cells)))
+        if not math.isfinite(volts[-1]) or (times and not math.isfinite(times[-1])):
+            raise ValueError("line %d: %r holds a value that is not a finite number" % (number, ",".join(cells)))
     if not volts:
         raise ValueError("no volts column with values")
     if time_col is None:

@@ -2,7 +2,10 @@
 // The front panel: controls that each make one API request, a display refreshed from the
 // server's decimated frames, cursors, measurements, exports and the driver-status log.
 (function () {
+  // The token travels once, in the URL vqscope-panel printed. It is kept in memory only and
+  // taken out of the address bar and the history at once; every request sends it as a header.
   const token = new URLSearchParams(location.search).get('token') || '';
+  if (location.search) history.replaceState(null, '', location.pathname);
   const COLORS = {
     INP1: '#f5d000', INP2: '#00d0ff', INP3: '#ff4fa8', INP4: '#40e060',
     REF1: '#ff9a3c', REF2: '#c8a2ff', REF3: '#bbbbbb', REF4: '#ff6b6b',
@@ -173,7 +176,9 @@
           '<td class="name"></td>' +
           '<td><label><input type="checkbox" data-ref="show"> show</label></td>' +
           '<td><select data-ref="source" title="Channel to store"></select> <button data-ref="store">Store</button></td>' +
-          '<td><input type="file" accept=".csv,.txt,text/csv" data-ref="load" title="Load a CSV file (time, volts)"></td>';
+          // A labelled button for the file chooser: the browser's own control cuts its text short.
+          '<td><label class="file-button" title="Load a CSV file (time, volts)">Load CSV…' +
+          '<input type="file" accept=".csv,.txt,text/csv" data-ref="load"></label></td>';
         tr.cells[0].textContent = r.name;
         tr.cells[0].style.color = COLORS[r.name];
       }
@@ -292,7 +297,7 @@
           app.frame = p.frame;
           app.frames = (app.frames || 0) + 1;
           plot.setFrame(p.frame, COLORS);
-          renderLegend(p.frame, p.errors || []);
+          renderLegend(p.frame, p.errors || [], p.empty || []);
           (p.errors || []).forEach(e => report(e, 'error'));
           app.measurementValues = {};
           (p.measurements || []).forEach(m => { app.measurementValues[m.id] = m; if (m.error) report(Object.assign({}, m.error), 'error'); });
@@ -318,7 +323,8 @@
     } finally { app.looping = false; }
   }
 
-  function renderLegend(frame, errors) {
+  // Shown channels that hold no waveform yet get a quiet "no signal": nothing failed.
+  function renderLegend(frame, errors, empty) {
     const legend = $('legend');
     legend.replaceChildren();
     for (const s of frame.series) {
@@ -329,16 +335,25 @@
       span.append(sw, s.name + ' · ' + s.points.toLocaleString() + ' points');
       legend.append(span);
     }
+    for (const e of empty) {
+      const span = document.createElement('span');
+      span.className = 'entry quiet';
+      span.dataset.channel = e.channel;
+      const sw = document.createElement('span');
+      sw.className = 'swatch'; sw.style.background = COLORS[e.channel];
+      span.append(sw, e.channel + ' · no signal');
+      span.title = describe(e);
+      legend.append(span);
+    }
     for (const e of errors) {
       if (!e.channel) continue;
       const span = document.createElement('span');
       span.className = 'entry failed';
-      span.textContent = e.channel + ': ' + (e.function === 'vqscopeM_read_waveform' && e.status === -1
-        ? 'no waveform' : e.function + ' returned ' + e.status);
+      span.textContent = e.channel + ': ' + e.function + ' returned ' + e.status;
       span.title = describe(e);
       legend.append(span);
     }
-    if (!frame.series.length && !errors.length) legend.textContent = 'No channel is shown.';
+    if (!frame.series.length && !errors.length && !empty.length) legend.textContent = 'No channel is shown.';
   }
 
   // ---- cursors ----
@@ -383,6 +398,7 @@
   function renderMeasurements() {
     const body = $('measurement-list').tBodies[0];
     const list = (app.state && app.state.measurements) || [];
+    $('measurement-note').hidden = !(app.state && app.state.connected && app.state.simulated);
     body.replaceChildren();
     for (const m of list) {
       const tr = body.insertRow();
@@ -402,11 +418,31 @@
 
   // ---- exports ----
   function shownNames() { return app.frame ? app.frame.series.map(s => s.name) : []; }
-  function exportCsv() {
+  function saveBlob(blob, name) {
     const a = document.createElement('a');
-    a.href = 'api/export.csv?token=' + encodeURIComponent(token) + '&channels=' + encodeURIComponent(shownNames().join(','));
-    a.download = 'vqscope-waveforms.csv';
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
     document.body.append(a); a.click(); a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+  // Fetched with the token header and saved from memory: no URL with the token in it ever
+  // reaches the download history.
+  async function exportCsv() {
+    let res;
+    try {
+      res = await fetch('api/export.csv?channels=' + encodeURIComponent(shownNames().join(',')),
+        { headers: { 'X-Vqscope-Token': token } });
+    } catch (err) {
+      report({ message: 'the export failed (' + err.message + ')' }, 'error');
+      return;
+    }
+    if (!res.ok) {
+      let e = { message: 'the export failed: HTTP ' + res.status };
+      try { e = (await res.json()).error || e; } catch (err) { /* not JSON */ }
+      report(e, 'error'); banner(e);
+      return;
+    }
+    saveBlob(await res.blob(), 'vqscope-waveforms.csv');
   }
   function exportPng() {
     const source = plot.canvas();
@@ -429,13 +465,7 @@
       ctx.fillStyle = color; ctx.fillText(text, x, head / 2);
       x += ctx.measureText(text).width + 18 * scale;
     }
-    out.toBlob(blob => {
-      const a = document.createElement('a');
-      a.href = URL.createObjectURL(blob);
-      a.download = 'vqscope-display.png';
-      document.body.append(a); a.click(); a.remove();
-      setTimeout(() => URL.revokeObjectURL(a.href), 10000);
-    }, 'image/png');
+    out.toBlob(blob => saveBlob(blob, 'vqscope-display.png'), 'image/png');
   }
 
   // ---- wiring ----
