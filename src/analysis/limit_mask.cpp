@@ -16,14 +16,6 @@ constexpr vq::Keyword kMaskMethods[] = {{0, "ALL"}, {1, "GATE"}};
 
 constexpr int kMaskMeasurement = 40;  // "MASK": the limit test becomes a mask test
 
-// The limit-test event bit of the operation status register, by model.
-struct EventBit {
-    uint32_t model;
-    int bit;
-};
-constexpr EventBit kEventBits[] = {{0x12000101u, 1024}};
-constexpr EventBit kEventBitOther = {0, 512};
-
 // A gate point given as a double: truncated toward zero to a 64-bit integer whose low 32 bits
 // are sent. A value that is not a finite number within 64 bits has no such integer: 0.
 uint32_t gate_point(double value) {
@@ -161,7 +153,7 @@ VQSCOPE_API int vqscopeM_calculate_limit_test_event(int handle, int *flag) {
         *flag = 1;
         return status;
     }
-    int bit = vq::row_for<EventBit>(kEventBits, ins.model(), kEventBitOther).bit;
+    const int bit = ins.profile().limit_event_bit;
     *flag = (reg & bit) != 0 ? 1 : 0;
     return status;
 }

@@ -9,7 +9,7 @@
 //     }
 //
 // Instrument holds the handle's session lock for its whole life (core/session.hpp), looks up
-// the model code (on every call, nothing is cached), send/query talk to
+// the model code and its profile (on every call, nothing is cached), send/query talk to
 // the I/O library, queries read into temporaries and write the caller's outputs only when the
 // read succeeded, and every text reply is bounded to the 256-byte buffers of the interface.
 #pragma once
@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/models.hpp"
 #include "core/session.hpp"
 #include "vqlink.h"
 #include "vqscope_types.h"
@@ -156,30 +157,6 @@ int output_source_name(int code, Name &name);       // -220 outside 0..11
 int measurement_name(int code, Name &name);         // -220 outside 0..40
 int input_number(int channel);                      // 1..4, never fails
 
-// ---- model lists and per-model rows ----------------------------------------------------
-
-template <std::size_t N>
-struct ModelList {
-    std::array<uint32_t, N> codes;
-    constexpr bool contains(uint32_t model) const {
-        for (uint32_t c : codes)
-            if (c == model) return true;
-        return false;
-    }
-};
-template <class... C>
-constexpr auto models(C... codes) {
-    return ModelList<sizeof...(C)>{{static_cast<uint32_t>(codes)...}};
-}
-
-// Row of a per-model table whose rows carry a `model` member; `fallback` for other codes.
-template <class Row>
-const Row &row_for(std::span<const Row> rows, uint32_t model, const Row &fallback) {
-    for (const Row &row : rows)
-        if (row.model == model) return row;
-    return fallback;
-}
-
 // ---- the instrument --------------------------------------------------------------------
 
 template <class T>
@@ -189,14 +166,14 @@ inline constexpr bool is_reply_value =
 class Instrument {
 public:
     // The lock is taken before anything is asked of the I/O library, the model code included.
-    explicit Instrument(int handle) : handle_(handle), hold_(handle), model_(model_of(handle)) {}
+    explicit Instrument(int handle)
+        : handle_(handle), hold_(handle), model_(model_of(handle)), profile_(&profile_of(model_)) {}
 
     int handle() const { return handle_; }
     uint32_t model() const { return model_; }
     bool simulated() const { return model_ == kSimModel; }
-    bool is(uint32_t model) const { return model_ == model; }
-    template <std::size_t N>
-    bool in(const ModelList<N> &list) const { return list.contains(model_); }
+    // What the driver knows about the model (core/models.hpp).
+    const Profile &profile() const { return *profile_; }
 
     // A setting: vqlink_send(handle, 0, template, args...).
     template <class... A>
@@ -316,6 +293,7 @@ private:
     int handle_;
     Hold hold_;
     uint32_t model_;
+    const Profile *profile_;
 };
 
 // Switches the reply time-out off for a long operation and restores it on every exit path.

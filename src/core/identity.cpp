@@ -19,7 +19,6 @@ constexpr Chassis kChassis[] = {{"PCI", VQSCOPE_CHASSIS_PCI}, {"PXI", VQSCOPE_CH
                                 {"LAN", VQSCOPE_CHASSIS_LAN}};
 
 constexpr unsigned kDriverMajor = 3, kDriverMinor = 0, kDriverBuild = 0;
-constexpr uint32_t kSixFieldConfigModel = 0x12000101u;
 
 // Input count from the model number's last digit, at index 10 of the identification. A
 // shorter string has no digit there and counts as a non-digit: 0 inputs.
@@ -58,7 +57,7 @@ VQSCOPE_API int vqscopeM_chassis_type(int handle, int *chassis) {
 
 VQSCOPE_API int vqscopeM_num_of_chan(int handle, int *inputs, int *second, int *third) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_num_of_chan(handle, inputs, second, third);
+    if (ins.profile().inputs == vq::InputCount::kSimulator) return vqscopesim_num_of_chan(handle, inputs, second, third);
     char idn[vq::kTextSize] = {};
     int status = vqscopeM_idn(handle, idn);
     if (status < 0) return status;
@@ -79,7 +78,7 @@ VQSCOPE_API int vqscopeM_config(int handle, uint32_t config[8]) {
     int status = ins.ask("PROG:CONF?");
     if (status < 0) return status;
     uint32_t *c = config;
-    if (ins.is(kSixFieldConfigModel))
+    if (ins.profile().config_fields == 6)
         return ins.receive("%x,%x,%x,%x,%x,%x", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]);
     return ins.receive("%x,%x,%x,%x,%x,%x,%x,%x", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
 }

@@ -5,10 +5,6 @@
 
 namespace {
 
-// Only these models have a sample clock of their own; every other hardware model is told
-// nothing and reports nothing.
-constexpr auto kClockModels = vq::models(0x12010201, 0x12010202, 0x12010204);
-
 // Setter: 0 "ZOOM", anything else "HIST"; a reply outside the table is -902.
 constexpr vq::Keyword kSegmentModes[] = {{0, "ZOOM"}, {1, "HIST"}};
 
@@ -97,14 +93,14 @@ VQSCOPE_API int vqscopeM_horizontal_query(int handle, uint32_t *points, double *
 VQSCOPE_API int vqscopeM_clock_source(int handle, int source) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_clock_source(source);
-    if (!ins.in(kClockModels)) return vq::kOk;
+    if (!ins.profile().features.sample_clock) return vq::kOk;
     return ins.send("SWE:CLOC:SOUR %s", source == 1 ? "EXT" : "INT");
 }
 
 VQSCOPE_API int vqscopeM_clock_source_query(int handle, int *source) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_clock_source_query(source);
-    if (!ins.in(kClockModels)) return vq::kOk;
+    if (!ins.profile().features.sample_clock) return vq::kOk;
     vq::Word word;
     int status = ins.query_word("SWE:CLOC:SOUR?", word);
     if (status < 0) return status;
@@ -116,14 +112,14 @@ VQSCOPE_API int vqscopeM_clock_source_query(int handle, int *source) {
 VQSCOPE_API int vqscopeM_clock_divider(int handle, uint32_t divider) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_clock_divider(divider);
-    if (!ins.in(kClockModels)) return vq::kOk;
+    if (!ins.profile().features.sample_clock) return vq::kOk;
     return ins.send("SWE:CLOC:DIV %u", divider);
 }
 
 VQSCOPE_API int vqscopeM_clock_divider_query(int handle, uint32_t *divider) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_clock_divider_query(divider);
-    if (!ins.in(kClockModels)) return vq::kOk;
+    if (!ins.profile().features.sample_clock) return vq::kOk;
     return ins.query("SWE:CLOC:DIV?", "%u", divider);
 }
 

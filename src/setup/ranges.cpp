@@ -11,51 +11,11 @@
 #include "vqscope_vertical.h"
 #include "vqscopesim.h"
 
-extern "C" {
-const double vq7320_ranges[3] = {0.008, 0.008, 50.0};  // step, minimum, maximum
-}
-
 namespace {
 
-constexpr double vq7310_vert_range_50[] = {0.0125, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2, 5, 10};
-constexpr double vq7310_vert_range_1M[] = {0.0125, 0.025, 0.05, 0.1, 0.25, 0.5, 1,
-                                           2,      5,     10,   20,  40,   100};
-constexpr double vq5800_vert_range_50[] = {0.01, 0.02, 0.04, 0.08, 0.2, 0.4, 1, 2, 5, 10};
-constexpr double vq5800_vert_range_1M[] = {0.0125, 0.025, 0.05, 0.1, 0.2, 0.4, 1, 2, 5, 10, 25, 50};
-constexpr double vq5800hv_vert_range_1M[] = {0.1, 0.2, 0.4, 0.8, 1.6, 3.2, 8, 16, 40, 80, 200, 400};
-constexpr double vq5110_vert_range_50[] = {0.0125, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2, 5, 10};
-constexpr double vq5110_vert_range_1M[] = {0.0125, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2,
-                                           5,      10,    20,   40,  80,   200, 400};
-
 // Where the present range matches no entry, stepping starts here.
-constexpr std::size_t kFallbackEntry = 6;
-static_assert(std::size(vq7310_vert_range_50) == 10 && std::size(vq7310_vert_range_1M) == 13 &&
-              std::size(vq5800_vert_range_50) == 10 && std::size(vq5800_vert_range_1M) == 12 &&
-              std::size(vq5800hv_vert_range_1M) == 12 && std::size(vq5110_vert_range_50) == 10 &&
-              std::size(vq5110_vert_range_1M) == 15);
-
+constexpr std::size_t kFallbackEntry = vq::kRangeFallbackEntry;
 // The 50-ohm ladder is used when the impedance reads exactly 50, the other one otherwise.
-struct LadderRow {
-    uint32_t model;
-    std::span<const double> fifty_ohm;
-    std::span<const double> high_impedance;
-};
-constexpr LadderRow kLadders[] = {
-    {0x12000201, vq5800_vert_range_50, vq5800_vert_range_1M},
-    {0x12000202, vq5800_vert_range_50, vq5800_vert_range_1M},
-    {0x12000204, vq5800_vert_range_50, vq5800_vert_range_1M},
-    {0x12010201, vq5800_vert_range_50, vq5800_vert_range_1M},
-    {0x12010202, vq5800_vert_range_50, vq5800_vert_range_1M},
-    {0x12010204, vq5800_vert_range_50, vq5800_vert_range_1M},
-    {0x12020201, vq5800_vert_range_50, vq5800hv_vert_range_1M},
-    {0x12020202, vq5800_vert_range_50, vq5800hv_vert_range_1M},
-    {0x12020204, vq5800_vert_range_50, vq5800hv_vert_range_1M},
-    {0x12000401, vq5110_vert_range_50, vq5110_vert_range_1M},
-};
-// 0x12000101 and every model code not listed.
-constexpr LadderRow kDefaultLadder = {0, vq7310_vert_range_50, vq7310_vert_range_1M};
-
-constexpr uint32_t kContinuousModel = 0x12000102u;
 constexpr double kFiftyOhm = 50.0;
 
 // First entry within 10 % of the input-referred range r, from the smallest up.
@@ -83,7 +43,8 @@ int step_continuous(int handle, int channel, int step) {
     double range = 0.0, attenuation = 1.0;
     int status = read_range_and_attenuation(handle, channel, &range, &attenuation);
     if (status < 0) return status;
-    const double increment = vq7320_ranges[0], minimum = vq7320_ranges[1], maximum = vq7320_ranges[2];
+    const vq::ContinuousRange limits = vq::continuous_range();
+    const double increment = limits.step, minimum = limits.minimum, maximum = limits.maximum;
     // The limits hold at the input, where the step is taken, so that a probe attenuation
     // cannot clamp a valid range; only then is the result scaled to the probe tip.
     double at_input = step * increment + range / attenuation;
@@ -98,8 +59,8 @@ int step_ladder(const vq::Instrument &ins, int channel, int step) {
     double impedance = 0.0;
     int status = vqscopeM_single_input_impedance_query(ins.handle(), channel, &impedance);
     if (status < 0) return status;
-    const LadderRow &row = vq::row_for<LadderRow>(kLadders, ins.model(), kDefaultLadder);
-    std::span<const double> ladder = impedance == kFiftyOhm ? row.fifty_ohm : row.high_impedance;
+    const vq::Ranges &ranges = ins.profile().ranges;
+    std::span<const double> ladder = impedance == kFiftyOhm ? ranges.fifty_ohm : ranges.high_impedance;
 
     double range = 0.0, attenuation = 1.0;
     status = read_range_and_attenuation(ins.handle(), channel, &range, &attenuation);
@@ -116,7 +77,7 @@ extern "C" {
 VQSCOPE_API int vqscopeM_input_range_increment(int handle, int channel, int step) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_input_range_increment(channel, step);
-    if (ins.is(kContinuousModel)) return step_continuous(handle, channel, step);
+    if (ins.profile().ranges.continuous) return step_continuous(handle, channel, step);
     return step_ladder(ins, channel, step);
 }
 

@@ -1,4 +1,4 @@
-// sample_rates.cpp - the per-model sample-rate ladders, stepping along them, the timebase step
+// sample_rates.cpp - stepping along the model's sample-rate ladder, the timebase step
 // with its virtual record length, and the interleaving rules.
 #include <cmath>
 #include <cstddef>
@@ -13,82 +13,9 @@
 static_assert(sizeof(vqscope_sample_rate_entry) == 12, "entries are packed: class, then rate");
 static_assert(offsetof(vqscope_sample_rate_entry, rate) == 4, "the rate follows the class directly");
 
-extern "C" {
-
-// Class 0: real time without interleaving; 1: interleaved real time; 2: above the real-time
-// maximum; 3: the top rate of a ladder that has a class-1 entry.
-const vqscope_sample_rate_entry vq7310_sample_rates[22] = {
-    {0, 50000}, {0, 100000}, {0, 200000}, {0, 500000}, {0, 1e6}, {0, 2e6},  {0, 5e6},   {0, 1e7},
-    {0, 2e7},   {0, 5e7},    {0, 1e8},    {0, 2e8},    {0, 5e8}, {0, 1e9},  {0, 2e9},   {1, 4e9},
-    {2, 8e9},   {2, 2e10},   {2, 4e10},   {2, 1e11},   {2, 2e11}, {3, 4e11}};
-
-const vqscope_sample_rate_entry vq7320_sample_rates[31] = {
-    {0, 10},     {0, 25},     {0, 50},     {0, 100},   {0, 250},   {0, 500},   {0, 1000},  {0, 2500},
-    {0, 5000},   {0, 10000},  {0, 25000},  {0, 50000}, {0, 100000}, {0, 250000}, {0, 500000}, {0, 1e6},
-    {0, 2.5e6},  {0, 5e6},    {0, 1e7},    {0, 2.5e7}, {0, 5e7},   {0, 1e8},   {0, 2.5e8}, {0, 5e8},
-    {0, 1e9},    {2, 2.5e9},  {2, 5e9},    {2, 1e10},  {2, 2.5e10}, {2, 5e10},  {2, 1e11}};
-
-const vqscope_sample_rate_entry vq5820_sample_rates[34] = {
-    {0, 20000}, {0, 25000}, {0, 40000}, {0, 50000}, {0, 100000}, {0, 200000}, {0, 250000},
-    {0, 400000}, {0, 500000}, {0, 1e6}, {0, 2e6}, {0, 2.5e6}, {0, 4e6}, {0, 5e6}, {0, 1e7},
-    {0, 2e7}, {0, 2.5e7}, {0, 4e7}, {0, 5e7}, {0, 1e8}, {0, 2e8}, {0, 2.5e8}, {0, 4e8}, {0, 5e8},
-    {1, 1e9}, {2, 2e9}, {2, 4e9}, {2, 5e9}, {2, 1e10}, {2, 2e10}, {2, 2.5e10}, {2, 4e10},
-    {2, 5e10}, {3, 1e11}};
-
-const vqscope_sample_rate_entry vq5830_sample_rates[33] = {
-    {0, 20000}, {0, 25000}, {0, 40000}, {0, 50000}, {0, 100000}, {0, 200000}, {0, 250000},
-    {0, 400000}, {0, 500000}, {0, 1e6}, {0, 2e6}, {0, 2.5e6}, {0, 4e6}, {0, 5e6}, {0, 1e7},
-    {0, 2e7}, {0, 2.5e7}, {0, 4e7}, {0, 5e7}, {0, 1e8}, {0, 2e8}, {0, 2.5e8}, {1, 5e8},
-    {2, 1e9}, {2, 2e9}, {2, 2.5e9}, {2, 4e9}, {2, 5e9}, {2, 1e10}, {2, 2e10}, {2, 2.5e10},
-    {2, 4e10}, {3, 5e10}};
-
-// No 2.5e8 on this ladder: 4e8 is its real-time maximum.
-const vqscope_sample_rate_entry vq5840_sample_rates[31] = {
-    {0, 20000}, {0, 25000}, {0, 40000}, {0, 50000}, {0, 100000}, {0, 200000}, {0, 250000},
-    {0, 400000}, {0, 500000}, {0, 1e6}, {0, 2e6}, {0, 2.5e6}, {0, 4e6}, {0, 5e6}, {0, 1e7},
-    {0, 2e7}, {0, 2.5e7}, {0, 4e7}, {0, 5e7}, {0, 1e8}, {0, 2e8}, {0, 4e8}, {1, 8e8},
-    {2, 1.6e9}, {2, 2.4e9}, {2, 4e9}, {2, 8e9}, {2, 1.6e10}, {2, 2e10}, {2, 4e10}, {3, 8e10}};
-
-const vqscope_sample_rate_entry vq5110_sample_rates[22] = {
-    {0, 10000}, {0, 20000}, {0, 50000}, {0, 100000}, {0, 200000}, {0, 500000}, {0, 1e6},
-    {0, 2e6},   {0, 5e6},   {0, 1e7},   {0, 2e7},    {0, 5e7},    {0, 1e8},    {0, 2e8},
-    {0, 5e8},   {1, 1e9},   {2, 2e9},   {2, 5e9},    {2, 1e10},   {2, 2e10},   {2, 5e10},
-    {3, 1e11}};
-
-}  // extern "C"
-
 namespace {
 
 using Ladder = std::span<const vqscope_sample_rate_entry>;
-
-struct LadderRow {
-    uint32_t model;
-    Ladder ladder;
-};
-constexpr LadderRow kLadders[] = {
-    {0x12000101, vq7310_sample_rates}, {0x12000102, vq7320_sample_rates},
-    {0x12000201, vq5820_sample_rates}, {0x12010201, vq5820_sample_rates},
-    {0x12020201, vq5820_sample_rates}, {0x12000202, vq5830_sample_rates},
-    {0x12010202, vq5830_sample_rates}, {0x12020202, vq5830_sample_rates},
-    {0x12000204, vq5840_sample_rates}, {0x12010204, vq5840_sample_rates},
-    {0x12020204, vq5840_sample_rates}, {0x12000401, vq5110_sample_rates}};
-constexpr LadderRow kDefaultLadder = {0, vq7310_sample_rates};
-
-// Highest real-time rate with and without interleaving.
-struct MaxRateRow {
-    uint32_t model;
-    double interleaved;
-    double plain;
-};
-constexpr MaxRateRow kMaxRates[] = {
-    {0x12000101, 4e9, 2e9},   {0x12000201, 1e9, 5e8},   {0x12010201, 1e9, 5e8},
-    {0x12020201, 1e9, 5e8},   {0x12000401, 1e9, 5e8},   {0x12000202, 5e8, 2.5e8},
-    {0x12010202, 5e8, 2.5e8}, {0x12020202, 5e8, 2.5e8}, {0x12000204, 8e8, 4e8},
-    {0x12010204, 8e8, 4e8},   {0x12020204, 8e8, 4e8}};
-constexpr MaxRateRow kDefaultMaxRate = {0, 1e9, 1e9};
-
-// Models that never interleave (the simulated one included).
-constexpr auto kNeverInterleave = vq::models(0x12000000, 0x12000102, 0x12010201, 0x12010202, 0x12010204);
 
 constexpr int kPeakDetect = 3;
 constexpr int kHighResolution = 4;
@@ -96,8 +23,6 @@ constexpr int kEquivalentTime = 16;
 
 // Peak detect and high resolution are stepped at ten times the reported rate.
 double rate_scale(int type) { return (type == kPeakDetect || type == kHighResolution) ? 10.0 : 1.0; }
-
-Ladder ladder_for(uint32_t model) { return vq::row_for<LadderRow>(kLadders, model, kDefaultLadder).ladder; }
 
 // Index of the entry whose window holds @p rate: from halfway to the previous entry up to
 // halfway to the next one, both ends inclusive, half the first rate and 1.5 times the last at
@@ -131,7 +56,7 @@ VQSCOPE_API int vqscopeM_horizontal_next_sample_rate(int handle, const double *c
     const double rate = *current;  // read before anything is written: the two may alias
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_horizontal_next_sample_rate(current, step, next);
-    const Ladder ladder = ladder_for(ins.model());
+    const Ladder ladder = ins.profile().rates.ladder;
     int type = 0;
     int status = vqscopeM_single_acquisition_type_query(handle, &type);
     if (status < 0) return status;
@@ -219,7 +144,7 @@ VQSCOPE_API int vqscopeM_horizontal_range_increment(int handle, int direction, u
 
 VQSCOPE_API int vqscopeM_may_interleave(int handle) {
     vq::Instrument ins(handle);
-    if (ins.in(kNeverInterleave)) return 0;
+    if (!ins.profile().features.may_interleave) return 0;
     int inputs = 0, calc = 0, reference = 0;
     int status = vqscopeM_num_of_chan(handle, &inputs, &calc, &reference);
     if (status < 0) return status;
@@ -240,9 +165,9 @@ VQSCOPE_API int vqscopeM_may_interleave(int handle) {
 
 VQSCOPE_API double vqscopeM_get_max_real_rate(int handle) {
     vq::Instrument ins(handle);
-    const MaxRateRow &row = vq::row_for<MaxRateRow>(kMaxRates, ins.model(), kDefaultMaxRate);
+    const vq::SampleRates &rates = ins.profile().rates;
     // A failed channel read (negative) counts as interleaving possible.
-    return vqscopeM_may_interleave(handle) != 0 ? row.interleaved : row.plain;
+    return vqscopeM_may_interleave(handle) != 0 ? rates.max_interleaved : rates.max_real;
 }
 
 VQSCOPE_API int vqscopeM_interleaving(int handle, int *state) {

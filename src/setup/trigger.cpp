@@ -15,9 +15,6 @@ constexpr vq::Keyword kTypes[] = {{0, "EDGE"}, {1, "IN"},  {2, "OUT"}, {3, "LTH"
                                   {5, "EQU"},  {6, "NEQ"}, {7, "GLIT"}, {255, "VID"}};
 constexpr const char *kTypeFallback = "EDGE";
 
-// Only these models have a fiducial marker; every other hardware model ignores the calls.
-constexpr auto kFiducialModels = vq::models(0x12000101u, 0x12000102u, 0x12010201u, 0x12010202u, 0x12010204u);
-
 constexpr int kExternalSource = 14;
 
 // Who carries a level and a noise rejection of its own: the inputs (sources 10-13, as input
@@ -198,7 +195,7 @@ VQSCOPE_API int vqscopeM_trigger_analog_location_query(int handle, double *locat
 VQSCOPE_API int vqscopeM_fiducial_source(int handle, int source) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_fiducial_source(source);
-    if (!ins.in(kFiducialModels)) return vq::kOk;
+    if (!ins.profile().features.fiducial) return vq::kOk;
     vq::Name name;
     int status = vq::trigger_source_name(source, name);
     if (status < 0) return status;
@@ -208,21 +205,21 @@ VQSCOPE_API int vqscopeM_fiducial_source(int handle, int source) {
 VQSCOPE_API int vqscopeM_fiducial_source_query(int handle, int *source) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_fiducial_source_query(source);
-    if (!ins.in(kFiducialModels)) return vq::kOk;
+    if (!ins.profile().features.fiducial) return vq::kOk;
     return vqtrig::query_source(ins, "TRIG:FID:SOUR?", source);
 }
 
 VQSCOPE_API int vqscopeM_fiducial_state(int handle, int channel, int state) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_fiducial_state(channel, state);
-    if (!ins.in(kFiducialModels)) return vq::kOk;
+    if (!ins.profile().features.fiducial) return vq::kOk;
     return ins.send("INP%d:FID %d", vq::input_number(channel), state);
 }
 
 VQSCOPE_API int vqscopeM_fiducial_state_query(int handle, int channel, int *state) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_fiducial_state_query(channel, state);
-    if (!ins.in(kFiducialModels)) return vq::kOk;
+    if (!ins.profile().features.fiducial) return vq::kOk;
     return ins.query(vq::q("INP%d:FID?", vq::input_number(channel)), "%d", state);
 }
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-// These cards have a fixed front end: range, impedance, filter and coupling are not settable.
-constexpr auto kFixedFrontEnd = vq::models(0x12010201, 0x12010202, 0x12010204);
-// The only model with a switchable high-pass filter behind its AC coupling.
-constexpr uint32_t kHighPassModel = 0x12000102u;
-
 // Safe range while the input impedance changes, volts peak to peak.
 constexpr double kSafeRange = 10.0;
 
@@ -27,7 +22,7 @@ VQSCOPE_API int vqscopeM_single_input_range(int handle, int channel, double rang
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
     if (ins.simulated()) return vqscopesim_single_input_range(channel, range);
-    if (ins.in(kFixedFrontEnd)) return vq::kOk;
+    if (ins.profile().features.fixed_front_end) return vq::kOk;
     return ins.send("VOLT%d:RANG:PTP %lg", input, range);
 }
 
@@ -87,7 +82,7 @@ VQSCOPE_API int vqscopeM_single_input_impedance(int handle, int channel, double 
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return vqscopesim_single_input_impedance(channel, impedance);
-    if (ins.in(kFixedFrontEnd)) return vq::kOk;
+    if (ins.profile().features.fixed_front_end) return vq::kOk;
     return ins.send("%s:IMP %lg", name, impedance);
 }
 
@@ -104,7 +99,7 @@ VQSCOPE_API int vqscopeM_single_input_filter(int handle, int channel, int filter
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return vqscopesim_single_input_filter(channel, filter);
-    if (ins.in(kFixedFrontEnd)) return vq::kOk;
+    if (ins.profile().features.fixed_front_end) return vq::kOk;
     return ins.send("%s:FILT %d", name, filter);
 }
 
@@ -140,9 +135,9 @@ VQSCOPE_API int vqscopeM_single_input_coupling(int handle, int channel, int coup
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     const char *keyword = coupling == VQSCOPE_COUPLING_DC ? "DC" : "AC";
     if (ins.simulated()) return vqscopesim_single_input_coupling(channel, coupling);
-    if (ins.in(kFixedFrontEnd)) return vq::kOk;
+    if (ins.profile().features.fixed_front_end) return vq::kOk;
     int status = ins.send("%s:COUP %s", name, keyword);
-    if (!ins.is(kHighPassModel) || status < 0 || coupling == VQSCOPE_COUPLING_DC) return status;
+    if (!ins.profile().features.high_pass_filter || status < 0 || coupling == VQSCOPE_COUPLING_DC) return status;
     return ins.send("%s:FILT:HPAS %d", name, coupling == VQSCOPE_COUPLING_AC_HIGH_PASS ? 1 : 0);
 }
 
@@ -159,7 +154,7 @@ VQSCOPE_API int vqscopeM_single_input_coupling_query(int handle, int channel, in
         return status;
     }
     if (!(word == "AC")) return vq::kErrKeyword;
-    if (!ins.is(kHighPassModel)) {
+    if (!ins.profile().features.high_pass_filter) {
         *coupling = VQSCOPE_COUPLING_AC;
         return status;
     }

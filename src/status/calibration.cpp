@@ -17,29 +17,8 @@ constexpr unsigned kGuard1 = vqcal::kGuard1;
 constexpr unsigned kGuard2 = vqcal::kGuard2;
 constexpr int kGuard2AsInt = vqcal::kGuard2;
 
-constexpr uint32_t kExtendedModel = 0x12000401u;  // its gain and offset commands take A, B, N
-constexpr uint32_t kFourConverterModel = 0x12000101u;
-
-constexpr auto kNarrow = vq::models(0x12010201, 0x12010202, 0x12010204);
-constexpr auto kRangeModels = vq::models(0x12000102);
-constexpr auto kGainModels = vq::models(0x12000101, 0x12000401, 0x12000201, 0x12000202, 0x12000204, 0x12010201,
-                                        0x12010202, 0x12010204, 0x12020201, 0x12020202, 0x12020204);
-constexpr auto kAdcModels = kGainModels;
-
-// Offset data: which outputs a model's reply fills, and whether the query carries A, B, N.
-enum class OffsetReply { kNone, kBoth, kBothWithArguments, kSecondOnly };
-struct OffsetRow {
-    uint32_t model;
-    OffsetReply reply;
-};
-constexpr OffsetRow kOffsetRows[] = {
-    {0x12000101, OffsetReply::kBoth},       {0x12000401, OffsetReply::kBothWithArguments},
-    {0x12000102, OffsetReply::kSecondOnly}, {0x12000201, OffsetReply::kSecondOnly},
-    {0x12000202, OffsetReply::kSecondOnly}, {0x12000204, OffsetReply::kSecondOnly},
-    {0x12010201, OffsetReply::kSecondOnly}, {0x12010202, OffsetReply::kSecondOnly},
-    {0x12010204, OffsetReply::kSecondOnly}, {0x12020201, OffsetReply::kSecondOnly},
-    {0x12020202, OffsetReply::kSecondOnly}, {0x12020204, OffsetReply::kSecondOnly}};
-constexpr OffsetRow kNoOffset{0, OffsetReply::kNone};
+// What the model's calibration commands are.
+const vq::Calibration &calibration(const vq::Instrument &ins) { return ins.profile().calibration; }
 
 constexpr uint32_t kReferenceFrequencyAddress = 0x9010007Cu;
 
@@ -55,36 +34,36 @@ extern "C" {
 VQSCOPE_API int vqscopeM_calibrate_trigger_zero_adjust(int handle, int channel, double value) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (!ins.in(kNarrow)) return vq::kOk;
+    if (!calibration(ins).trigger_adjust) return vq::kOk;
     return ins.send("CAL:TRIG%d:ZADJ %u,%lg", input, kGuard1, value);
 }
 
 VQSCOPE_API int vqscopeM_calibrate_trigger_gain_adjust(int handle, int channel, double value) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (!ins.in(kNarrow)) return vq::kOk;
+    if (!calibration(ins).trigger_adjust) return vq::kOk;
     return ins.send("CAL:TRIG%d:GADJ %u,%lg", input, kGuard1, value);
 }
 
 VQSCOPE_API int vqscopeM_calibrate_range_adjust(int handle, int channel, double value) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (!ins.in(kRangeModels)) return vq::kOk;
+    if (!calibration(ins).input_tables) return vq::kOk;
     return ins.send("CAL:RANG%d:ADJ %u,%lg", input, kGuard2, value);
 }
 
 VQSCOPE_API int vqscopeM_calibrate_input_adjust(int handle, int channel, double value) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (!ins.in(kRangeModels)) return vq::kOk;
+    if (!calibration(ins).input_tables) return vq::kOk;
     return ins.send("CAL:INP%d:ADJ %u,%lg", input, kGuard2, value);
 }
 
 VQSCOPE_API int vqscopeM_calibrate_gain_adjust(int handle, int channel, double a, double b, int n, double c) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (!ins.in(kGainModels)) return vq::kOk;
-    if (ins.is(kExtendedModel)) return ins.send("CAL:GAIN%d:ADJ %u,%lg,%lg,%d,%lg", input, kGuard1, a, b, n, c);
+    if (!calibration(ins).gain) return vq::kOk;
+    if (calibration(ins).gain_arguments) return ins.send("CAL:GAIN%d:ADJ %u,%lg,%lg,%d,%lg", input, kGuard1, a, b, n, c);
     return ins.send("CAL:GAIN%d:ADJ %u,%lg", input, kGuard1, c);
 }
 
@@ -135,14 +114,14 @@ VQSCOPE_API int vqscopeM_calibrate_restore(int handle) {
 VQSCOPE_API int vqscopeM_calibrate_range_data_query(int handle, int channel, uint32_t *first, uint32_t *second) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (!ins.in(kRangeModels)) return vq::kOk;
+    if (!calibration(ins).input_tables) return vq::kOk;
     return ins.query(vq::q("CAL:RANG%d:DATA?", input), "%u,%u", first, second);
 }
 
 VQSCOPE_API int vqscopeM_calibrate_input_data_query(int handle, int channel, uint32_t *first, uint32_t *second) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (!ins.in(kRangeModels)) return vq::kOk;
+    if (!calibration(ins).input_tables) return vq::kOk;
     return ins.query(vq::q("CAL:INP%d:DATA?", input), "%u,%u", first, second);
 }
 
@@ -169,14 +148,14 @@ VQSCOPE_API int vqscopeM_calibrate_offset_data_query(int handle, int channel, do
                                                      uint32_t *first, uint32_t *second) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    switch (vq::row_for<OffsetRow>(kOffsetRows, ins.model(), kNoOffset).reply) {
-    case OffsetReply::kBoth:
+    switch (calibration(ins).offset) {
+    case vq::OffsetData::kBoth:
         return ins.query(vq::q("CAL:OFFS%d:DATA?", input), "%u,%u", first, second);
-    case OffsetReply::kBothWithArguments:
+    case vq::OffsetData::kBothWithArguments:
         return ins.query(vq::q("CAL:OFFS%d:DATA? %lg,%lg,%d", input, a, b, n), "%u,%u", first, second);
-    case OffsetReply::kSecondOnly:
+    case vq::OffsetData::kSecondOnly:
         return ins.query(vq::q("CAL:OFFS%d:DATA?", input), "%u", second);
-    case OffsetReply::kNone:
+    case vq::OffsetData::kNone:
         break;
     }
     return vq::kOk;
@@ -186,8 +165,8 @@ VQSCOPE_API int vqscopeM_calibrate_gain_data_query(int handle, int channel, doub
                                                    uint32_t *data) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (!ins.in(kGainModels)) return vq::kOk;
-    if (ins.is(kExtendedModel)) return ins.query(vq::q("CAL:GAIN%d:DATA? %lg,%lg,%d", input, a, b, n), "%u", data);
+    if (!calibration(ins).gain) return vq::kOk;
+    if (calibration(ins).gain_arguments) return ins.query(vq::q("CAL:GAIN%d:DATA? %lg,%lg,%d", input, a, b, n), "%u", data);
     return ins.query(vq::q("CAL:GAIN%d:DATA?", input), "%u", data);
 }
 
@@ -195,7 +174,7 @@ VQSCOPE_API int vqscopeM_calibrate_adc_table_data_query(int handle, int channel,
                                                         uint32_t *second) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (!ins.in(kRangeModels)) return vq::kOk;
+    if (!calibration(ins).input_tables) return vq::kOk;
     return ins.query(vq::q("CAL:ADC%d:TDAT? %d", input, entry), "%u,%u", first, second);
 }
 
@@ -203,9 +182,9 @@ VQSCOPE_API int vqscopeM_calibrate_adc_table_data_query(int handle, int channel,
 VQSCOPE_API int vqscopeM_calibrate_adc_data_query(int handle, int converter, uint32_t *first, uint32_t *second,
                                                   uint32_t *third, uint32_t *fourth) {
     vq::Instrument ins(handle);
-    if (!ins.in(kAdcModels)) return vq::kOk;
+    if (!calibration(ins).gain) return vq::kOk;
     auto question = vq::q("CAL:ADC:DATA? %d", converter);
-    if (ins.is(kFourConverterModel) || ins.is(kExtendedModel))
+    if (calibration(ins).converter_fields == 4)
         return ins.query(question, "%u,%u,%u,%u", first, second, third, fourth);
     return ins.query(question, "%u,%u", first, second);
 }

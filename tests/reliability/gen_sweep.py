@@ -53,8 +53,49 @@ KINDS = {"int": "Int", "unsigned": "UInt", "unsigned int": "UInt", "uint32_t": "
          "uint16_t": "U16", "int32_t": "I32", "double": "Double", "float": "Float",
          "char": "Char", "void": "Void"}
 
-# Model codes each hardware entry is swept on: one of each command family that differs.
-MODELS = [0x12000101, 0x12000102, 0x12000201, 0x12010201, 0x12000401]
+# ---- models ---------------------------------------------------------------------------------
+# Read from the driver's model table, so that a model added there is swept without an edit here.
+MODEL_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "core", "models.cpp")
+
+
+def read_model_table(path):
+    """The named model codes of the table, and its rows' (code name, family) in table order."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    codes = {name: int(value, 16)
+             for name, value in re.findall(r"constexpr uint32_t (k\w+) = (0x[0-9a-fA-F]+)u;", text)}
+    table = re.search(r"constexpr Profile kProfiles\[\] = \{(.*?)\n\};", text, re.S)
+    if not codes or not table:
+        raise SystemExit("gen_sweep.py: no model table in %s" % path)
+    rows = re.findall(r"^\s*\{(k\w+),\s*Family::(k\w+)", table.group(1), re.M)
+    unknown = [name for name, _ in rows if name not in codes and name != "kSimulated"]
+    if unknown:
+        raise SystemExit("gen_sweep.py: model rows without a code constant: %s" % ", ".join(unknown))
+    return codes, rows
+
+
+MODEL_CODES, MODEL_ROWS = read_model_table(MODEL_TABLE)
+
+
+def model(name):
+    """The code of a model named as in the table (kVq5110)."""
+    if name not in MODEL_CODES:
+        raise SystemExit("gen_sweep.py: %s is not a model of %s" % (name, MODEL_TABLE))
+    return MODEL_CODES[name]
+
+
+def first_of_each_family(rows):
+    seen, codes = set(), []
+    for name, family in rows:
+        if family in seen or family == "kSimulated":
+            continue
+        seen.add(family)
+        codes.append(model(name))
+    return codes
+
+
+# Model codes each hardware entry is swept on: the first of each family in the table.
+MODELS = first_of_each_family(MODEL_ROWS)
 
 # Ops whose failure the channel-count and interleaving helpers are meant to swallow: the
 # identification read behind the channel count and the channel-state reads behind
@@ -170,11 +211,11 @@ OVERRIDES = {
     "vqscopeM_trigger_video": {"variants": {"nolevel": {"args": {"level_flag": 2}}}},
     "vqscopeM_acquisition": {"variants": {"plain": {"args": {"type": 0}}}},
     "vqscopeM_single_acquisition_type": {"variants": {"plain": {"args": {"type": 0}}}},
-    "vqscopeM_calibrate_gain_adjust": {"models": [0x12000401, 0x12000201, 0x12000101]},
-    "vqscopeM_calibrate_offset_data_query": {"models": [0x12000101, 0x12000401, 0x12000102,
-                                                        0x12000201]},
-    "vqscopeM_calibrate_gain_data_query": {"models": [0x12000101, 0x12000401, 0x12000201]},
-    "vqscopeM_calibrate_adc_data_query": {"models": [0x12000101, 0x12000401, 0x12000201]},
+    "vqscopeM_calibrate_gain_adjust": {"models": [model("kVq5110"), model("kVq5820"), model("kVq7310")]},
+    "vqscopeM_calibrate_offset_data_query": {"models": [model("kVq7310"), model("kVq5110"), model("kVq7320"),
+                                                        model("kVq5820")]},
+    "vqscopeM_calibrate_gain_data_query": {"models": [model("kVq7310"), model("kVq5110"), model("kVq5820")]},
+    "vqscopeM_calibrate_adc_data_query": {"models": [model("kVq7310"), model("kVq5110"), model("kVq5820")]},
     # Waveform transfers: buffers sized for the default point counts.
     "vqscopeM_read_waveform": {
         "args": {"volts": ("out", 1, 0), "times": ("out", 1, 0), "type": 1},
