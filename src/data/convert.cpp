@@ -6,7 +6,8 @@
 //
 // The loops themselves (simd_kernels.hpp) come in SSE2 and AVX2 variants, chosen once from what
 // the processor has. Outputs too large for the caches are written with streaming stores, and
-// records of kPoolFrom points or more are split over the worker pool.
+// records of kPlan.pool_from points or more are split over the worker pool. How a pass is cut
+// into tasks lives with the loops, where the tests reach it with small plans.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -27,15 +28,7 @@ namespace k = vq::kernels;
 
 // Outputs from this size on bypass the caches.
 constexpr std::size_t kStreamFromBytes = std::size_t{8} << 20;
-// Records from this many points on are split over the worker pool, in tasks of about kChunk.
-constexpr std::size_t kPoolFrom = std::size_t{1} << 20;
-constexpr std::size_t kChunk = std::size_t{128} << 10;
-constexpr std::size_t kMaxTasks = 256;
-// Points of the running sum checked at once; a multiple of a cache line of doubles.
-constexpr std::size_t kBlock = 1024;
-// What is left of an overlapping conversion after its phases goes through a local copy.
-constexpr std::size_t kStage = 1024;
-constexpr std::size_t kLine = 64;
+constexpr const k::Plan &kPlan = k::kPlan;
 
 constexpr int kLowByte = 0xff;
 constexpr int kCalcKind = 16;
@@ -95,83 +88,10 @@ bool streamed(const double *out, std::size_t points) {
     return VQ_X86_KERNELS && points >= kStreamFromBytes / sizeof(double) && k::aligned_to(out, sizeof(double));
 }
 
-// Points from @p index of @p out to the next cache line boundary (0 to 7).
-std::size_t to_line(const double *out) {
-    return (kLine - reinterpret_cast<std::uintptr_t>(out) % kLine) % kLine / sizeof(double);
-}
+// Runs the tasks of a pass on the worker pool.
+constexpr auto on_pool = [](std::size_t tasks, auto &task) { vq::pool::run(tasks, task); };
 
-// Calls body(begin, end) over [lo, hi) in pieces that begin on cache lines of @p out: on the
-// pool when @p pooled and there is enough to share, else on the caller. Streamed stores are
-// fenced at the end of each piece, on the thread that made them.
-template <class Body>
-void split(const double *out, std::size_t lo, std::size_t hi, bool pooled, bool stream, Body body) {
-    const std::size_t n = hi - lo;
-    if (!pooled || n < 2 * kChunk) {
-        body(lo, hi);
-        if (stream) k::fence();
-        return;
-    }
-    const std::size_t skew = to_line(out + lo);
-    std::size_t chunk = kChunk;
-    if ((n - skew) / chunk >= kMaxTasks) chunk = ((n - skew) / kMaxTasks + kLine) / kLine * kLine;
-    const std::size_t tasks = (n - skew + chunk - 1) / chunk;
-    auto task = [&](std::size_t i) {
-        const std::size_t begin = i == 0 ? lo : lo + skew + i * chunk;
-        const std::size_t end = i + 1 == tasks ? hi : lo + skew + (i + 1) * chunk;
-        body(begin, end);
-        if (stream) k::fence();
-    };
-    vq::pool::run(tasks, task);
-}
-
-// Converts @p points codes of @p bytes each at @p raw to volts at @p volts, in phases chosen so
-// that no result is written over a code not yet read, however the two arrays overlap. From the
-// top, [lo, top) may go once its results lie at or above every code below top; from the
-// bottom, [bottom, hi) once its results lie at or below every code from bottom on. Each phase
-// is a forward pass; an in-place int16 record takes about a dozen, from [n/4, n) down, and a
-// record apart from its codes takes one. What the phases leave (a few points where results and
-// codes cross) goes through a local copy.
-void convert_phased(const Paths &p, unsigned type, std::size_t bytes, const unsigned char *raw,
-                    std::size_t points, double scale, double offset, double *volts) {
-    const bool stream = streamed(volts, points);
-    const bool pooled = points >= kPoolFrom;
-    const Convert fn = p.convert[type][stream];
-    const auto phase = [&](std::size_t lo, std::size_t hi) {
-        split(volts, lo, hi, pooled, stream, [&](std::size_t b, std::size_t e) {
-            fn(raw + b * bytes, volts + b, e - b, scale, offset);
-        });
-    };
-    // Results begin this many bytes after the codes (negative: before them).
-    const auto shift = static_cast<long long>(reinterpret_cast<std::uintptr_t>(volts) -
-                                              reinterpret_cast<std::uintptr_t>(raw));
-    const auto b = static_cast<long long>(bytes);
-    std::size_t bottom = 0, top = points;
-    while (top - bottom > kStage) {
-        // The first lo with shift + 8 lo >= bytes * top.
-        const long long need = b * static_cast<long long>(top) - shift;
-        const std::size_t lo = need <= 0 ? bottom : std::max(bottom, static_cast<std::size_t>((need + 7) / 8));
-        if (lo >= top) break;
-        phase(lo, top);
-        top = lo;
-    }
-    while (top - bottom > kStage) {
-        // The last hi with shift + 8 hi <= bytes * bottom.
-        const long long room = b * static_cast<long long>(bottom) - shift;
-        const std::size_t hi = room <= 0 ? bottom : std::min(top, static_cast<std::size_t>(room / 8));
-        if (hi <= bottom) break;
-        phase(bottom, hi);
-        bottom = hi;
-    }
-    alignas(64) unsigned char staged[kStage * sizeof(int32_t)];
-    // The phases meet within a few points of where results and codes cross, so what is left
-    // fits; the loop only guards that bound.
-    while (bottom < top) {
-        const std::size_t n = std::min(top - bottom, kStage);
-        std::memcpy(staged, raw + bottom * bytes, n * bytes);
-        p.convert[type][false](staged, volts + bottom, n, scale, offset);
-        bottom += n;
-    }
-}
+bool pooled(std::size_t points) { return points >= kPlan.pool_from; }
 
 void copy_doubles(const Paths &p, const void *raw, std::size_t points, double *volts) {
     if (static_cast<const void *>(volts) == raw) return;
@@ -181,8 +101,8 @@ void copy_doubles(const Paths &p, const void *raw, std::size_t points, double *v
         return;
     }
     const Convert fn = p.convert[4][true];
-    split(volts, 0, points, points >= kPoolFrom, true,
-          [&](std::size_t b, std::size_t e) { fn(bytes + b * sizeof(double), volts + b, e - b, 0.0, 0.0); });
+    k::split(kPlan, volts, 0, points, pooled(points), true, on_pool,
+             [&](std::size_t b, std::size_t e) { fn(bytes + b * sizeof(double), volts + b, e - b, 0.0, 0.0); });
 }
 
 struct Scaling {
@@ -223,8 +143,10 @@ void convert_samples(const void *raw, unsigned type, std::size_t points, double 
         copy_doubles(p, raw, points, volts);
         return;
     }
-    convert_phased(p, type, kDataTypes[type].bytes, static_cast<const unsigned char *>(raw), points, scale,
-                   offset, volts);
+    const bool stream = streamed(volts, points);
+    k::convert_phased(kPlan, p.convert[type][stream], p.convert[type][false], kDataTypes[type].bytes,
+                      static_cast<const unsigned char *>(raw), points, scale, offset, volts, pooled(points), stream,
+                      on_pool);
 }
 
 void copy_volts(double *volts, const double *source, std::size_t points) {
@@ -234,51 +156,38 @@ void copy_volts(double *volts, const double *source, std::size_t points) {
 void fill_times(double *times, std::size_t points, double x_increment, double x_origin) {
     const bool stream = streamed(times, points);
     const Affine fn = paths().affine[stream];
-    split(times, 0, points, points >= kPoolFrom, stream,
-          [&](std::size_t b, std::size_t e) { fn(times + b, e - b, b, x_increment, x_origin); });
+    k::split(kPlan, times, 0, points, pooled(points), stream, on_pool,
+             [&](std::size_t b, std::size_t e) { fn(times + b, e - b, b, x_increment, x_origin); });
 }
 
-// The running sum is checked block by block in O(1) (kernels::running_guess) and each block
-// written straight to the caller, as a guessed affine stretch or, where the check fails, one
-// step at a time. Split over the pool, the value before each task's first block comes from a
-// serial scan over the block ends, which stores nothing; each block's values depend only on the
-// value before it, so the result is the same for any split.
+// The running sum is not worth a serial scan over its blocks without threads to share them.
 void fill_running_times(double *times, std::size_t points, double x_increment) {
-    if (points == 0) return;
-    times[0] = 0.0;
-    if (points == 1) return;
     const bool stream = streamed(times, points);
-    const Affine affine = paths().affine[stream];
-    // Block 0 is [1, skew + kBlock); block i > 0 begins at skew + i * kBlock, on a cache line.
-    const std::size_t skew = to_line(times);
-    const std::size_t blocks = points <= skew + kBlock ? 1 : (points - skew + kBlock - 1) / kBlock;
-    const auto begin_of = [&](std::size_t i) { return i == 0 ? std::size_t{1} : skew + i * kBlock; };
-    const auto end_of = [&](std::size_t i) { return std::min(points, skew + (i + 1) * kBlock); };
-    const auto fill = [&](std::size_t first, std::size_t last, double prev) {
-        for (std::size_t i = first; i < last; ++i) {
-            const std::size_t b = begin_of(i);
-            prev = k::running_block(times + b, end_of(i) - b, prev, x_increment, affine);
-        }
-        if (stream) k::fence();
-    };
-    const std::size_t per_task = std::max(kChunk / kBlock, (blocks + kMaxTasks - 1) / kMaxTasks);
-    const std::size_t tasks = (blocks + per_task - 1) / per_task;
-    if (points < kPoolFrom || tasks < 2 || pool::threads() < 2) {
-        fill(0, blocks, 0.0);
+    k::running_pass(kPlan, times, points, x_increment, pooled(points) && pool::threads() > 1, stream,
+                    paths().affine[stream], [](std::size_t, std::size_t) {}, on_pool);
+}
+
+// One pass writes both arrays, a block of volts and then the block of times of the same points,
+// so that each thread has one stream of reads and two of streaming stores, and the pool is
+// taken once. Arrays that overlap go through the two passes, which give what a copy and then
+// the sum give for any overlap.
+void copy_volts_and_running_times(double *volts, const double *source, double *times, std::size_t points,
+                                  double x_increment) {
+    const std::size_t bytes = points * sizeof(double);
+    if (volts == nullptr || times == nullptr || overlap(volts, bytes, source, bytes) ||
+        overlap(times, bytes, source, bytes) || overlap(times, bytes, volts, bytes)) {
+        if (volts != nullptr) copy_volts(volts, source, points);
+        if (times != nullptr) fill_running_times(times, points, x_increment);
         return;
     }
-    std::array<double, kMaxTasks> before{};
-    double prev = 0.0;
-    for (std::size_t t = 0; t < tasks; ++t) {
-        before[t] = prev;
-        if (t + 1 == tasks) break;
-        for (std::size_t i = t * per_task; i < std::min(blocks, (t + 1) * per_task); ++i) {
-            const std::size_t b = begin_of(i);
-            prev = k::running_last(end_of(i) - b, prev, x_increment);
-        }
-    }
-    auto task = [&](std::size_t t) { fill(t * per_task, std::min(blocks, (t + 1) * per_task), before[t]); };
-    pool::run(tasks, task);
+    const Paths &p = paths();
+    const bool stream_times = streamed(times, points), stream_volts = streamed(volts, points);
+    const Convert copy = p.convert[4][stream_volts];
+    const auto *from = reinterpret_cast<const unsigned char *>(source);
+    k::running_pass(
+        kPlan, times, points, x_increment, pooled(points) && pool::threads() > 1, stream_times || stream_volts,
+        p.affine[stream_times],
+        [&](std::size_t b, std::size_t e) { copy(from + b * sizeof(double), volts + b, e - b, 0.0, 0.0); }, on_pool);
 }
 
 }  // namespace vq

@@ -15,6 +15,8 @@
 // them: they would change the last bit of the results.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -311,6 +313,162 @@ double running_block(double *out, std::size_t n, double prev, double dx, Affine 
         out[j] = t;
     }
     return t;
+}
+
+// ---- cutting a pass into tasks for the worker pool ----
+//
+// Each pass takes a Run, called as run(tasks, task) to run task(i) for every i in [0, tasks) in
+// any order, on any threads (the library's runs them on the worker pool), and a Plan. Every
+// cut gives the same bits as none: each task writes only its own points, and the running sum's
+// tasks get the value before their first block from a serial scan.
+
+struct Plan {
+    std::size_t pool_from;  // records of this many points or more are cut
+    std::size_t chunk;      // points of a task, at the least; a pass under two chunks is not cut
+    std::size_t max_tasks;  // at most kMaxTasks
+    std::size_t block;      // points of the running sum checked at once; a multiple of 8
+};
+
+inline constexpr std::size_t kMaxTasks = 256;
+// What is left of an overlapping conversion after its phases goes through a local copy of this
+// many points.
+inline constexpr std::size_t kStage = 1024;
+inline constexpr std::size_t kLineBytes = 64;
+// Tasks of about 128K points from 1M on; blocks of 1024 points, a multiple of a cache line.
+inline constexpr Plan kPlan = {std::size_t{1} << 20, std::size_t{128} << 10, kMaxTasks, 1024};
+
+// Points from @p out to the next cache line boundary (0 to 7).
+inline std::size_t to_line(const double *out) {
+    return (kLineBytes - reinterpret_cast<std::uintptr_t>(out) % kLineBytes) % kLineBytes / sizeof(double);
+}
+
+// Calls body(begin, end) over [lo, hi) in pieces that begin on cache lines of @p out: as tasks
+// of @p run when @p pooled and there is enough to share, else on the caller. Streamed stores are
+// fenced at the end of each piece, on the thread that made them.
+template <class Run, class Body>
+void split(const Plan &plan, const double *out, std::size_t lo, std::size_t hi, bool pooled, bool stream, Run &&run,
+           Body body) {
+    const std::size_t n = hi - lo;
+    if (!pooled || n < 2 * plan.chunk) {
+        body(lo, hi);
+        if (stream) fence();
+        return;
+    }
+    const std::size_t skew = to_line(out + lo);
+    const std::size_t max_tasks = std::min(plan.max_tasks, kMaxTasks);
+    constexpr std::size_t line = kLineBytes;  // chunks grown past max_tasks stay multiples of 64 points
+    std::size_t chunk = plan.chunk;
+    if ((n - skew) / chunk >= max_tasks) chunk = ((n - skew) / max_tasks + line) / line * line;
+    const std::size_t tasks = (n - skew + chunk - 1) / chunk;
+    auto task = [&](std::size_t i) {
+        const std::size_t begin = i == 0 ? lo : lo + skew + i * chunk;
+        const std::size_t end = i + 1 == tasks ? hi : lo + skew + (i + 1) * chunk;
+        body(begin, end);
+        if (stream) fence();
+    };
+    run(tasks, task);
+}
+
+// Converts @p points codes of @p bytes each at @p raw to volts at @p volts with @p fn, in phases
+// chosen so that no result is written over a code not yet read, however the two arrays overlap.
+// From the top, [lo, top) may go once its results lie at or above every code below top; from
+// the bottom, [bottom, hi) once its results lie at or below every code from bottom on. Each
+// phase is a forward pass; an in-place int16 record takes about a dozen, from [n/4, n) down, and
+// a record apart from its codes takes one. What the phases leave (a few points where results and
+// codes cross) goes through a local copy and @p plain, the same conversion with plain stores.
+template <class Convert, class Run>
+void convert_phased(const Plan &plan, Convert fn, Convert plain, std::size_t bytes, const unsigned char *raw,
+                    std::size_t points, double scale, double offset, double *volts, bool pooled, bool stream,
+                    Run &&run) {
+    const auto phase = [&](std::size_t lo, std::size_t hi) {
+        split(plan, volts, lo, hi, pooled, stream, run, [&](std::size_t b, std::size_t e) {
+            fn(raw + b * bytes, volts + b, e - b, scale, offset);
+        });
+    };
+    // Results begin this many bytes after the codes (negative: before them).
+    const auto shift = static_cast<long long>(reinterpret_cast<std::uintptr_t>(volts) -
+                                              reinterpret_cast<std::uintptr_t>(raw));
+    const auto b = static_cast<long long>(bytes);
+    std::size_t bottom = 0, top = points;
+    while (top - bottom > kStage) {
+        // The first lo with shift + 8 lo >= bytes * top.
+        const long long need = b * static_cast<long long>(top) - shift;
+        const std::size_t lo = need <= 0 ? bottom : std::max(bottom, static_cast<std::size_t>((need + 7) / 8));
+        if (lo >= top) break;
+        phase(lo, top);
+        top = lo;
+    }
+    while (top - bottom > kStage) {
+        // The last hi with shift + 8 hi <= bytes * bottom.
+        const long long room = b * static_cast<long long>(bottom) - shift;
+        const std::size_t hi = room <= 0 ? bottom : std::min(top, static_cast<std::size_t>(room / 8));
+        if (hi <= bottom) break;
+        phase(bottom, hi);
+        bottom = hi;
+    }
+    alignas(64) unsigned char staged[kStage * sizeof(int32_t)];
+    // The phases meet within a few points of where results and codes cross, so what is left
+    // fits; the loop only guards that bound.
+    while (bottom < top) {
+        const std::size_t n = std::min(top - bottom, kStage);
+        std::memcpy(staged, raw + bottom * bytes, n * bytes);
+        plain(staged, volts + bottom, n, scale, offset);
+        bottom += n;
+    }
+}
+
+// The running sum, times[0] = 0 and times[i] = times[i - 1] + dx, checked block by block in
+// O(1) (running_guess) and each block written straight to @p times with @p affine (an affine_*
+// variant) or, where the check fails, one step at a time. @p with(b, e) is called for pieces
+// [b, e) that cover [0, points), each just before the times of the same points on the same
+// thread, for a pass over another array fused with this one (it may write with streaming stores
+// too: the fence comes after).
+//
+// When @p pooled, the blocks are shared as tasks of @p run; the value before each task's first
+// block comes from a serial scan over the block ends (running_last), which stores nothing. Each
+// block's values depend only on the value before it, so the result is the same for any cut.
+template <class Affine, class With, class Run>
+void running_pass(const Plan &plan, double *times, std::size_t points, double dx, bool pooled, bool stream,
+                  Affine affine, With with, Run &&run) {
+    if (points == 0) return;
+    // Block 0 is [0, skew + block), its sum from point 1; block i > 0 begins at skew + i * block,
+    // on a cache line of the times.
+    const std::size_t skew = to_line(times), size = plan.block;
+    const std::size_t blocks = points <= skew + size ? 1 : (points - skew + size - 1) / size;
+    const auto begin_of = [&](std::size_t i) { return i == 0 ? std::size_t{0} : skew + i * size; };
+    const auto end_of = [&](std::size_t i) { return std::min(points, skew + (i + 1) * size); };
+    const auto fill = [&](std::size_t first, std::size_t last, double prev) {
+        for (std::size_t i = first; i < last; ++i) {
+            const std::size_t b = begin_of(i), e = end_of(i);
+            with(b, e);
+            if (i == 0) {
+                times[0] = 0.0;
+                prev = running_block(times + 1, e - 1, 0.0, dx, affine);
+            } else {
+                prev = running_block(times + b, e - b, prev, dx, affine);
+            }
+        }
+        if (stream) fence();
+    };
+    const std::size_t max_tasks = std::min(plan.max_tasks, kMaxTasks);
+    const std::size_t per_task = std::max(std::max<std::size_t>(plan.chunk / size, 1), (blocks + max_tasks - 1) / max_tasks);
+    const std::size_t tasks = (blocks + per_task - 1) / per_task;
+    if (!pooled || tasks < 2) {
+        fill(0, blocks, 0.0);
+        return;
+    }
+    std::array<double, kMaxTasks> before{};
+    double prev = 0.0;
+    for (std::size_t t = 0; t < tasks; ++t) {
+        before[t] = prev;
+        if (t + 1 == tasks) break;
+        for (std::size_t i = t * per_task; i < std::min(blocks, (t + 1) * per_task); ++i) {
+            const std::size_t b = std::max<std::size_t>(begin_of(i), 1);
+            prev = running_last(end_of(i) - b, prev, dx);
+        }
+    }
+    auto task = [&](std::size_t t) { fill(t * per_task, std::min(blocks, (t + 1) * per_task), before[t]); };
+    run(tasks, task);
 }
 
 }  // namespace vq::kernels

@@ -23,4 +23,9 @@ void fill_times(double *times, std::size_t points, double x_increment, double x_
 // times[0] = 0 and times[i] = times[i - 1] + x_increment: the running sum, bit for bit.
 void fill_running_times(double *times, std::size_t points, double x_increment);
 
+// copy_volts(volts, source, points), then fill_running_times(times, points, x_increment), in one
+// pass where the arrays lie apart; either array may be null (not written).
+void copy_volts_and_running_times(double *volts, const double *source, double *times, std::size_t points,
+                                  double x_increment);
+
 }  // namespace vq

@@ -163,8 +163,7 @@ VQSCOPE_API int vqscopesim_read_waveform(int channel, double *volts, double *tim
     const vqscopesim_channel_record &c = vqscopesim_channel_preamble[channel];
     const double *held = vqscopesim_waveforms[channel];
     if (c.points == 0 || (c.kind & kLowByte) == 0 || held == nullptr) return kNoWaveform;
-    if (volts != nullptr) vq::copy_volts(volts, held, c.points);
-    if (times != nullptr) vq::fill_running_times(times, c.points, c.x_increment);
+    vq::copy_volts_and_running_times(volts, held, times, c.points, c.x_increment);
     return 0;
 }
 

@@ -1,11 +1,13 @@
 // The fast waveform passes against the plain scalar computation, bit for bit: every loop variant
-// this processor can run (conversion, affine time axis, the running sum's checked blocks), and
-// the library's passes through its interface with every overlap of codes and volts, in the
-// simulated read, and with the worker pool at several sizes and across fork.
+// this processor can run (conversion, affine time axis, the running sum's checked blocks), the
+// passes cut into tasks by small plans (the fused volts-and-times read, the phased conversion),
+// and the library's passes through its interface with every overlap of codes and volts, in the
+// simulated read, and with the worker pool at several thread counts and across fork.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -61,6 +63,7 @@ std::vector<double> reference_running(std::size_t n, double prev, double dx) {
 
 // Where @p got and @p want first differ in their bits, as a message; empty when they agree.
 std::string first_difference(const double *got, const std::vector<double> &want) {
+    if (want.empty() || std::memcmp(got, want.data(), want.size() * sizeof(double)) == 0) return {};
     for (std::size_t i = 0; i < want.size(); ++i)
         if (bits(got[i]) != bits(want[i]))
             return "point " + std::to_string(i) + " of " + std::to_string(want.size()) + ": got " +
@@ -74,9 +77,13 @@ public:
     Guarded(std::size_t n, std::size_t shift) : n_(n), shift_(shift), store_(n + shift + 2 * kGuard + 8) {
         auto address = reinterpret_cast<std::uintptr_t>(store_.data() + kGuard);
         base_ = kGuard + ((64 - address % 64) % 64) / sizeof(double) + shift;
-        for (double &v : store_) v = std::bit_cast<double>(kSentinel);
+        refill();
     }
     double *data() { return store_.data() + base_; }
+    // Sentinels everywhere again, for another pass into the same memory.
+    void refill() {
+        for (double &v : store_) v = std::bit_cast<double>(kSentinel);
+    }
     // Whether anything outside [data(), data() + n) was written.
     bool guards_intact() const {
         for (std::size_t i = 0; i < store_.size(); ++i)
@@ -140,7 +147,10 @@ constexpr std::size_t kCodeBytes[] = {1, 2, 4, 4, 8};
 std::vector<unsigned char> codes_of(unsigned type, std::size_t n, uint32_t seed) {
     std::vector<unsigned char> raw(n * kCodeBytes[type]);
     std::mt19937_64 random(seed);
-    for (auto &b : raw) b = static_cast<unsigned char>(random());
+    for (std::size_t i = 0; i < raw.size(); i += 8) {
+        const uint64_t word = random();
+        std::memcpy(raw.data() + i, &word, std::min<std::size_t>(8, raw.size() - i));
+    }
     const auto put = [&](std::size_t i, auto value) {
         if (i < n) std::memcpy(raw.data() + i * sizeof value, &value, sizeof value);
     };
@@ -326,6 +336,108 @@ TEST(RunningTimes, StretchesThatOnlyLookCleanAreSummedStepByStep) {
     }
 }
 
+// ---- the cuts of a pass into tasks, with small plans ----
+
+// Runs the tasks last first, so that a task that leaned on one before it having run would show,
+// and counts them.
+struct Backwards {
+    std::size_t *tasks;
+    template <class Task>
+    void operator()(std::size_t n, Task &task) const {
+        *tasks += n;
+        for (std::size_t i = n; i-- > 0;) task(i);
+    }
+};
+
+struct NamedPlan {
+    const char *name;
+    k::Plan plan;
+};
+// Tasks of two blocks; tasks grown to keep to three; one cache line a block with four tasks at
+// most (several blocks a task); the library's own plan, which a small record does not cut.
+const NamedPlan kSmallPlans[] = {{"chunks of 16", {0, 16, k::kMaxTasks, 8}},
+                                 {"at most 3 tasks", {0, 16, 3, 16}},
+                                 {"at most 4 tasks of 8-point blocks", {0, 8, 4, 8}},
+                                 {"the library's", k::kPlan}};
+
+// The lengths a small plan cuts: under two chunks, a few, many, with a short last piece.
+const std::size_t kCutSizes[] = {1, 2, 3, 31, 32, 33, 100, 257, 1000, 1031};
+
+TEST(CutPasses, TheFusedReadMatchesACopyAndTheSerialSumForEveryCut) {
+    const double dxs[] = {1e-9, 0.1, 1.375 * kUnit, -2.5e-10, 1e-310, 1e300, -kInf, kNaN, -0.0};
+    for (const Variant &v : variants()) {
+        const bool stream = v.name.find("streamed") != std::string::npos;
+        for (const NamedPlan &p : kSmallPlans) {
+            for (std::size_t n : kCutSizes) {
+                std::vector<double> source(n);
+                for (std::size_t i = 0; i < n; ++i) source[i] = std::cos(static_cast<double>(i)) + static_cast<double>(i);
+                for (double dx : dxs) {
+                    std::vector<double> want = reference_running(n - 1, 0.0, dx);
+                    want.insert(want.begin(), 0.0);
+                    // Times and volts at different offsets from a cache line, so their pieces do not line up.
+                    for (std::size_t to : {std::size_t{0}, std::size_t{3}}) {
+                        Guarded times(n, to), volts(n, 7 - to);
+                        std::size_t tasks = 0;
+                        k::running_pass(
+                            p.plan, times.data(), n, dx, true, stream, v.affine,
+                            [&](std::size_t b, std::size_t e) {
+                                v.convert[4](reinterpret_cast<const unsigned char *>(source.data() + b),
+                                             volts.data() + b, e - b, 0.0, 0.0);
+                            },
+                            Backwards{&tasks});
+                        const std::string wrong = first_difference(times.data(), want);
+                        const std::string wrong_volts = first_difference(volts.data(), source);
+                        ASSERT_TRUE(wrong.empty() && wrong_volts.empty() && times.guards_intact() &&
+                                    volts.guards_intact())
+                            << v.name << ", plan " << p.name << ", " << n << " points, dx " << dx << ", +" << to
+                            << ": " << (!wrong.empty() ? "times " + wrong : !wrong_volts.empty() ? "volts " + wrong_volts : "wrote outside");
+                        // The plans do cut what they should: a few tasks for most sizes.
+                        if (p.plan.pool_from == 0 && n >= 64) {
+                            EXPECT_GE(tasks, 2u) << p.name << ", " << n;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The phased conversion of every overlap of codes and volts, each phase cut by a small plan.
+TEST(CutPasses, PhasedConversionIsExactForEveryOverlapAndCut) {
+    for (const Variant &v : variants()) {
+        const bool stream = v.name.find("streamed") != std::string::npos;
+        const Convert *plain = variants()[0].convert;
+        for (unsigned type = 0; type < 4; ++type) {
+            const std::size_t s = kCodeBytes[type];
+            // Past the few points left to the local copy, so that the phases run.
+            for (std::size_t n : {k::kStage + 200, 4 * k::kStage + 3}) {
+                const std::vector<unsigned char> codes = codes_of(type, n, 5 + type);
+                const std::vector<double> want = reference_volts(type, codes.data(), n, 0.0123456789, -0.37);
+                const long whole = static_cast<long>(n * s);
+                const long shifts[] = {0, 1, 8, 24, 8 * (whole / 16) + 3, whole + 5, -1, -8, -64, -8 * (whole / 8) - 5};
+                for (long shift : shifts) {
+                    for (const NamedPlan &p : kSmallPlans) {
+                        const std::size_t lead = static_cast<std::size_t>(std::labs(shift)) + 64;
+                        std::vector<double> store((2 * lead + n * 8 + codes.size()) / 8 + 2);
+                        double *volts = store.data() + lead / 8 + 1;
+                        unsigned char *raw = reinterpret_cast<unsigned char *>(volts) - shift;
+                        std::memcpy(raw, codes.data(), codes.size());
+                        std::size_t tasks = 0;
+                        k::convert_phased(p.plan, v.convert[type], plain[type], s, raw, n, 0.0123456789, -0.37,
+                                          volts, true, stream, Backwards{&tasks});
+                        ASSERT_EQ(first_difference(volts, want), "")
+                            << v.name << ", type " << type << ", " << n << " points, results " << shift
+                            << " bytes from the codes, plan " << p.name;
+                        if (p.plan.pool_from == 0) {
+                            EXPECT_GE(tasks, 2u) << p.name << ", shift " << shift;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // ---- through the library ----
 
 unsigned expected_pool_threads() {
@@ -352,72 +464,139 @@ std::size_t process_threads() {
 }
 
 // Converts @p codes of @p type through the library with the volts @p shift bytes after (before,
-// when negative) the codes; the volts are aligned for doubles, the codes wherever that puts them.
-std::string convert_overlapping(unsigned type, const std::vector<unsigned char> &codes, long shift,
-                                double scale, double offset) {
+// when negative) the codes, in @p store, where the volts are filled with not-a-number first; the
+// volts are aligned for doubles, the codes wherever that puts them.
+std::string convert_overlapping(unsigned type, const std::vector<unsigned char> &codes, const std::vector<double> &want,
+                                long shift, std::vector<double> &store) {
     const std::size_t n = codes.size() / kCodeBytes[type];
     const std::size_t lead = (shift > 0 ? static_cast<std::size_t>(shift) : 0) + 64;
     const std::size_t span = lead + n * 8 + codes.size() + static_cast<std::size_t>(std::labs(shift)) + 64;
-    std::vector<double> store(span / 8 + 1);
+    if (store.size() < span / 8 + 1) store.resize(span / 8 + 1);
     double *volts = store.data() + lead / 8 + 1;
+    std::fill(volts, volts + n, kNaN);
     unsigned char *raw = reinterpret_cast<unsigned char *>(volts) - shift;
     std::memcpy(raw, codes.data(), codes.size());
-    const std::vector<double> want = reference_volts(type, codes.data(), n, scale, offset);
-    if (vqscopeM_convert_code_to_volt(0, 0, raw, type, 1, 1, static_cast<uint32_t>(n), scale, offset, 1e-9, 0.0,
-                                      volts) != 0)
+    if (vqscopeM_convert_code_to_volt(0, 0, raw, type, 1, 1, static_cast<uint32_t>(n), 0.0123456789, -0.37, 1e-9,
+                                      0.0, volts) != 0)
         return "the conversion failed";
     return first_difference(volts, want);
 }
 
-// Runs in every process of WorkerPool.EveryThreadCountGivesTheSameBits too, with the pool sized
-// by VQSCOPE_THREADS there.
-TEST(ConvertLibrary, EveryOverlapOfCodesAndVoltsIsExact) {
+void check_every_overlap(std::size_t n) {
+    std::vector<double> store;
     for (unsigned type = 0; type < 4; ++type) {
         const std::size_t s = kCodeBytes[type];
-        for (std::size_t n : {std::size_t{1}, std::size_t{5000}, (std::size_t{1} << 20) + 333}) {
-            const std::vector<unsigned char> codes = codes_of(type, n, 99 + type);
-            const long whole = static_cast<long>(n * s);
-            // In place; results a little and far after and before the codes (odd distances leave
-            // the codes unaligned); apart on either side.
-            const long shifts[] = {0, 1, 8, 24, 8 * (whole / 16) + 3, whole + 5, -1, -8, -64, -8 * (whole / 8) - 5,
-                                   -8 * static_cast<long>(n) - 8};
-            for (long shift : shifts) {
-                const std::string wrong = convert_overlapping(type, codes, shift, 0.0123456789, -0.37);
-                ASSERT_EQ(wrong, "") << "type " << type << ", " << n << " points, results " << shift
-                                     << " bytes from the codes";
-            }
+        const std::vector<unsigned char> codes = codes_of(type, n, 99 + type);
+        const std::vector<double> want = reference_volts(type, codes.data(), n, 0.0123456789, -0.37);
+        const long whole = static_cast<long>(n * s);
+        // In place; results a little and far after and before the codes (odd distances leave
+        // the codes unaligned); apart on either side.
+        const long shifts[] = {0, 1, 8, 24, 8 * (whole / 16) + 3, whole + 5, -1, -8, -64, -8 * (whole / 8) - 5,
+                               -8 * static_cast<long>(n) - 8};
+        for (long shift : shifts) {
+            ASSERT_EQ(convert_overlapping(type, codes, want, shift, store), "")
+                << "type " << type << ", " << n << " points, results " << shift << " bytes from the codes";
         }
     }
-    // The largest records went over the pool: in a process of its own, sized by the setting, it
-    // has its threads and nothing else does.
+}
+
+TEST(ConvertLibrary, EveryOverlapOfCodesAndVoltsIsExact) {
+    for (std::size_t n : {std::size_t{1}, std::size_t{5000}}) check_every_overlap(n);
+}
+
+// Loads @p held into simulated channel 8 with x increment @p dx; the serial time axis of it.
+std::vector<double> load_for_read(const std::vector<double> &held, double dx) {
+    const std::size_t n = held.size();
+    if (vqscopeM_load_waveform(0, 8, held.data(), 1, static_cast<uint32_t>(n), 1, 4, dx, 0.0, 1.0, 0.0) != 0)
+        return {};
+    std::vector<double> want = reference_running(n - 1, 0.0, dx);
+    want.insert(want.begin(), 0.0);
+    return want;
+}
+
+// Reads channel 8 as load_for_read left it into @p volts and @p times, refilled with sentinels
+// first; empty when both come back bit for bit and nothing else was written.
+std::string read_back(const std::vector<double> &held, const std::vector<double> &want, Guarded &volts,
+                      Guarded &times) {
+    if (want.size() != held.size()) return "the load failed";
+    volts.refill();
+    times.refill();
+    if (vqscopeM_read_waveform(0, 8, volts.data(), times.data(), 4) != 0) return "the read failed";
+    if (std::string wrong = first_difference(times.data(), want); !wrong.empty()) return "times " + wrong;
+    if (std::string wrong = first_difference(volts.data(), held); !wrong.empty()) return "volts " + wrong;
+    if (!times.guards_intact() || !volts.guards_intact()) return "wrote outside the arrays";
+    return {};
+}
+
+std::vector<double> held_volts(std::size_t n) {
+    std::vector<double> held(n);
+    for (std::size_t i = 0; i < n; ++i) held[i] = std::sin(static_cast<double>(i % 3000)) * 1e-3 + static_cast<double>(i);
+    return held;
+}
+
+TEST_F(SimTest, ReadGivesTheRunningSumAndTheHeldVoltsBitForBit) {
+    open();
+    for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1025}, std::size_t{70001}}) {
+        const std::vector<double> held = held_volts(n);
+        // Volts and times at different offsets from a cache line, so their blocks do not line up.
+        Guarded volts[] = {{n, 7}, {n, 6}}, times[] = {{n, 0}, {n, 1}};
+        for (double dx : increments()) {
+            const std::vector<double> want = load_for_read(held, dx);
+            for (std::size_t to : {std::size_t{0}, std::size_t{1}})
+                ASSERT_EQ(read_back(held, want, volts[to], times[to]), "") << "dx " << dx << ", " << n << " points, +" << to;
+        }
+    }
+}
+
+// Arrays that overlap each other or the held record give what the copy and then the sum give.
+TEST_F(SimTest, ReadIntoOverlappingArraysGivesTheCopyThenTheSum) {
+    open();
+    for (std::size_t n : {std::size_t{5}, std::size_t{3000}, (std::size_t{1} << 20) + 77}) {
+        const std::vector<double> held = held_volts(n);
+        ASSERT_EQ(vqscopeM_load_waveform(0, 8, held.data(), 1, static_cast<uint32_t>(n), 1, 4, 0.1, 0.0, 1.0, 0.0), 0);
+        std::vector<double> sum = reference_running(n - 1, 0.0, 0.1);
+        sum.insert(sum.begin(), 0.0);
+        // Volts and times in one array: the times are written last.
+        std::vector<double> both(n + 3);
+        ASSERT_EQ(vqscopeM_read_waveform(0, 8, both.data(), both.data(), 4), 0);
+        EXPECT_EQ(first_difference(both.data(), sum), "") << n << " points, one array";
+        // Times three points into the volts: the volts below them, then the times.
+        ASSERT_EQ(vqscopeM_read_waveform(0, 8, both.data(), both.data() + 3, 4), 0);
+        EXPECT_EQ(first_difference(both.data(), std::vector<double>(held.begin(), held.begin() + 3)), "") << n;
+        EXPECT_EQ(first_difference(both.data() + 3, sum), "") << n << " points, times inside the volts";
+        // Times only, and volts only.
+        std::vector<double> times(n, -1.0), volts(n, -1.0);
+        ASSERT_EQ(vqscopeM_read_waveform(0, 8, nullptr, times.data(), 4), 0);
+        EXPECT_EQ(first_difference(times.data(), sum), "") << n;
+        ASSERT_EQ(vqscopeM_read_waveform(0, 8, volts.data(), nullptr, 4), 0);
+        EXPECT_EQ(first_difference(volts.data(), held), "") << n;
+    }
+}
+
+// The records large enough for the pool, at the least size that reaches it: the tests that
+// WorkerPool.EveryThreadCountGivesTheSameBits runs again for each thread count. (The cuts
+// themselves are tested with small plans above.)
+class PooledRecords : public SimTest {};
+
+TEST_F(PooledRecords, EveryOverlapOfCodesAndVoltsIsExact) {
+    check_every_overlap((std::size_t{1} << 20) + 333);
+    // In a process of its own, sized by the setting, the pool has its threads and nothing else does.
     if (std::getenv("VQSCOPE_THREADS") != nullptr) {
         EXPECT_EQ(process_threads(), expected_pool_threads());
     }
 }
 
-TEST_F(SimTest, ReadGivesTheRunningSumAndTheHeldVoltsBitForBit) {
+TEST_F(PooledRecords, ReadGivesTheRunningSumAndTheHeldVoltsBitForBit) {
     open();
-    const std::vector<double> dxs = increments();
-    std::vector<double> volts_in(3000);
-    for (std::size_t i = 0; i < volts_in.size(); ++i) volts_in[i] = std::sin(static_cast<double>(i)) * 1e-3;
-    const auto check = [&](std::size_t n, double dx, std::size_t to) {
-        std::vector<double> held(n);
-        for (std::size_t i = 0; i < n; ++i) held[i] = volts_in[i % volts_in.size()] + static_cast<double>(i);
-        ASSERT_EQ(vqscopeM_load_waveform(0, 8, held.data(), 1, static_cast<uint32_t>(n), 1, 4, dx, 0.0, 1.0, 0.0), 0);
-        std::vector<double> want = reference_running(n - 1, 0.0, dx);
-        want.insert(want.begin(), 0.0);
-        Guarded times(n, to), volts(n, to);
-        ASSERT_EQ(vqscopeM_read_waveform(0, 8, volts.data(), times.data(), 4), 0);
-        EXPECT_EQ(first_difference(times.data(), want), "") << "dx " << dx << ", " << n << " points, +" << to;
-        EXPECT_EQ(first_difference(volts.data(), held), "") << n << " points";
-        EXPECT_TRUE(times.guards_intact() && volts.guards_intact());
-    };
-    for (double dx : dxs)
-        for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1025}, std::size_t{70001}})
-            for (std::size_t to : {std::size_t{0}, std::size_t{1}}) check(n, dx, to);
-    // Large enough to be split over the pool and streamed.
-    for (double dx : {1e-9, 0.1, 1.375 * kUnit, -2.5e-10, 1e-310, 1e300, kNaN})
-        for (std::size_t to : {std::size_t{0}, std::size_t{3}}) check((std::size_t{1} << 21) + 77, dx, to);
+    // Nine tasks of 128 blocks, the last of one block and 77 points.
+    const std::size_t n = (std::size_t{1} << 20) + 77;
+    const std::vector<double> held = held_volts(n);
+    Guarded volts[] = {{n, 7}, {n, 0}}, times[] = {{n, 0}, {n, 3}};
+    for (double dx : {1e-9, 0.1, 1.375 * kUnit, -2.5e-10, 1e-310, 1e300, kNaN}) {
+        const std::vector<double> want = load_for_read(held, dx);
+        for (std::size_t to : {std::size_t{0}, std::size_t{1}})
+            ASSERT_EQ(read_back(held, want, volts[to], times[to]), "") << "dx " << dx << ", pair " << to;
+    }
 }
 
 // ---- the pool ----
@@ -443,7 +622,7 @@ TEST(WorkerPool, EveryThreadCountGivesTheSameBits) {
     // Unset, one (no pool), several, more than the machine, and settings that are not valid.
     const char *settings[] = {nullptr, "1", "2", "3", "4", "7", "16", "0", "many", "257"};
     for (const char *threads : settings) {
-        EXPECT_EQ(run_self("ConvertLibrary.*:SimTest.ReadGivesTheRunningSumAndTheHeldVoltsBitForBit", threads), 0)
+        EXPECT_EQ(run_self("PooledRecords.*", threads), 0)
             << "VQSCOPE_THREADS=" << (threads ? threads : "(unset)");
     }
 }
