@@ -90,16 +90,14 @@ VQSCOPE_API int vqscopeM_single_calculate_function_query(int handle, int calc, i
     if (status < 0) return status;
     if (ins.simulated()) return vqscopesim_single_calculate_function_query(calc, function, first, second);
     if ((status = ins.ask("%s:FUNC?", c)) < 0) return status;
-    const vq::Link *io = vq::link();
-    if (!io) return vq::kErrOpen;
-    // Three fields into zero-filled 256-byte buffers: a field the reply does not supply stays "".
-    char word[vq::kTextSize] = {}, name1[vq::kTextSize] = {}, name2[vq::kTextSize] = {};
-    status = io->receive(ins.handle(), 1, "%255[^,],%255[^,],%255s", word, name1, name2);
+    // Three words, empty at first: a field the reply does not supply stays "".
+    vq::Word word, name1, name2;
+    status = ins.receive("%255[^,],%255[^,],%255s", &word, &name1, &name2);
     if (status < 0) return status;
-    int r = operand(name1, first);
+    int r = operand(name1.text, first);
     if (r < 0) return r;
-    if ((r = operand(name2, second)) < 0) return r;
-    return function_code(word, function) ? status : vq::kErrKeyword;
+    if ((r = operand(name2.text, second)) < 0) return r;
+    return function_code(word.text, function) ? status : vq::kErrKeyword;
 }
 
 // ---- display range, offset, position, format, enable ---------------------------------------

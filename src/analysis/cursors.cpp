@@ -76,10 +76,7 @@ VQSCOPE_API int vqscopeM_cursors_source(int handle, int channel) {
 VQSCOPE_API int vqscopeM_cursors_source_query(int handle, int *channel) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_cursors_source_query(channel);
-    vq::Word word;
-    int status = ins.query_word("MEAS:CURS:SOUR?", word);
-    if (status < 0) return status;
-    return vqscopeM_channel_string_to_int(word.text, channel);
+    return ins.query_converted("MEAS:CURS:SOUR?", vqscopeM_channel_string_to_int, channel);
 }
 
 VQSCOPE_API int vqscopeM_cursors(int handle, double time1, double magnitude1, double time2, double magnitude2) {

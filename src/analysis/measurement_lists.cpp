@@ -59,12 +59,9 @@ VQSCOPE_API int vqscopeM_measure_list_measurement_query(int handle, int list, un
     if (ins.simulated()) return vqscopesim_measure_list_measurement_query(list, entry, channel, measurement);
     int status = ins.ask("MEAS:LIST%d:MEAS%d?", list_number(list), entry_number(entry));
     if (status < 0) return status;
-    const vq::Link *io = vq::link();
-    if (!io) return vq::kErrOpen;
     vq::Word name, keyword;
-    status = io->receive(handle, 1, kEntryReply, name.text, keyword.text);
+    status = ins.receive(kEntryReply, &name, &keyword);
     if (status < 0) return status;
-    name.text[vq::kTextSize - 1] = keyword.text[vq::kTextSize - 1] = '\0';
     // The channel is written before the keyword is looked at: a bad keyword leaves it written.
     status = vqscopeM_channel_string_to_int(name.text, channel);
     if (status < 0) return status;

@@ -143,18 +143,67 @@ int Instrument::strout(RawText command) const {
     return io->strout(handle_, command.text, command.length);
 }
 
-TimeoutSuspended::TimeoutSuspended(const Instrument &ins) : handle_(ins.handle()), status_(kErrOpen) {
+int revision(int handle, float *out) {
     const Link *io = link();
-    if (!io) return;
-    status_ = io->tmo_disable(handle_, &saved_);
+    return io ? io->instr_revision_query(handle, out) : kErrOpen;
+}
+
+int Instrument::block_in(uint32_t address, uint32_t bytes, void *out) const {
+    const Link *io = link();
+    return io ? io->blkin(handle_, address, bytes, out) : kErrOpen;
+}
+
+int Instrument::block_out(uint32_t address, uint32_t bytes, const void *in) const {
+    const Link *io = link();
+    return io ? io->blkout(handle_, address, bytes, in) : kErrOpen;
+}
+
+int Instrument::download_sizes(uint32_t *buffer, uint32_t *maximum_transfer) const {
+    const Link *io = link();
+    if (!io) return kErrOpen;
+    *buffer = io->download_buffer_size(handle_);
+    *maximum_transfer = io->maximum_transfer_size(handle_);
+    return kOk;
+}
+
+int Instrument::upload_sizes(uint32_t *address, uint32_t *maximum_transfer, uint32_t *buffer) const {
+    const Link *io = link();
+    if (!io) return kErrOpen;
+    *address = io->block_buffer_addr(handle_);
+    *maximum_transfer = io->maximum_transfer_size(handle_);
+    *buffer = io->upload_buffer_size(handle_);
+    return kOk;
+}
+
+int Instrument::abort(SetText command) const {
+    const Link *io = link();
+    return io ? io->abort(handle_, command.text) : kErrOpen;
+}
+
+int Instrument::clear() const {
+    const Link *io = link();
+    return io ? io->clear(handle_) : kErrOpen;
+}
+
+int Instrument::timeout_disable(int32_t *saved) const {
+    const Link *io = link();
+    return io ? io->tmo_disable(handle_, saved) : kErrOpen;
+}
+
+int Instrument::timeout_enable(int32_t saved) const {
+    const Link *io = link();
+    return io ? io->tmo_enable(handle_, saved) : kErrOpen;
+}
+
+TimeoutSuspended::TimeoutSuspended(const Instrument &ins) : ins_(ins), status_(kErrOpen) {
+    status_ = ins_.timeout_disable(&saved_);
     active_ = status_ >= 0;
 }
 
 int TimeoutSuspended::restore() {
     if (!active_) return kOk;
     active_ = false;
-    const Link *io = link();
-    return io ? io->tmo_enable(handle_, saved_) : kErrOpen;
+    return ins_.timeout_enable(saved_);
 }
 
 }  // namespace vq

@@ -72,6 +72,10 @@ inline bool is_simulated_handle(int handle) { return static_cast<uint32_t>(handl
 // Model code of a handle: the simulated code below 32, else the I/O library's (0 without one).
 uint32_t model_of(int handle);
 
+// The instrument's revision (vqlink_instr_revision_query); -1 without the I/O library. For a
+// caller that has no Instrument and must not ask for the model code.
+int revision(int handle, float *out);
+
 // ---- command texts, checked where they are written -------------------------------------
 
 void setting_template_must_not_contain_a_question_mark();  // never defined: compile-time error
@@ -162,6 +166,9 @@ int input_number(int channel);                      // 1..4, never fails
 template <class T>
 inline constexpr bool is_reply_value =
     std::is_arithmetic_v<T> && !std::is_same_v<std::remove_cv_t<T>, char>;
+// A reply field: a number, or a word bounded to 255 characters ("%255s", "%255[^,]").
+template <class T>
+inline constexpr bool is_reply_field = is_reply_value<T> || std::is_same_v<T, Word>;
 
 class Instrument {
 public:
@@ -192,15 +199,18 @@ public:
     }
 
     // Reads one reply. The values are read into copies of the outputs, which are written back
-    // only when the read succeeds, so a failed read leaves the caller's outputs untouched.
+    // only when the read succeeds, so a failed read leaves the caller's outputs untouched. Words
+    // among the fields (a Word each, "%255s" or "%255[...]") are terminated whatever the read
+    // left in them, so a reply that mixes words and numbers needs nothing of its own.
     template <class... O>
     int receive(const char *format, O *...out) const {
-        static_assert((is_reply_value<O> && ...), "text replies go through receive_text");
+        static_assert((is_reply_field<O> && ...), "a text reply goes through receive_text");
         const Link *io = link();
         if (!io) return kErrOpen;
         std::tuple<O...> values{*out...};
         int status = std::apply(
-            [&](auto &...v) { return io->receive(handle_, 1, format, &v...); }, values);
+            [&](auto &...v) { return io->receive(handle_, 1, format, field(v)...); }, values);
+        std::apply([](auto &...v) { (terminate(v), ...); }, values);
         if (status >= 0) write_back(values, std::tuple<O *...>(out...), std::index_sequence_for<O...>{});
         return status;
     }
@@ -270,6 +280,9 @@ public:
         if (status < 0) return status;
         return convert(word.text, out);
     }
+    int query_converted(QueryText format, int (*convert)(const char *, int *), int *out) const {
+        return query_converted(q(format), convert, out);
+    }
 
     // A fixed command as raw bytes: vqlink_strout(handle, text, length).
     int strout(RawText command) const;
@@ -279,7 +292,31 @@ public:
         return std::apply([&](auto... a) { return ask(question.format, a...); }, question.args);
     }
 
+    // ---- the other operations of the I/O library (-1 without it) ----
+    int block_in(uint32_t address, uint32_t bytes, void *out) const;
+    int block_out(uint32_t address, uint32_t bytes, const void *in) const;
+    // What a download is planned by: the download buffer's size and the largest block transfer.
+    int download_sizes(uint32_t *buffer, uint32_t *maximum_transfer) const;
+    // What an upload is planned by: the block buffer's address, the largest block transfer and
+    // the upload buffer's size, asked in that order.
+    int upload_sizes(uint32_t *address, uint32_t *maximum_transfer, uint32_t *buffer) const;
+    // Aborts what the instrument is doing, with @p command ("ABOR").
+    int abort(SetText command) const;
+    int clear() const;
+    int revision(float *out) const { return vq::revision(handle_, out); }
+    // Switches the reply time-out off, saving it, and back on (TimeoutSuspended does both).
+    int timeout_disable(int32_t *saved) const;
+    int timeout_enable(int32_t saved) const;
+
 private:
+    // Reply fields as the I/O library writes them.
+    template <class T>
+    static T *field(T &value) { return &value; }
+    static char *field(Word &word) { return word.text; }
+    template <class T>
+    static void terminate(T &) {}
+    static void terminate(Word &word) { word.text[kTextSize - 1] = '\0'; }
+
     // Arguments go through C varargs as the template expects them.
     static const char *pass(const Name &name) { return name.text; }
     template <class T>
@@ -310,7 +347,7 @@ public:
     int restore();
 
 private:
-    int handle_;
+    const Instrument &ins_;
     int status_;
     int32_t saved_ = 0;
     bool active_ = false;

@@ -38,9 +38,7 @@ extern "C" {
 VQSCOPE_API int vqscopeM_device_clear(int handle) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vq::kOk;
-    const vq::Link *io = vq::link();
-    if (!io) return vq::kErrOpen;
-    return io->clear(handle);
+    return ins.clear();
 }
 
 VQSCOPE_API int vqscopeM_error_next(int handle, int *code) {

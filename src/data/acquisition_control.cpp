@@ -28,9 +28,7 @@ VQSCOPE_API int vqscopeM_initiate(int handle) {
 VQSCOPE_API int vqscopeM_abort(int handle) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vq::kOk;
-    const vq::Link *io = vq::link();
-    if (!io) return vq::kErrOpen;
-    return io->abort(handle, "ABOR");
+    return ins.abort("ABOR");
 }
 
 VQSCOPE_API int vqscopeM_soft_trigger(int handle) {

@@ -35,13 +35,10 @@ VQSCOPE_API int vqscopeM_format_data_query(int handle, int *number_format, int *
     if (ins.simulated()) return vqscopesim_format_data_query(number_format, bits);
     int status = ins.ask("FORM:DATA?");
     if (status < 0) return status;
-    const vq::Link *io = vq::link();
-    if (!io) return vq::kErrOpen;
     vq::Word word;
-    int value = *bits;  // a reply without the bits field leaves them as they were
-    status = io->receive(handle, 1, kFormatDataReply, word.text, &value);
+    // A reply without the bits field leaves them as they were.
+    status = ins.receive(kFormatDataReply, &word, bits);
     if (status < 0) return status;
-    *bits = value;
     return vq::code_of(kNumberFormats, word.text, number_format) ? status : vq::kErrKeyword;
 }
 

@@ -46,13 +46,12 @@ VQSCOPE_API int vqscopeM_download_record(int handle, int channel, uint32_t count
                                          double stop, void *buffer, uint32_t type) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_download_record(channel, count, start, stop, buffer, type);
-    const vq::Link *io = vq::link();
-    if (io == nullptr) return vq::kErrOpen;
-    const uint32_t download_size = io->download_buffer_size(handle);
-    const uint32_t maximum_transfer = io->maximum_transfer_size(handle);
+    uint32_t download_size = 0, maximum_transfer = 0;
+    int status = ins.download_sizes(&download_size, &maximum_transfer);
+    if (status < 0) return status;
     const uint32_t capacity = download_capacity(maximum_transfer);
     vq::Name name;
-    int status = vq::channel_name(channel, name);
+    status = vq::channel_name(channel, name);
     if (status < 0) return status;
     const vq::DataType *data = vq::data_type(type);
     if (data == nullptr) return vq::kErrRange;
@@ -83,7 +82,7 @@ VQSCOPE_API int vqscopeM_download_record(int handle, int channel, uint32_t count
         for (uint32_t left = chunk; left != 0;) {
             const uint32_t points = std::min(left, per_block);
             const uint32_t bytes = points * b;
-            status = io->blkin(handle, address, bytes, out + done * b);
+            status = ins.block_in(address, bytes, out + done * b);
             if (status < 0) return status;
             address += bytes;
             done += points;
@@ -107,11 +106,9 @@ VQSCOPE_API int vqscopeM_upload_record(int handle, int channel, const void *raw,
     if (ins.simulated())
         return vqscopesim_upload_record(channel, raw, kind, count, attribute, type, x_increment,
                                         x_origin, y_increment, y_origin);
-    const vq::Link *io = vq::link();
-    if (io == nullptr) return vq::kErrOpen;
-    const uint32_t base = io->block_buffer_addr(handle);
-    const uint32_t maximum_transfer = io->maximum_transfer_size(handle);
-    const uint32_t upload_size = io->upload_buffer_size(handle);
+    uint32_t base = 0, maximum_transfer = 0, upload_size = 0;
+    status = ins.upload_sizes(&base, &maximum_transfer, &upload_size);
+    if (status < 0) return status;
     const vq::DataType *data = vq::data_type(type);
     if (data == nullptr) return vq::kErrRange;
     const uint32_t b = data->bytes;
@@ -134,7 +131,7 @@ VQSCOPE_API int vqscopeM_upload_record(int handle, int channel, const void *raw,
         for (uint32_t left = chunk; left != 0;) {
             const uint32_t points = std::min(left, per_block);
             const uint32_t bytes = points * b;
-            status = io->blkout(handle, base + offset, bytes, in + done * b);
+            status = ins.block_out(base + offset, bytes, in + done * b);
             if (status < 0) return status;
             done += points;
             left -= points;

@@ -28,16 +28,7 @@ constexpr useconds_t kSettleTime = 100000;  // between the acquisition aggregate
 // The type query's reply holds the averaging state and the type keyword ("1;PDET"). Both are
 // read into locals; the caller's output is written only for a recognised reply.
 int receive_state_and_type(const vq::Instrument &ins, int *averaging, vq::Word &word) {
-    const vq::Link *io = vq::link();
-    if (!io) return vq::kErrOpen;
-    int state = 0;
-    vq::Word local;
-    int status = io->receive(ins.handle(), 1, "%d;%255s", &state, local.text);
-    local.text[vq::kTextSize - 1] = '\0';
-    if (status < 0) return status;
-    *averaging = state;
-    word = local;
-    return status;
+    return ins.receive("%d;%255s", averaging, &word);
 }
 
 }  // namespace
@@ -161,10 +152,7 @@ VQSCOPE_API int vqscopeM_single_arm_source(int handle, int source) {
 VQSCOPE_API int vqscopeM_single_arm_source_query(int handle, int *source) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_arm_source_query(source);
-    vq::Word word;
-    int status = ins.query_word("ARM:SOUR?", word);
-    if (status < 0) return status;
-    return vqscopeM_trigger_source_string_to_int(word.text, source);
+    return ins.query_converted("ARM:SOUR?", vqscopeM_trigger_source_string_to_int, source);
 }
 
 VQSCOPE_API int vqscopeM_single_arm_polarity(int handle, int polarity) {

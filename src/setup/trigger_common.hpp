@@ -16,10 +16,7 @@ inline const char *slope_keyword(int slope) { return slope == 1 ? "NEG" : "POS";
 // A trigger-source keyword reply converted to its code; the status is the conversion's
 // (0, or -902 for a keyword that names no source).
 inline int query_source(const vq::Instrument &ins, vq::QueryText query, int *source) {
-    vq::Word word;
-    int status = ins.query_word(query, word);
-    if (status < 0) return status;
-    return vqscopeM_trigger_source_string_to_int(word.text, source);
+    return ins.query_converted(query, vqscopeM_trigger_source_string_to_int, source);
 }
 
 }  // namespace vqtrig

@@ -217,10 +217,8 @@ VQSCOPE_API int vqscopeM_calibrate_reference_frequency_query(int handle, uint32_
         *frequency = 0;
         return vq::kOk;
     }
-    const vq::Link *io = vq::link();
-    if (!io) return vq::kErrOpen;
     uint32_t value = 0;
-    int status = io->blkin(handle, kReferenceFrequencyAddress, sizeof value, &value);
+    int status = ins.block_in(kReferenceFrequencyAddress, sizeof value, &value);
     if (status >= 0) *frequency = value;
     return status;
 }

@@ -30,10 +30,7 @@ constexpr int kPulseSource = VQSCOPE_OUTPUT_SOURCE_PULSE;
 // An output-source keyword reply converted to its code; the conversion's status.
 template <class Question>
 int query_source(const vq::Instrument &ins, const Question &question, int *source) {
-    vq::Word word;
-    int status = ins.query_word(question, word);
-    if (status < 0) return status;
-    return vqscopeM_output_source_string_to_int(word.text, source);
+    return ins.query_converted(question, vqscopeM_output_source_string_to_int, source);
 }
 
 }  // namespace
