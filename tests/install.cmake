@@ -1,7 +1,8 @@
 # Installs into a temporary prefix and builds C and C++ programs against the installed tree.
 add_test(NAME InstallAndConsume
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/install/check_install.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-set_tests_properties(InstallAndConsume PROPERTIES TIMEOUT 300)
+# Tests that install this build tree take turns: they share its install manifest.
+set_tests_properties(InstallAndConsume PROPERTIES TIMEOUT 300 RESOURCE_LOCK vq_install_tree)
 # A sanitized driver needs sanitized programs: the runtime must come first.
 if(VQSCOPE_SANITIZE)
     set(vq_consumer_flags "-fsanitize=${VQSCOPE_SANITIZE}")
