@@ -57,9 +57,11 @@ static int read_channel(int handle, int channel, uint32_t *points, double **volt
             TRY(status);
             return 0;
         }
-        double *v = realloc(*volts, *points * sizeof **volts), *t = v ? realloc(*times, *points * sizeof **times) : NULL;
-        if (v) *volts = v;
-        if (!v || !t) return 1;
+        double *v = realloc(*volts, *points * sizeof **volts);
+        if (!v) return 1;
+        *volts = v;
+        double *t = realloc(*times, *points * sizeof **times);
+        if (!t) return 1;
         *times = t;
         capacity = *points;
     }
@@ -68,6 +70,10 @@ static int read_channel(int handle, int channel, uint32_t *points, double **volt
 }
 
 static void summary(const char *name, const double *volts, uint32_t n) {
+    if (n == 0) {
+        printf("%s  no points\n", name);
+        return;
+    }
     double lo = volts[0], hi = volts[0];
     for (uint32_t i = 1; i < n; ++i) {
         if (volts[i] < lo) lo = volts[i];

@@ -94,7 +94,9 @@ int main(int argc, char **argv) {
     /* Two- and four-input cards exist: ask, rather than assume four. */
     int count = 0, calc = 0, reference = 0;
     int status = vqscopeM_num_of_chan(handle, &count, &calc, &reference);
-    if (status >= 0) {
+    if (status < 0) {
+        fprintf(stderr, "vqscopeM_num_of_chan failed with status %d\n", status);
+    } else {
         printf("%s: %d inputs\n", resource, count);
         status = timebase(handle) || inputs(handle, count) || edge_trigger(handle) ? -1 : 0;
     }

@@ -38,7 +38,7 @@ with vqscope.Scope(resource) as scope:
     try:
         vqscope.call("vqscopeM_single_trigger_source", scope.handle, 42)   # table 0-18
     except vqscope.Error as error:
-        print("trigger source 42 refused by the driver, status %d (%s)" % (error.status, error))
+        print("trigger source 42 refused by the driver, status %d (%s)" % (error.status, error.text))
     try:
         scope.trigger_source = "INP9"
     except vqscope.UnknownNameError as error:

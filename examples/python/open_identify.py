@@ -18,8 +18,8 @@ try:
     with vqscope.Scope(missing):
         pass  # someone has a card there after all
 except vqscope.Error as error:
-    # .status is the driver's code, str(error) says what it means for this call.
-    print("open %-22s failed, status %d: %s" % (missing, error.status, error))
+    # .status is the driver's code, .text what it means for this call (str(error) says both).
+    print("open %-22s failed, status %d: %s" % (missing, error.status, error.text))
 
 # The with-block closes the session however it ends. id_query refuses an instrument that is not
 # one of ours; reset starts from the default settings.
