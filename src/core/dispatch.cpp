@@ -118,6 +118,7 @@ void copy_text(char *out, const char *text) {
 }
 
 int Instrument::receive_text(const char *format, char *out) const {
+    if (out == nullptr) return kErrRange;
     const Link *io = link();
     if (!io) return kErrOpen;
     char local[kTextSize] = {};

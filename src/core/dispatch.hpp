@@ -205,6 +205,7 @@ public:
     template <class... O>
     int receive(const char *format, O *...out) const {
         static_assert((is_reply_field<O> && ...), "a text reply goes through receive_text");
+        if (any_null(out...)) return kErrRange;
         const Link *io = link();
         if (!io) return kErrOpen;
         std::tuple<O...> values{*out...};
@@ -215,15 +216,17 @@ public:
         return status;
     }
 
-    // A query and its reply.
+    // A query and its reply. A null output is refused with -220 before anything is sent.
     template <class... O>
     int query(QueryText format, const char *reply, O *...out) const {
+        if (any_null(out...)) return kErrRange;
         int status = ask(format);
         if (status < 0) return status;
         return receive(reply, out...);
     }
     template <class... A, class... O>
     int query(const Query<A...> &question, const char *reply, O *...out) const {
+        if (any_null(out...)) return kErrRange;
         int status = ask_with(question);
         if (status < 0) return status;
         return receive(reply, out...);
@@ -233,12 +236,14 @@ public:
     // The format must bound the field to 255 characters ("%255[ -~]", "%255s").
     int receive_text(const char *format, char *out) const;
     int query_text(QueryText format, const char *reply, char *out) const {
+        if (out == nullptr) return kErrRange;
         int status = ask(format);
         if (status < 0) return status;
         return receive_text(reply, out);
     }
     template <class... A>
     int query_text(const Query<A...> &question, const char *reply, char *out) const {
+        if (out == nullptr) return kErrRange;
         int status = ask_with(question);
         if (status < 0) return status;
         return receive_text(reply, out);
@@ -262,6 +267,7 @@ public:
     // it matches none; otherwise the receive's status.
     template <class... A>
     int query_keyword(const Query<A...> &question, std::span<const Keyword> table, int *code) const {
+        if (code == nullptr) return kErrRange;
         Word word;
         int status = query_word(question, word);
         if (status < 0) return status;
@@ -275,6 +281,7 @@ public:
     // the like), whose status is the result: -902 with the output untouched for no match.
     template <class... A>
     int query_converted(const Query<A...> &question, int (*convert)(const char *, int *), int *out) const {
+        if (out == nullptr) return kErrRange;
         Word word;
         int status = query_word(question, word);
         if (status < 0) return status;
@@ -309,6 +316,9 @@ public:
     int timeout_enable(int32_t saved) const;
 
 private:
+    template <class... P>
+    static bool any_null(P *...p) { return ((p == nullptr) || ...); }
+
     // Reply fields as the I/O library writes them.
     template <class T>
     static T *field(T &value) { return &value; }

@@ -33,11 +33,9 @@ VQSCOPE_API int vqscopeM_format_data(int handle, int number_format, int bits) {
 VQSCOPE_API int vqscopeM_format_data_query(int handle, int *number_format, int *bits) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_format_data_query(number_format, bits);
-    int status = ins.ask("FORM:DATA?");
-    if (status < 0) return status;
     vq::Word word;
     // A reply without the bits field leaves them as they were.
-    status = ins.receive(kFormatDataReply, &word, bits);
+    int status = ins.query("FORM:DATA?", kFormatDataReply, &word, bits);
     if (status < 0) return status;
     return vq::code_of(kNumberFormats, word.text, number_format) ? status : vq::kErrKeyword;
 }
