@@ -51,15 +51,15 @@ static int setup(int handle) {
     CHECK(vqscopeM_horizontal_sample_rate_query(handle, &rate));
     printf("timebase        %u points over %g s at %g samples/s\n", points, time, rate);
 
-    CHECK(vqscopeM_single_input_range(handle, 0, 2.0));
-    CHECK(vqscopeM_single_input_offset(handle, 0, 0.1));
-    CHECK(vqscopeM_single_input_range_query(handle, 0, &range));
-    CHECK(vqscopeM_single_input_offset_query(handle, 0, &offset));
+    CHECK(vqscopeM_single_input_range(handle, VQSCOPE_CHANNEL_INP1, 2.0));
+    CHECK(vqscopeM_single_input_offset(handle, VQSCOPE_CHANNEL_INP1, 0.1));
+    CHECK(vqscopeM_single_input_range_query(handle, VQSCOPE_CHANNEL_INP1, &range));
+    CHECK(vqscopeM_single_input_offset_query(handle, VQSCOPE_CHANNEL_INP1, &offset));
     printf("INP1            range %g V peak-to-peak, offset %g V\n", range, offset);
 
     CHECK(vqscopeM_single_trigger_type(handle, VQSCOPE_TRIGGER_TYPE_EDGE));
-    CHECK(vqscopeM_single_trigger_source(handle, 10)); /* INP1 */
-    CHECK(vqscopeM_single_trigger_level(handle, 10, 0.25));
+    CHECK(vqscopeM_single_trigger_source(handle, VQSCOPE_TRIGGER_SOURCE_INP1));
+    CHECK(vqscopeM_single_trigger_level(handle, VQSCOPE_TRIGGER_SOURCE_INP1, 0.25));
     CHECK(vqscopeM_single_trigger_slope(handle, VQSCOPE_TRIGGER_SLOPE_POSITIVE));
     CHECK(vqscopeM_single_trigger_type_query(handle, &type));
     CHECK(vqscopeM_single_trigger_source_query(handle, &source));
@@ -103,10 +103,11 @@ static int waveform(int handle) {
     enum { N = 1000 };
     static double sine[N], volts[N], times[N];
     for (int i = 0; i < N; ++i) sine[i] = 0.8 * sin(2.0 * 3.14159265358979 * i / 250.0);
-    /* REF1 (channel 8): kind 1, attribute 1, type 4 = 64-bit volts, 1 ns per point. */
-    CHECK(vqscopeM_load_waveform(handle, 8, sine, 1, N, 1, 4, 1e-9, 0.0, 1.0, 0.0));
+    /* REF1: kind 1, attribute 1 (a plain record), 64-bit volts, 1 ns per point. */
+    CHECK(vqscopeM_load_waveform(handle, VQSCOPE_CHANNEL_REF1, sine, 1, N, 1, VQSCOPE_DATA_TYPE_REAL64, 1e-9, 0.0, 1.0,
+                                 0.0));
     uint32_t points = 0; /* the sized read never writes more than N points */
-    CHECK(vqscopeM_read_waveform_sized(handle, 8, volts, times, 4, N, &points));
+    CHECK(vqscopeM_read_waveform_sized(handle, VQSCOPE_CHANNEL_REF1, volts, times, VQSCOPE_DATA_TYPE_REAL64, N, &points));
     double lo = volts[0], hi = volts[0];
     for (int i = 1; i < N; ++i) {
         if (volts[i] < lo) lo = volts[i];

@@ -128,7 +128,8 @@ endif()
 # Python example run with the installed package ----
 add_test(NAME Example.installed
     COMMAND sh ${PROJECT_SOURCE_DIR}/examples/tests/check_installed_examples.sh ${PROJECT_BINARY_DIR} ${VQ_PYTHON3})
-set_tests_properties(Example.installed PROPERTIES TIMEOUT 300)
+# cmake --install writes its manifest into the build tree: one install at a time.
+set_tests_properties(Example.installed PROPERTIES TIMEOUT 300 RESOURCE_LOCK vq_install_tree)
 if(VQSCOPE_SANITIZE)
     # A sanitized driver needs a sanitized program, and the interpreter the runtime preloaded.
     set(vq_example_env "CFLAGS=-fsanitize=${VQSCOPE_SANITIZE}" "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")

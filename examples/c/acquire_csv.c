@@ -15,9 +15,9 @@
 
 #include <vqscope.h>
 
-/* Channel indexes (INP1 is 0) and the transfer type: 1 = signed 16-bit codes, the card's
- * native resolution; the driver converts them to volts. */
-enum { INP1 = 0, INP2 = 1, INT16_CODES = 1 };
+/* Transferred as signed 16-bit codes, the card's native resolution; the driver converts them
+ * to volts. */
+#define TRANSFER_TYPE VQSCOPE_DATA_TYPE_INT16
 #define POINTS 1000u
 #define SPAN 2e-6 /* seconds: two periods of 1 MHz */
 
@@ -39,9 +39,11 @@ static int load_test_signals(int handle, double interval) {
         sine[i] = 0.8 * sin(2 * pi * 1e6 * t);
         square[i] = fmod(t * 1e6, 1.0) < 0.5 ? 0.4 : -0.4;
     }
-    /* kind 1 and attribute 1 make a plain record; type 4 keeps the doubles as they are. */
-    TRY(vqscopeM_load_waveform(handle, INP1, sine, 1, POINTS, 1, 4, interval, 0.0, 1.0, 0.0));
-    TRY(vqscopeM_load_waveform(handle, INP2, square, 1, POINTS, 1, 4, interval, 0.0, 1.0, 0.0));
+    /* Kind 1 and attribute 1 make a plain record; 64-bit volts keep the doubles as they are. */
+    TRY(vqscopeM_load_waveform(handle, VQSCOPE_CHANNEL_INP1, sine, 1, POINTS, 1, VQSCOPE_DATA_TYPE_REAL64, interval,
+                               0.0, 1.0, 0.0));
+    TRY(vqscopeM_load_waveform(handle, VQSCOPE_CHANNEL_INP2, square, 1, POINTS, 1, VQSCOPE_DATA_TYPE_REAL64, interval,
+                               0.0, 1.0, 0.0));
     return 0;
 }
 
@@ -52,7 +54,7 @@ static int load_test_signals(int handle, double interval) {
 static int read_channel(int handle, int channel, uint32_t *points, double **volts, double **times) {
     uint32_t capacity = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const int status = vqscopeM_read_waveform_sized(handle, channel, *volts, *times, INT16_CODES, capacity, points);
+        const int status = vqscopeM_read_waveform_sized(handle, channel, *volts, *times, TRANSFER_TYPE, capacity, points);
         if (status != VQSCOPE_ERROR_CAPACITY) {
             TRY(status);
             return 0;
@@ -109,7 +111,8 @@ int main(int argc, char **argv) {
 
     uint32_t n1 = 0, n2 = 0;
     double *v1 = NULL, *t1 = NULL, *v2 = NULL, *t2 = NULL;
-    int failed = read_channel(handle, INP1, &n1, &v1, &t1) || read_channel(handle, INP2, &n2, &v2, &t2);
+    int failed = read_channel(handle, VQSCOPE_CHANNEL_INP1, &n1, &v1, &t1) ||
+                 read_channel(handle, VQSCOPE_CHANNEL_INP2, &n2, &v2, &t2);
     vqscopeM_close(handle);
     if (!failed) {
         summary("INP1", v1, n1);

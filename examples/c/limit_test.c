@@ -17,7 +17,9 @@
 #include <vqscope.h>
 #include <vqscopesim.h> /* the simulator's result table; not needed for a card */
 
-enum { INP1 = 0, CALC1 = 4 };
+/* Short names for the channels used here. */
+#define INP1 VQSCOPE_CHANNEL_INP1
+#define CALC1 VQSCOPE_CHANNEL_CALC1
 
 #define TRY(call)                                                          \
     do {                                                                   \
@@ -28,9 +30,9 @@ enum { INP1 = 0, CALC1 = 4 };
         }                                                                  \
     } while (0)
 
-static int run_test(int handle, int ptp, double lower, double upper) {
+static int run_test(int handle, double lower, double upper) {
     /* Source, measurement, limits (in the measurement's unit, volts here) and limit number 1. */
-    TRY(vqscopeM_calculate_limit_test(handle, CALC1, INP1, ptp, lower, upper, 1));
+    TRY(vqscopeM_calculate_limit_test(handle, CALC1, INP1, VQSCOPE_MEASUREMENT_PTP, lower, upper, 1));
     TRY(vqscopeM_calculate_limit_test_clear(handle, CALC1)); /* start the counts from zero */
 
     int failed = -1;
@@ -52,18 +54,16 @@ int main(int argc, char **argv) {
     const int simulated = vqscopeM_initialize(resource, 1, 1, &handle);
     TRY(simulated);
 
-    int ptp = 0;
-    TRY(vqscopeM_measurement_string_to_int("PTP", &ptp));
     if (simulated == VQSCOPE_SIMULATED) {
         /* Shared by every simulated handle: written while holding the session. */
         int locked = 0;
         TRY(vqscopeM_lock_session(handle, &locked));
-        vqscopesim_channel_measurements[INP1][ptp] = 1.6;
+        vqscopesim_channel_measurements[INP1][VQSCOPE_MEASUREMENT_PTP] = 1.6;
         TRY(vqscopeM_unlock_session(handle, &locked));
     }
 
     /* Read the test's settings back as the instrument holds them. */
-    if (run_test(handle, ptp, 1.5, 1.7)) return 1;
+    if (run_test(handle, 1.5, 1.7)) return 1;
     int source = -1, measurement = -1, number = -1;
     double lower = 0, upper = 0;
     TRY(vqscopeM_calculate_limit_test_query(handle, CALC1, &source, &measurement, &lower, &upper, &number));
@@ -73,6 +73,6 @@ int main(int argc, char **argv) {
     printf("  set up: CALC1 tests %s of %s between %g V and %g V, limit number %d\n", keyword, source_name, lower,
            upper, number);
 
-    if (run_test(handle, ptp, 1.5, 1.55)) return 1;
+    if (run_test(handle, 1.5, 1.55)) return 1;
     return vqscopeM_close(handle) < 0;
 }

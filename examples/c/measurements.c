@@ -16,7 +16,9 @@
 #include <vqscope.h>
 #include <vqscopesim.h> /* the simulator's result table; not needed for a card */
 
-enum { INP1 = 0, INP2 = 1 };
+/* Short names for the channels used here. */
+#define INP1 VQSCOPE_CHANNEL_INP1
+#define INP2 VQSCOPE_CHANNEL_INP2
 
 #define TRY(call)                                                          \
     do {                                                                   \
@@ -27,23 +29,17 @@ enum { INP1 = 0, INP2 = 1 };
         }                                                                  \
     } while (0)
 
-/* A measurement by its instrument keyword; the codes come from the driver's own table. */
-static int code_of(const char *keyword) {
-    int code = -1;
-    if (vqscopeM_measurement_string_to_int(keyword, &code) < 0) fprintf(stderr, "no measurement %s\n", keyword);
-    return code;
-}
-
 /* What a card would measure on the two test signals. */
 static const struct {
-    int channel;
-    const char *keyword;
+    int channel, measurement;
     double value;
     const char *unit;
 } expected[] = {
-    {INP1, "PTP", 1.6, "V"},      {INP1, "FREQ", 1e6, "Hz"}, {INP1, "CRMS", 0.565685, "V"},
-    {INP1, "PER", 1e-6, "s"},     {INP2, "PTP", 0.8, "V"},   {INP2, "HIGH", 0.4, "V"},
-    {INP2, "LOW", -0.4, "V"},     {INP2, "PDUT", 50.0, "%"},
+    {INP1, VQSCOPE_MEASUREMENT_PTP, 1.6, "V"},  {INP1, VQSCOPE_MEASUREMENT_FREQ, 1e6, "Hz"},
+    {INP1, VQSCOPE_MEASUREMENT_CRMS, 0.565685, "V"}, /* cycle RMS: 0.8 V / sqrt(2) */
+    {INP1, VQSCOPE_MEASUREMENT_PER, 1e-6, "s"}, {INP2, VQSCOPE_MEASUREMENT_PTP, 0.8, "V"},
+    {INP2, VQSCOPE_MEASUREMENT_HIGH, 0.4, "V"}, {INP2, VQSCOPE_MEASUREMENT_LOW, -0.4, "V"},
+    {INP2, VQSCOPE_MEASUREMENT_PDUT, 50.0, "%"}, /* positive duty cycle */
 };
 enum { EXPECTED = sizeof expected / sizeof expected[0] };
 
@@ -53,7 +49,7 @@ static int fill_result_table(int handle) {
     int locked = 0;
     TRY(vqscopeM_lock_session(handle, &locked));
     for (int i = 0; i < EXPECTED; ++i)
-        vqscopesim_channel_measurements[expected[i].channel][code_of(expected[i].keyword)] = expected[i].value;
+        vqscopesim_channel_measurements[expected[i].channel][expected[i].measurement] = expected[i].value;
     TRY(vqscopeM_unlock_session(handle, &locked));
     return 0;
 }
@@ -71,7 +67,7 @@ int main(int argc, char **argv) {
 
     /* One value, now: the instrument measures and replies. */
     double ptp = 0;
-    TRY(vqscopeM_measure_immediate(handle, code_of("PTP"), INP1, &ptp));
+    TRY(vqscopeM_measure_immediate(handle, VQSCOPE_MEASUREMENT_PTP, INP1, &ptp));
     printf("immediate  INP1 PTP  = %g V (peak-to-peak)\n", ptp);
 
     /* A list gathers up to eight measurements that one report returns together, cheaper than
@@ -79,8 +75,7 @@ int main(int argc, char **argv) {
     const int list = 0;
     TRY(vqscopeM_measure_list_clear(handle, list));
     for (int i = 0; i < EXPECTED; ++i)
-        TRY(vqscopeM_measure_list_measurement(handle, list, (unsigned)i, expected[i].channel,
-                                              code_of(expected[i].keyword)));
+        TRY(vqscopeM_measure_list_measurement(handle, list, (unsigned)i, expected[i].channel, expected[i].measurement));
     TRY(vqscopeM_measure_list_enable(handle, list, 1));
     double report[VQSCOPE_MEASURE_LIST_ENTRIES];
     uint16_t status[VQSCOPE_MEASURE_LIST_ENTRIES];

@@ -14,8 +14,8 @@
 
 #include <vqscope.h>
 
-/* REF1 is channel index 8; type 1 is signed 16-bit codes (2 bytes a point). */
-enum { REF1 = 8, INT16_CODES = 1 };
+#define REF1 VQSCOPE_CHANNEL_REF1
+#define INT16_CODES VQSCOPE_DATA_TYPE_INT16 /* 2 bytes a point */
 /* The buffers are the program's and fixed: nothing below writes more than CAPACITY points. */
 #define CAPACITY 4096u
 

@@ -12,9 +12,6 @@
 
 #include <vqscope.h>
 
-/* Channel indexes count the inputs from 0 ("INP1" is 0). */
-enum { INPUT_FIRST = 0 };
-
 #define TRY(call)                                                          \
     do {                                                                   \
         int status_ = (call);                                              \
@@ -42,7 +39,7 @@ static int timebase(int handle) {
 }
 
 static int inputs(int handle, int count) {
-    for (int input = INPUT_FIRST; input < count; ++input) {
+    for (int input = VQSCOPE_CHANNEL_INP1; input < count; ++input) { /* inputs are channels 0-3 */
         /* Range is full scale, volts peak to peak; the offset moves the window's centre. Each
          * input gets its own offset here so the read-back shows which input answered. */
         const double range = 2.0, offset = 0.1 * input;
@@ -66,9 +63,8 @@ static int inputs(int handle, int count) {
 }
 
 static int edge_trigger(int handle) {
-    /* Trigger sources have their own table: look the code up by name rather than by number. */
-    int source = 0;
-    TRY(vqscopeM_trigger_source_string_to_int("INP1", &source));
+    /* Trigger sources have their own codes: INP1 as a source is not INP1 as a channel. */
+    const int source = VQSCOPE_TRIGGER_SOURCE_INP1;
     TRY(vqscopeM_single_trigger_type(handle, VQSCOPE_TRIGGER_TYPE_EDGE));
     TRY(vqscopeM_single_trigger_source(handle, source));
     TRY(vqscopeM_single_trigger_level(handle, source, 0.25)); /* volts, per source */

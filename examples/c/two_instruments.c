@@ -19,7 +19,7 @@
 
 #include <vqscope.h>
 
-enum { REF1 = 8, REF2 = 9, REAL64_VOLTS = 4 };
+#define REAL64_VOLTS VQSCOPE_DATA_TYPE_REAL64
 #define POINTS 1000
 #define READS 200
 
@@ -62,8 +62,8 @@ static void *drive(void *argument) {
 
 int main(int argc, char **argv) {
     struct worker workers[2] = {
-        {.resource = argc > 1 ? argv[1] : "SIM VQ7312 VXI", .channel = REF1, .amplitude = 0.5},
-        {.resource = argc > 2 ? argv[2] : "SIM VQ7311 LAN", .channel = REF2, .amplitude = 0.25},
+        {.resource = argc > 1 ? argv[1] : "SIM VQ7312 VXI", .channel = VQSCOPE_CHANNEL_REF1, .amplitude = 0.5},
+        {.resource = argc > 2 ? argv[2] : "SIM VQ7311 LAN", .channel = VQSCOPE_CHANNEL_REF2, .amplitude = 0.25},
     };
     for (int i = 0; i < 2; ++i) {
         int status = vqscopeM_initialize(workers[i].resource, 1, 1, &workers[i].handle);

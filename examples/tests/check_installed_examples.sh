@@ -21,7 +21,8 @@ expect() { # expect FILE PATTERN...: every pattern is a line of FILE (grep -E)
 }
 
 examples="$prefix/share/vqscope/examples"
-for f in c/open_identify.c c/acquire_csv.c c/two_instruments.c python/acquire_csv.py python/plot_waveform.py; do
+for f in c/open_identify.c c/acquire_csv.c c/measurements.c c/two_instruments.c python/acquire_csv.py \
+    python/plot_waveform.py; do
     test -f "$examples/$f" || fail "$examples/$f is not installed"
 done
 if find "$examples" -name 'run_example.cmake' -o -name 'standin_card.py' | grep -q .; then
@@ -40,6 +41,11 @@ LD_LIBRARY_PATH="$libdir" ./acquire_csv "SIM VQ7312 VXI" scope.csv >c.out 2>&1 |
 expect c.out '^INP1  1000 points, min -0\.800 V, max 0\.800 V' '^INP2  1000 points, min -0\.400 V, max 0\.400 V' \
     '^saved     1000 rows to scope\.csv'
 expect scope.csv '^time_s,INP1_V,INP2_V$' '^2\.5e-07,0\.800000,0\.400000$'
+# One that writes the simulator's result table needs the simulator's header from pkg-config too.
+cp "$examples/c/measurements.c" "$work/mine/"
+cc ${CFLAGS:-} -std=c99 -Wall -Werror measurements.c -o measurements $(pkg-config --cflags --libs vqscope)
+LD_LIBRARY_PATH="$libdir" ./measurements >m.out 2>&1 || { cat m.out >&2; fail "the measurements example exited $?"; }
+expect m.out '^immediate  INP1 PTP  = 1\.6 V' '^list 0\.7   INP2 PDUT = 50 %$'
 
 # Python: the installed package only. A scratch prefix is not on the interpreter's path, so
 # PYTHONPATH names the package's directory; the package finds its driver in its own prefix.
