@@ -119,6 +119,14 @@ def test_a_limit_test_on_a_channel_the_simulator_refuses_warns(scope):
         assert scope.limit_test_failed("INP1") is False
 
 
+def test_setting_a_limit_test_the_simulator_refuses_warns(scope):
+    # The C aggregate returns its last step's status (the instrument-wide number, accepted), so
+    # the binding must see the refusal of the earlier steps itself.
+    with pytest.warns(vqscope.DriverWarning) as caught:
+        scope.set_limit_test("INP1", "INP2", "AMPL", -1.0, 1.0)
+    assert {w.message.function for w in caught} >= {"vqscopeM_single_calculate_limit_test"}
+
+
 def _unlock_once(scope):
     return vqscope.lib.vqscopeM_unlock_session(scope.handle, ctypes.byref(ctypes.c_int(1)))
 

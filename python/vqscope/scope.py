@@ -526,8 +526,17 @@ class Scope:
         """Makes calc channel ``calc`` ("CALC1".."CALC4") a limit test of ``measurement`` on
         ``source`` between ``lower`` and ``upper`` (in the measurement's unit); ``number`` is
         the instrument-wide limit number."""
-        call("vqscopeM_calculate_limit_test", self.handle, _channel(calc, "calc"), _channel(source, "source"),
-             _measurement(measurement), float(lower), float(upper), integer(number, "number"))
+        code = _channel(calc, "calc")
+        steps = [("vqscopeM_single_calculate_limit_test", code, _channel(source, "source")),
+                 ("vqscopeM_single_calculate_limit_test_measurement", code, _measurement(measurement)),
+                 ("vqscopeM_single_calculate_limit_test_lower_limit", code, float(lower)),
+                 ("vqscopeM_single_calculate_limit_test_upper_limit", code, float(upper)),
+                 ("vqscopeM_single_calculate_limit_number", integer(number, "number"))]
+        # The steps of vqscopeM_calculate_limit_test one by one, in one session: the C aggregate
+        # returns its last step's status, which would hide a warning of an earlier step.
+        with self.locked():
+            for name, *args in steps:
+                call(name, self.handle, *args)
 
     def limit_test(self, calc: ChannelLike) -> LimitTest:
         """The settings of the limit test on calc channel ``calc``."""
