@@ -107,7 +107,7 @@ if(VQ_PYTHON3)
     set(vq_trace ${VQ_EXAMPLE_WORK}/py.record_replay/session.jsonl)
     vq_example_test(py.record WORKDIR ${VQ_EXAMPLE_WORK}/py.record_replay
         COMMAND ${VQ_PYTHON3} ${PROJECT_SOURCE_DIR}/examples/tests/standin_card.py PXI0::1::INSTR
-            ${PROJECT_SOURCE_DIR}/examples/python/record_replay.py record PXI0::1::INSTR ${vq_trace}
+            ${PROJECT_SOURCE_DIR}/examples/python/record_replay.py PXI0::1::INSTR record ${vq_trace}
         ENVIRONMENT ${VQ_EXAMPLE_PYTHON_ENV} "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:vqlink_trace>"
             "VQLINK_TRACE_LIBRARY=$<TARGET_FILE:vqlink>" "VQLINK_TRACE_FILE=${vq_trace}"
         EXPECT "recorded PXI0::1::INSTR into .*session\\.jsonl:\n" "identification +VQAR,VQ7311,PXI-1234,2\\.1\n"
@@ -115,7 +115,7 @@ if(VQ_PYTHON3)
         FILE ${vq_trace} FILE_EXPECT "\"command\":\"SWE:TIME 1e-05\"" "\"command\":\"SWE:POIN 2000\"")
     # The replay has no card and no I/O library on the library path: the trace answers.
     vq_example_test(py.replay
-        COMMAND ${VQ_PYTHON3} ${PROJECT_SOURCE_DIR}/examples/python/record_replay.py replay PXI0::1::INSTR ${vq_trace}
+        COMMAND ${VQ_PYTHON3} ${PROJECT_SOURCE_DIR}/examples/python/record_replay.py PXI0::1::INSTR replay ${vq_trace}
         ENVIRONMENT ${VQ_EXAMPLE_PYTHON_ENV} "LD_LIBRARY_PATH=" "VQSCOPE_REPLAY_LIBRARY=$<TARGET_FILE:vqlink_replay>"
         EXPECT "replayed PXI0::1::INSTR from .*session\\.jsonl, 0 mismatched:\n"
             "identification +VQAR,VQ7311,PXI-1234,2\\.1\n" "timebase +2000 points over 1e-05 s, 2e\\+08 samples/s\n"

@@ -1,14 +1,14 @@
 """Record a session with the instrument once, then replay it without the instrument: the way to
 test a measurement script in CI.
 
-    python3 record_replay.py record RESOURCE TRACE    (run under the trace library, see below)
-    python3 record_replay.py replay RESOURCE TRACE
+    python3 record_replay.py RESOURCE record TRACE    (run under the trace library, see below)
+    python3 record_replay.py RESOURCE replay TRACE
 
 Recording needs the card and the trace library in front of the maker's I/O library:
 
     LD_LIBRARY_PATH=/usr/local/lib/vqlink-trace \\
     VQLINK_TRACE_LIBRARY=/path/to/the/makers/libvqlink.so VQLINK_TRACE_FILE=session.jsonl \\
-        python3 record_replay.py record PXI0::3::INSTR session.jsonl
+        python3 record_replay.py PXI0::3::INSTR record session.jsonl
 
 That writes every I/O call to session.jsonl, and the script's results to session.jsonl.json.
 Replaying needs neither card nor I/O library: vqscope.testing.replay answers every call from the
@@ -37,7 +37,9 @@ def show(results):
           "%(sample_rate)g samples/s" % results)
 
 
-mode, resource, trace = sys.argv[1:4]
+if len(sys.argv) != 4 or sys.argv[2] not in ("record", "replay"):
+    sys.exit(__doc__)
+resource, mode, trace = sys.argv[1:4]
 if mode == "record":
     with vqscope.Scope(resource) as scope:
         results = session(scope)
@@ -45,7 +47,7 @@ if mode == "record":
         json.dump(results, f)
     print("recorded %s into %s:" % (resource, trace))
     show(results)
-elif mode == "replay":
+else:
     with open(trace + ".json") as f:
         recorded = json.load(f)
     try:
@@ -59,5 +61,3 @@ elif mode == "replay":
     show(results)
     print("results %s the recording" % ("match" if results == recorded else "DIFFER FROM"))
     sys.exit(0 if results == recorded else 1)
-else:
-    sys.exit(__doc__)
