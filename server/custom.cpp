@@ -3,9 +3,12 @@
 #include "custom.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
-#include <span>
 #include <vector>
 
 #include "host.hpp"
@@ -14,15 +17,19 @@ namespace vqserver {
 
 namespace {
 
-// About 64 KiB of doubles per streamed message: large enough for the stream's full speed,
-// small enough that no record sits in one message.
-constexpr std::size_t kChunkPoints = 8192;
-constexpr std::size_t kChunkBytes = kChunkPoints * sizeof(double);
+// 1 MiB of doubles per streamed message: a 64 KiB message costs about as much to send as a
+// 1 MiB one, so fewer and larger ones stream faster, while no record sits in one message.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kChunkPoints = kChunkBytes / sizeof(double);
 // The largest record the server allocates for one transfer (2 GiB of doubles).
 constexpr std::uint64_t kMaxPoints = std::uint64_t{1} << 28;
 // The largest error queue the server reads out in one call.
 constexpr int kMaxErrorCodes = 4096;
 constexpr int kNoMemory = -903;
+constexpr int kCapacity = -905;  // the sized reads: the record or queue is longer than the room
+
+// Streamed doubles are bytes in the wire order of a packed repeated double.
+static_assert(std::endian::native == std::endian::little, "streamed doubles are little-endian bytes");
 
 // Bytes per point of a data type code; types above 4 are refused by hardware and read as
 // 64-bit values by the simulator, so 8 bounds them.
@@ -41,6 +48,23 @@ bool allocate(std::vector<T> &v, std::uint64_t n) {
     }
     return true;
 }
+
+// A zeroed array of doubles for a record. calloc hands large blocks out as fresh zero pages,
+// so no pass clears them before the driver writes them, and nothing of an earlier transfer
+// can reach a client should the driver write fewer points than it reports.
+struct Doubles {
+    struct Free {
+        void operator()(double *p) const { std::free(p); }
+    };
+    std::unique_ptr<double, Free> data;
+    bool allocate(std::uint64_t n) {
+        if (n > kMaxPoints) return false;
+        data.reset(static_cast<double *>(std::calloc(n ? static_cast<std::size_t>(n) : 1, sizeof(double))));
+        return data != nullptr;
+    }
+    double *get() const { return data.get(); }
+    const char *bytes(std::size_t at) const { return reinterpret_cast<const char *>(data.get() + at); }
+};
 
 grpc::Status gone() { return grpc::Status(grpc::StatusCode::CANCELLED, "client went away"); }
 
@@ -104,49 +128,107 @@ grpc::Status serve_errors(Host &host, grpc::ServerContext *ctx, const vqscope::r
     });
 }
 
-grpc::Status serve_read_waveform(Host &host, grpc::ServerContext *ctx, const vqscope::rpc::ReadWaveformRequest *rq,
-                                 grpc::ServerWriter<vqscope::rpc::ReadWaveformResponse> *out) {
-    std::vector<double> volts, times;
-    vqscope::rpc::ReadWaveformResponse first;
-    // The record is read under the instrument's lock and streamed after it, so a slow client
-    // holds up nobody else on the instrument.
-    grpc::Status s = host.with_session(ctx, rq->handle(), [&](int handle) -> grpc::Status {
-        int kind = 0, attribute = 0;
-        uint32_t points = 0;
-        double xi = 0, xo = 0, yi = 0, yo = 0;
-        int status = vqscopeM_read_waveform_preamble(handle, rq->channel(), &kind, &points, &attribute, &xi, &xo, &yi, &yo);
-        if (status >= 0) {
-            if (!allocate(volts, points) || (rq->with_times() && !allocate(times, points))) {
-                status = kNoMemory;
-                points = 0;
-            } else {
-                status = vqscopeM_read_waveform(handle, rq->channel(), volts.data(),
-                                                rq->with_times() ? times.data() : nullptr, rq->type());
-            }
-        }
-        if (status < 0) points = 0;
-        first.set_status(status);
-        first.set_points(points);
-        volts.resize(points);
-        if (rq->with_times()) times.resize(points);
+grpc::Status serve_errors_sized(Host &host, grpc::ServerContext *ctx, const vqscope::rpc::ErrorsSizedRequest *rq,
+                                vqscope::rpc::ErrorsSizedResponse *rs) {
+    // Negative capacities go to the driver, which refuses them; past the cap the server would
+    // allocate for a queue no instrument holds.
+    if (rq->capacity() > kMaxErrorCodes) return invalid("capacity");
+    return host.with_session(ctx, rq->handle(), [&](int handle) -> grpc::Status {
+        std::vector<int> codes(static_cast<std::size_t>(std::max(rq->capacity(), 0)));
+        int count = 0;
+        const int status = vqscopeM_errors_sized(handle, rq->capacity(), &count, codes.empty() ? nullptr : codes.data());
+        rs->set_status(status);
+        rs->set_count(count);
+        // The codes read are written also when a later one fails (they have left the queue).
+        if (status != kCapacity && status != -220)
+            for (int i = 0; i < std::min(count, rq->capacity()); ++i) rs->add_codes(codes[static_cast<std::size_t>(i)]);
         return grpc::Status::OK;
     });
-    if (!s.ok()) return s;
-    const std::size_t points = first.points();
+}
+
+namespace {
+
+// Reads a record into @p volts and @p times (when wanted) with the sized read, so nothing is
+// written past the arrays should the record grow between the preamble and the read: the
+// arrays then grow to the length reported and the read is tried again, a few times.
+int read_record(int handle, int channel, std::uint32_t type, bool with_times, std::uint32_t &points,
+                Doubles &volts, Doubles &times) {
+    int kind = 0, attribute = 0;
+    double xi = 0, xo = 0, yi = 0, yo = 0;
+    int status = vqscopeM_read_waveform_preamble(handle, channel, &kind, &points, &attribute, &xi, &xo, &yi, &yo);
+    for (int attempt = 0; status >= 0 && attempt < 3; ++attempt) {
+        const std::uint32_t room = points;
+        if (!volts.allocate(room) || (with_times && !times.allocate(room))) return kNoMemory;
+        status = vqscopeM_read_waveform_sized(handle, channel, volts.get(), with_times ? times.get() : nullptr, type,
+                                              room, &points);
+        if (status != kCapacity) break;
+    }
+    return status;
+}
+
+// Streams a record read as above: the first message carries the status and the point count,
+// every message up to kChunkBytes of volts and as many of times.
+template <class Response>
+grpc::Status stream_record(const Doubles &volts, const Doubles &times, std::size_t points, Response &chunk,
+                           grpc::ServerWriter<Response> *out) {
     std::size_t at = 0;
-    vqscope::rpc::ReadWaveformResponse chunk = std::move(first);
     do {
         const std::size_t n = std::min(kChunkPoints, points - at);
-        chunk.mutable_volts()->Add(volts.begin() + static_cast<std::ptrdiff_t>(at),
-                                   volts.begin() + static_cast<std::ptrdiff_t>(at + n));
-        if (!times.empty())
-            chunk.mutable_times()->Add(times.begin() + static_cast<std::ptrdiff_t>(at),
-                                       times.begin() + static_cast<std::ptrdiff_t>(at + n));
+        if (n) {
+            chunk.set_volts(volts.bytes(at), n * sizeof(double));
+            if (times.get()) chunk.set_times(times.bytes(at), n * sizeof(double));
+        }
         at += n;
         if (!out->Write(chunk)) return gone();
         chunk.Clear();
     } while (at < points);
     return grpc::Status::OK;
+}
+
+}  // namespace
+
+grpc::Status serve_read_waveform(Host &host, grpc::ServerContext *ctx, const vqscope::rpc::ReadWaveformRequest *rq,
+                                 grpc::ServerWriter<vqscope::rpc::ReadWaveformResponse> *out) {
+    Doubles volts, times;
+    vqscope::rpc::ReadWaveformResponse first;
+    // The record is read under the instrument's lock and streamed after it, so a slow client
+    // holds up nobody else on the instrument.
+    grpc::Status s = host.with_session(ctx, rq->handle(), [&](int handle) -> grpc::Status {
+        std::uint32_t points = 0;
+        const int status = read_record(handle, rq->channel(), rq->type(), rq->with_times(), points, volts, times);
+        first.set_status(status);
+        first.set_points(status < 0 ? 0 : points);
+        return grpc::Status::OK;
+    });
+    if (!s.ok()) return s;
+    return stream_record(volts, times, first.points(), first, out);
+}
+
+grpc::Status serve_read_waveform_sized(Host &host, grpc::ServerContext *ctx,
+                                       const vqscope::rpc::ReadWaveformSizedRequest *rq,
+                                       grpc::ServerWriter<vqscope::rpc::ReadWaveformSizedResponse> *out) {
+    if (rq->capacity() > kMaxPoints) return invalid("capacity");
+    Doubles volts, times;
+    vqscope::rpc::ReadWaveformSizedResponse first;
+    std::size_t streamed = 0;
+    grpc::Status s = host.with_session(ctx, rq->handle(), [&](int handle) -> grpc::Status {
+        const std::uint32_t room = rq->capacity();
+        // Capacity 0 asks for the length alone, with no arrays.
+        if (room && (!volts.allocate(room) || (rq->with_times() && !times.allocate(room)))) {
+            first.set_status(kNoMemory);
+            return grpc::Status::OK;
+        }
+        std::uint32_t points = 0;
+        const int status = vqscopeM_read_waveform_sized(handle, rq->channel(), volts.get(),
+                                                        rq->with_times() ? times.get() : nullptr, rq->type(), room,
+                                                        &points);
+        first.set_status(status);
+        first.set_points(points);
+        if (status >= 0) streamed = std::min<std::size_t>(points, room);
+        return grpc::Status::OK;
+    });
+    if (!s.ok()) return s;
+    return stream_record(volts, times, streamed, first, out);
 }
 
 grpc::Status serve_download_record(Host &host, grpc::ServerContext *ctx, const vqscope::rpc::DownloadRecordRequest *rq,
@@ -201,16 +283,19 @@ grpc::Status serve_load_waveform(Host &host, grpc::ServerContext *ctx,
     // Nothing is buffered for a caller without the token.
     if (grpc::Status s = host.authorize(ctx); !s.ok()) return s;
     vqscope::rpc::LoadWaveformRequest head;
-    std::vector<double> volts;
+    std::string packed;
     grpc::Status s = read_stream(in, head, [&](const vqscope::rpc::LoadWaveformRequest &m) {
-        if (volts.size() + static_cast<std::size_t>(m.volts_size()) > kMaxPoints) return false;
-        volts.insert(volts.end(), m.volts().begin(), m.volts().end());
+        if (packed.size() + m.volts().size() > kMaxPoints * sizeof(double)) return false;
+        packed += m.volts();
         return true;
     });
     if (!s.ok()) return s;
     // The count names how many points the stream carries; a mismatch would make the driver read
     // past the end or leave points out.
-    if (head.count() != volts.size()) return invalid("count");
+    if (std::uint64_t{head.count()} * sizeof(double) != packed.size()) return invalid("count");
+    std::vector<double> volts;
+    if (!allocate(volts, head.count())) return invalid("count");
+    if (!packed.empty()) std::memcpy(volts.data(), packed.data(), packed.size());  // aligned for the driver
     return host.with_session(ctx, head.handle(), [&](int handle) -> grpc::Status {
         rs->set_status(vqscopeM_load_waveform(handle, head.channel(), volts.data(), head.kind(), head.count(),
                                               head.attribute(), head.type(), head.x_increment(), head.x_origin(),

@@ -14,6 +14,7 @@ served by hand-written code: they open or close sessions, stream records or size
 the request.
 """
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -42,15 +43,16 @@ CUSTOM = {
                             [("int32", "handle")], ""),
     "vqscopeM_close": ([("int32", "handle")], [], ""),
     # The record comes back in chunks; the first also carries the status and the point count.
+    # Doubles travel as bytes of packed little-endian doubles: on the wire the same as a packed
+    # repeated double, but copied in one piece where a repeated field is taken point by point.
     "vqscopeM_read_waveform": ([("int32", "handle"), ("int32", "channel"), ("uint32", "type"),
                                 ("bool", "with_times")],
-                               [("uint32", "points"), ("repeated double", "volts"),
-                                ("repeated double", "times")], "server"),
+                               [("uint32", "points"), ("bytes", "volts"), ("bytes", "times")], "server"),
     "vqscopeM_download_record": ([("int32", "handle"), ("int32", "channel"), ("uint32", "count"),
                                   ("double", "start"), ("double", "stop"), ("uint32", "type")],
                                  [("bytes", "buffer")], "server"),
     # The first message names the record; every message may carry a chunk of it.
-    "vqscopeM_load_waveform": ([("int32", "handle"), ("int32", "channel"), ("repeated double", "volts"),
+    "vqscopeM_load_waveform": ([("int32", "handle"), ("int32", "channel"), ("bytes", "volts"),
                                 ("int32", "kind"), ("uint32", "count"), ("int32", "attribute"),
                                 ("uint32", "type"), ("double", "x_increment"), ("double", "x_origin"),
                                 ("double", "y_increment"), ("double", "y_origin")], [], "client"),
@@ -66,7 +68,20 @@ CUSTOM = {
                                       [("repeated double", "volts")], ""),
     # The code array is sized by the count the instrument reports, so the server sizes it.
     "vqscopeM_errors": ([("int32", "handle")], [("int32", "count"), ("repeated int32", "codes")], ""),
+    "vqscopeM_errors_sized": ([("int32", "handle"), ("int32", "capacity")],
+                              [("int32", "count"), ("repeated int32", "codes")], ""),
+    # As ReadWaveform, into arrays of the capacity asked for; points is the record's length
+    # (also when it exceeds the capacity and nothing else comes).
+    "vqscopeM_read_waveform_sized": ([("int32", "handle"), ("int32", "channel"), ("uint32", "type"),
+                                      ("uint32", "capacity"), ("bool", "with_times")],
+                                     [("uint32", "points"), ("bytes", "volts"), ("bytes", "times")], "server"),
 }
+
+# Outputs documented as arrays. The generic handler passes the address of one variable for a
+# pointer output, so a function writing an array there must be served by hand (CUSTOM): a new
+# one in the headers stops the generator rather than letting the server write past a variable.
+ARRAY_DOC = re.compile(r"room for|one per|each point|per point|receives the codes|"
+                       r"@p \w+ (?:codes|points|samples|volts|times)")
 
 CPP_KEYWORDS = {"and", "auto", "bool", "case", "char", "class", "default", "delete", "do", "double",
                 "else", "enum", "float", "for", "if", "int", "long", "new", "not", "operator", "or",
@@ -263,10 +278,33 @@ def python_index(groups):
     return "\n".join(lines) + "\n"
 
 
+def array_outputs(function, text):
+    """The pointer outputs of @p function that the header text documents as arrays, or that a
+    capacity argument sizes."""
+    m = re.search(r"/\*\*((?:(?!\*/).)*)\*/\s*VQSCOPE_API[^;]*?\b%s\s*\(" % function.name, text, re.S)
+    doc = m.group(1) if m else ""
+    sized = any(p.name == "capacity" for p in function.params)
+    found = []
+    for p in function.params:
+        if not p.pointer or p.const or p.type == "char" or p.array:
+            continue
+        d = re.search(r"@param %s\s((?:(?!@param|@return).)*)" % p.name, doc, re.S)
+        if sized or (d and ARRAY_DOC.search(" ".join(d.group(1).replace("*", " ").split()))):
+            found.append(p.name)
+    return found
+
+
 def groups_of(headers):
     groups = []
     for header in headers:
         functions, _ = vqscope_api.parse([header])
+        with open(header, encoding="utf-8") as f:
+            text = f.read()
+        for f in functions:
+            arrays = [] if f.name in CUSTOM else array_outputs(f, text)
+            if arrays:
+                raise SystemExit("%s: %s written as an array; serve it by hand (CUSTOM in %s)" % (
+                    f.name, ", ".join(arrays), os.path.basename(__file__)))
         if functions:
             base, service = subsystem(header)
             groups.append((base, service, functions))

@@ -30,7 +30,8 @@ try:  # numpy is optional, as for vqscope.Scope
 except ImportError:  # pragma: no cover - exercised where numpy is missing
     numpy = None
 
-CHUNK_POINTS = 8192  # doubles per streamed message, as the server sends them
+CHUNK_POINTS = 131072  # doubles per streamed message (1 MiB), as the server sends them
+_DOUBLE = "<d"  # streamed doubles: bytes of packed little-endian doubles
 
 
 def _rpc_path():
@@ -326,7 +327,7 @@ class RemoteScope:
                     stream.cancel()
                     raise Error(chunk.status, name)
                 volts, times = place(chunk.points)
-            n = len(chunk.volts)
+            n = len(chunk.volts) // 8
             _put(volts, at, chunk.volts)
             if times is not None:
                 _put(times, at, chunk.times)
@@ -359,10 +360,15 @@ class RemoteScope:
     def load_waveform(self, channel, volts, x_increment, x_origin=0.0, y_increment=None, y_origin=0.0,
                       data_type=REAL64, kind=1, attribute=1):
         """Loads volts (any sequence of numbers) into a channel, e.g. a reference channel."""
-        values = list(volts) if numpy is None or isinstance(volts, array.array) else \
-            numpy.ascontiguousarray(volts, dtype=numpy.float64)
-        peak = max(map(abs, values), default=1.0) if numpy is None or not len(values) or isinstance(values, list) \
-            else float(numpy.max(numpy.abs(values)))
+        if numpy is not None and not isinstance(volts, array.array):
+            values = numpy.ascontiguousarray(volts, dtype=numpy.dtype(_DOUBLE))
+            peak = float(numpy.max(numpy.abs(values))) if len(values) else 1.0
+        else:
+            values = array.array("d", volts)
+            peak = max(map(abs, values), default=1.0)
+            if sys.byteorder != "little":  # pragma: no cover - the wire order is little-endian
+                values.byteswap()
+        packed = values.tobytes()
         if y_increment is None:
             y_increment = 1.0 if data_type >= REAL32 else (peak or 1.0) / 100.0
         name = "vqscopeM_load_waveform"
@@ -371,10 +377,12 @@ class RemoteScope:
                     x_origin=float(x_origin), y_increment=float(y_increment), y_origin=float(y_origin))
         client = self._client
 
+        step = 8 * CHUNK_POINTS
+
         def messages():
-            yield client.request(name, volts=values[:CHUNK_POINTS], **head)
-            for at in range(CHUNK_POINTS, len(values), CHUNK_POINTS):
-                yield client.request(name, volts=values[at:at + CHUNK_POINTS])
+            yield client.request(name, volts=packed[:step], **head)
+            for at in range(step, len(packed), step):
+                yield client.request(name, volts=packed[at:at + step])
         reply = client.send_stream(name, messages())
         if reply.status < 0:
             raise Error(reply.status, name)
@@ -389,11 +397,16 @@ class RemoteScope:
         self._call("vqscopeM_store_reference_waveform", _channel_index(destination), _channel_index(source))
 
 
-def _chunk(values):
-    return numpy.asarray(values, dtype=numpy.float64) if numpy is not None else array.array("d", values)
-
-
-def _put(target, at, values):
-    # The caller's array may be array('d') even where numpy is present.
-    part = array.array("d", values) if isinstance(target, array.array) else _chunk(values)
+def _put(target, at, packed):
+    """Writes streamed doubles (bytes) into target[at:]: a numpy array (any layout) or any
+    buffer of doubles such as array('d')."""
+    if not packed:
+        return
+    if numpy is not None and isinstance(target, numpy.ndarray):
+        part = numpy.frombuffer(packed, dtype=_DOUBLE)
+        target[at:at + len(part)] = part
+        return
+    part = array.array("d", packed)
+    if sys.byteorder != "little":  # pragma: no cover - the wire order is little-endian
+        part.byteswap()
     target[at:at + len(part)] = part

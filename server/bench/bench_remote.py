@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """Simple-query calls per second from one Python client of vqscope-server, and an 8M-point read
-through it against the same read in-process (interleaved, median of 9). Prints each figure next
-to its goal. Run from the source tree with the build's environment:
+through it against the same read in-process. Each figure is printed next to its goal and next
+to its floor on this machine: the same Python client calling a minimal gRPC echo (bench-remote
+--serve-floor) with no message building. Every round runs each contender once, in turn
+(interleaved); the median of 9 rounds counts. Run from the source tree with the build's
+environment:
 
     VQSCOPE_LIBRARY=BUILD/src/libvqscope.so.3 VQSCOPE_RPC_PATH=BUILD/server/python \\
-        server/bench/bench_remote.py BUILD/server/vqscope-server
+        server/bench/bench_remote.py BUILD/server/vqscope-server BUILD/server/bench-remote
 """
 import os
 import statistics
@@ -14,48 +17,69 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "python"))
+import grpc  # noqa: E402
 import numpy  # noqa: E402
 import vqscope  # noqa: E402
 import vqscope.remote  # noqa: E402
 
 POINTS = 8 << 20
-CALLS = 20000
+CALLS = 2000
+ROUNDS = 9
 
 
-def main(program):
+def rate(fn):
+    t = time.perf_counter()
+    for _ in range(CALLS):
+        fn()
+    return CALLS / (time.perf_counter() - t)
+
+
+def main(program, bench):
     server = subprocess.Popen([program], stdout=subprocess.PIPE, text=True)
+    floor = subprocess.Popen([bench, "--serve-floor"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     words = server.stdout.readline().split()
     address, token = words[3], words[5]
+    floor_address = floor.stdout.readline().split()[-1]
     try:
         with vqscope.remote.connect(address, token=token) as client, client.Scope("SIM VQ7312 VXI") as remote, \
-                vqscope.Scope("SIM VQ7312 VXI") as local:
+                vqscope.Scope("SIM VQ7312 VXI") as local, grpc.insecure_channel(floor_address) as channel:
             wave = numpy.sin(numpy.arange(POINTS) * 1e-3)
             remote.load_waveform("REF1", wave, x_increment=1e-9)
             local.load_waveform("REF1", wave, x_increment=1e-9)
             volts, times = numpy.empty(POINTS), numpy.empty(POINTS)
             here, there = [], []
-            for _ in range(9):
+            for _ in range(ROUNDS):
                 t = time.perf_counter()
                 local.fetch_into("REF1", volts, times, vqscope.scope.REAL64)
                 here.append(time.perf_counter() - t)
+                volts[:] = 0
                 t = time.perf_counter()
                 remote.fetch_into("REF1", volts, times, vqscope.scope.REAL64)
                 there.append(time.perf_counter() - t)
-            assert volts[-1] == wave[-1]
+                assert (volts == wave).all()
             a, b = statistics.median(here), statistics.median(there)
-            print("8M-point read from Python: in-process %.1f ms, through the server %.1f ms: ratio %.1f "
-                  "(goal for the C++ client: at most 4)" % (a * 1e3, b * 1e3, b / a))
-            rates = []
-            for _ in range(3):
-                t = time.perf_counter()
-                for _ in range(CALLS):
-                    remote.points
-                rates.append(CALLS / (time.perf_counter() - t))
-            print("simple query from one Python client: %.0f calls/s (goal: at least 5000)" % statistics.median(rates))
+            print("8M-point read from Python: in-process %.1f ms, through the server %.1f ms: %.1fx "
+                  "(goal for the C++ client: at most 4x)" % (a * 1e3, b * 1e3, b / a))
+
+            # The floor: raw bytes (field 1 = 7) to a minimal echo, no messages built or parsed.
+            echo = channel.unary_unary("/vqbench.Floor/Echo")
+            ours, floors, locals_ = [], [], []
+            for _ in range(ROUNDS):
+                ours.append(rate(lambda: remote.points))
+                floors.append(rate(lambda: echo(b"\x08\x07")))
+                locals_.append(rate(lambda: local.points))
+            print("simple query (points), %d calls a round, median of %d interleaved rounds:" % (CALLS, ROUNDS))
+            print("  in-process through the binding              %8.0f calls/s" % statistics.median(locals_))
+            print("  one Python client (goal: at least 5000)     %8.0f calls/s" % statistics.median(ours))
+            print("  floor: minimal gRPC echo, one Python client %8.0f calls/s" % statistics.median(floors))
     finally:
+        floor.stdin.close()
+        floor.wait()
         server.terminate()
         server.wait()
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "server", "vqscope-server"))
+    build = os.path.join(ROOT, "build", "server")
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(build, "vqscope-server"),
+         sys.argv[2] if len(sys.argv) > 2 else os.path.join(build, "bench-remote"))

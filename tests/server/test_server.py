@@ -3,6 +3,7 @@ driver must never see, and shutdown."""
 import ctypes
 import os
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -42,6 +43,11 @@ def release(gate):
         f.write(b"x")
 
 
+def packed(values):
+    """Doubles as the streams carry them: bytes of packed little-endian doubles."""
+    return struct.pack("<%dd" % len(values), *values)
+
+
 def stub(client, name):
     return client._method(name)
 
@@ -65,7 +71,7 @@ def test_wrong_or_missing_token_is_refused_before_anything_runs(server, token):
             assert info.value.code() == grpc.StatusCode.UNAUTHENTICATED, name
         method, make = stub(good, "vqscopeM_load_waveform")
         with pytest.raises(grpc.RpcError) as info:
-            method(iter([make(handle=1, count=1, volts=[1.0])]), metadata=bad)
+            method(iter([make(handle=1, count=1, volts=packed([1.0]))]), metadata=bad)
         assert info.value.code() == grpc.StatusCode.UNAUTHENTICATED
     assert server.stop() == 0
     assert not any(server.token in line for line in server.log)
@@ -260,8 +266,10 @@ def test_streamed_loads_must_carry_the_count_they_announce(server):
     with vqscope.remote.connect(server.address, token=server.token) as client:
         scope = client.Scope("SIM VQ7312 VXI")
         for name, head, pieces in [
-                ("vqscopeM_load_waveform", dict(count=10, volts=[1.0] * 4), [dict(volts=[2.0] * 4)]),
-                ("vqscopeM_load_waveform", dict(count=2, volts=[1.0] * 4), []),
+                ("vqscopeM_load_waveform", dict(count=10, volts=packed([1.0] * 4)), [dict(volts=packed([2.0] * 4))]),
+                ("vqscopeM_load_waveform", dict(count=2, volts=packed([1.0] * 4)), []),
+                # Not a whole number of doubles.
+                ("vqscopeM_load_waveform", dict(count=1, volts=packed([1.0])[:7]), []),
                 ("vqscopeM_upload_record", dict(count=3, type=1, raw=b"\1\0\2\0"), [])]:
             messages = [client.request(name, handle=scope.handle, channel=8, **head)] + \
                 [client.request(name, **p) for p in pieces]
