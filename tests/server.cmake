@@ -17,7 +17,7 @@ set(VQ_SERVER_TEST_ENV
     "VQSCOPE_TEST_SERVER=$<TARGET_FILE:vqscope-test-server>"
     "VQSCOPE_REMOTE_INFO=$<TARGET_FILE:vqscope-remote-info>")
 # One test per file, so that ctest -j runs them side by side (each starts servers of its own).
-foreach(name binding_remote server readme)
+foreach(name binding_remote server readme gen_proto)
     add_test(NAME Remote_${name}
         COMMAND ${VQ_SERVER_TEST_PYTHON} -m pytest -q -p no:cacheprovider
                 ${CMAKE_CURRENT_SOURCE_DIR}/server/test_${name}.py)

@@ -328,3 +328,32 @@ def test_remote_info_prints_the_identity_from_the_server(server):
     env["VQSCOPE_TOKEN"] = "not-the-token"
     out = subprocess.run([info, "--server", server.address], env=env, capture_output=True, text=True, timeout=60)
     assert out.returncode == 1 and "token" in out.stderr
+
+
+# ---- the sized reads ----
+
+def test_sized_reads_write_no_more_than_the_capacity_asked_for(server):
+    with vqscope.remote.connect(server.address, token=server.token) as client:
+        scope = client.Scope("SIM VQ7312 VXI")
+        wave = [0.5 * i for i in range(1000)]
+        scope.load_waveform("REF1", wave, x_increment=1e-6)
+        name = "vqscopeM_read_waveform_sized"
+        # (capacity, status, points reported, points streamed)
+        for capacity, status, streamed in [(0, -905, 0), (999, -905, 0), (1000, 0, 1000), (4000, 0, 1000)]:
+            chunks = list(client.stream(name, scope.handle, 8, 4, capacity, True))
+            assert (chunks[0].status, chunks[0].points) == (status, 1000), capacity
+            volts = b"".join(c.volts for c in chunks)
+            assert len(volts) == 8 * streamed and len(b"".join(c.times for c in chunks)) == 8 * streamed
+            if streamed:
+                assert list(struct.unpack("<%dd" % streamed, volts)) == wave
+        with pytest.raises(grpc.RpcError) as info:
+            list(client.stream(name, scope.handle, 8, 4, 1 << 30, True))
+        assert info.value.code() == grpc.StatusCode.INVALID_ARGUMENT
+        # The error queue: the capacity the server allocates for is bounded; what the driver
+        # refuses comes back as its status.
+        assert client.call_unchecked("vqscopeM_errors_sized", scope.handle, 16).status >= 0
+        assert client.call_unchecked("vqscopeM_errors_sized", scope.handle, -1).status == -220
+        with pytest.raises(grpc.RpcError) as info:
+            client.call_unchecked("vqscopeM_errors_sized", scope.handle, 1 << 20)
+        assert info.value.code() == grpc.StatusCode.INVALID_ARGUMENT
+        scope.close()
