@@ -16,16 +16,15 @@ namespace {
 // row uses) and the word "<calc>:FUNC?" reports, which for the two transforms is not the
 // command word.
 struct CalcFunction {
-    vq::SetText command;
-    int operands;
+    vq::fmt::SettingRow<vq::Name> command;  // the calc name and the operands
     const char *reply;
 };
 constexpr CalcFunction kFunctions[] = {
-    {"%s:ADD %s,%s", 2, "ADD"},      {"%s:AVAL %s", 1, "AVAL"},       {"%s:COPY %s", 1, "COPY"},
-    {"%s:DER %s", 1, "DER"},         {"%s:INT %s", 1, "INT"},         {"%s:INV %s", 1, "INV"},
-    {"%s:MULT %s,%s", 2, "MULT"},    {"%s:SUBT %s,%s", 2, "SUBT"},    {"%s:LIM %s", 1, "LIM"},
-    {"%s:TRAN:FREQ %s", 1, "FTR"},   {"%s:TRAN:TIME %s", 1, "TTR"},   {"%s:MEAS %s", 1, "MEAS"},
-    {"%s:HIST %s", 1, "HIST"},       {"%s:NOOP", 0, "NOOP"},
+    {{"%s:ADD %s,%s", 3}, "ADD"},    {{"%s:AVAL %s", 2}, "AVAL"},     {{"%s:COPY %s", 2}, "COPY"},
+    {{"%s:DER %s", 2}, "DER"},       {{"%s:INT %s", 2}, "INT"},       {{"%s:INV %s", 2}, "INV"},
+    {{"%s:MULT %s,%s", 3}, "MULT"},  {{"%s:SUBT %s,%s", 3}, "SUBT"},  {{"%s:LIM %s", 2}, "LIM"},
+    {{"%s:TRAN:FREQ %s", 2}, "FTR"}, {{"%s:TRAN:TIME %s", 2}, "TTR"}, {{"%s:MEAS %s", 2}, "MEAS"},
+    {{"%s:HIST %s", 2}, "HIST"},     {{"%s:NOOP", 1}, "NOOP"},
 };
 
 constexpr vq::Keyword kWindows[] = {{0, "RECT"}, {1, "HAMM"}, {2, "HANN"}, {3, "BLAC"}, {4, "FLAT"}};
@@ -75,10 +74,10 @@ VQSCOPE_API int vqscopeM_single_calculate_function(int handle, int calc, unsigne
     if ((status = vq::channel_name(second, b)) < 0) return status;
     if (function >= std::size(kFunctions)) return vq::kErrRange;
     const CalcFunction &f = kFunctions[function];
-    switch (f.operands) {
-    case 2: return ins.send(f.command, c, a, b);
-    case 1: return ins.send(f.command, c, a);
-    default: return ins.send(f.command, c);
+    switch (f.command.arguments) {
+    case 3: return ins.send(f.command.as<vq::Name, vq::Name, vq::Name>(), c, a, b);
+    case 2: return ins.send(f.command.as<vq::Name, vq::Name>(), c, a);
+    default: return ins.send(f.command.as<vq::Name>(), c);
     }
 }
 

@@ -117,12 +117,12 @@ void copy_text(char *out, const char *text) {
     out[n] = '\0';
 }
 
-int Instrument::receive_text(const char *format, char *out) const {
+int Instrument::receive_text(fmt::Reply<Word> format, char *out) const {
     if (out == nullptr) return kErrRange;
     const Link *io = link();
     if (!io) return kErrOpen;
     char local[kTextSize] = {};
-    int status = io->receive(handle_, 1, format, local);
+    int status = io->receive(handle_, 1, format.text, local);
     local[kTextSize - 1] = '\0';
     if (status >= 0) copy_text(out, local);
     return status;

@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/formats.hpp"
 #include "core/models.hpp"
 #include "core/session.hpp"
 #include "vqlink.h"
@@ -78,31 +79,12 @@ int revision(int handle, float *out);
 
 // ---- command texts, checked where they are written -------------------------------------
 
-void setting_template_must_not_contain_a_question_mark();  // never defined: compile-time error
-void query_template_must_contain_a_question_mark();         // never defined: compile-time error
-void raw_command_must_end_in_a_line_feed();                 // never defined: compile-time error
+// Templates of settings and queries without arguments; with arguments, the template's type
+// follows from them (core/formats.hpp checks each conversion against its argument).
+using SetText = fmt::Setting<>;
+using QueryText = fmt::Question<>;
 
-consteval bool has_question_mark(const char *s) {
-    for (; *s; ++s)
-        if (*s == '?') return true;
-    return false;
-}
-
-// Template of a setting ("TRIG:SOUR %s"): no '?'.
-struct SetText {
-    consteval SetText(const char *s) : text(s) {  // NOLINT: implicit from a literal on purpose
-        if (has_question_mark(s)) setting_template_must_not_contain_a_question_mark();
-    }
-    const char *text;
-};
-
-// Template of a query ("TRIG:SOUR?", "VOLT%d:RANG:PTP?"): contains '?'.
-struct QueryText {
-    consteval QueryText(const char *s) : text(s) {  // NOLINT: implicit from a literal on purpose
-        if (!has_question_mark(s)) query_template_must_contain_a_question_mark();
-    }
-    const char *text;
-};
+void raw_command_must_end_in_a_line_feed();  // never defined: compile-time error
 
 // A fixed command sent as raw bytes ("*RST;*CLS\n"); the length counts the line feed.
 struct RawText {
@@ -117,12 +99,12 @@ struct RawText {
 // A query template with its arguments: q("VOLT%d:RANG:PTP?", input).
 template <class... A>
 struct Query {
-    QueryText format;
+    const char *format;  // checked against A when q() built it
     std::tuple<A...> args;
 };
 template <class... A>
-Query<A...> q(QueryText format, A... args) {
-    return Query<A...>{format, std::tuple<A...>(args...)};
+Query<A...> q(fmt::Question<std::type_identity_t<A>...> format, A... args) {
+    return Query<A...>{format.text, std::tuple<A...>(args...)};
 }
 
 // ---- keyword tables -------------------------------------------------------------------
@@ -145,12 +127,14 @@ int keyword_to_index(std::span<const char *const> table, const char *word, int *
 
 // A keyword read from a reply, bounded to the 256-byte local buffer of the interface.
 struct Word {
+    static constexpr fmt::Kind format_kind = fmt::Kind::kWord;
     char text[kTextSize] = {};
     bool operator==(const char *other) const { return std::strcmp(text, other) == 0; }
 };
 
 // A converted keyword argument ("INP1", "TTLT0", ...), at most five characters.
 struct Name {
+    static constexpr fmt::Kind format_kind = fmt::Kind::kText;
     char text[16] = {};
     const char *c_str() const { return text; }
 };
@@ -184,7 +168,7 @@ public:
 
     // A setting: vqlink_send(handle, 0, template, args...).
     template <class... A>
-    int send(SetText format, A... args) const {
+    int send(fmt::Setting<std::type_identity_t<A>...> format, A... args) const {
         const Link *io = link();
         if (!io) return kErrOpen;
         return io->send(handle_, 0, format.text, pass(args)...);
@@ -192,10 +176,8 @@ public:
 
     // The send of a query: vqlink_send(handle, 1, template, args...).
     template <class... A>
-    int ask(QueryText format, A... args) const {
-        const Link *io = link();
-        if (!io) return kErrOpen;
-        return io->send(handle_, 1, format.text, pass(args)...);
+    int ask(fmt::Question<std::type_identity_t<A>...> format, A... args) const {
+        return ask_text(format.text, args...);
     }
 
     // Reads one reply. The values are read into copies of the outputs, which are written back
@@ -203,14 +185,14 @@ public:
     // among the fields (a Word each, "%255s" or "%255[...]") are terminated whatever the read
     // left in them, so a reply that mixes words and numbers needs nothing of its own.
     template <class... O>
-    int receive(const char *format, O *...out) const {
+    int receive(fmt::Reply<std::type_identity_t<O>...> format, O *...out) const {
         static_assert((is_reply_field<O> && ...), "a text reply goes through receive_text");
         if (any_null(out...)) return kErrRange;
         const Link *io = link();
         if (!io) return kErrOpen;
         std::tuple<O...> values{*out...};
         int status = std::apply(
-            [&](auto &...v) { return io->receive(handle_, 1, format, field(v)...); }, values);
+            [&](auto &...v) { return io->receive(handle_, 1, format.text, field(v)...); }, values);
         std::apply([](auto &...v) { (terminate(v), ...); }, values);
         if (status >= 0) write_back(values, std::tuple<O *...>(out...), std::index_sequence_for<O...>{});
         return status;
@@ -218,14 +200,14 @@ public:
 
     // A query and its reply. A null output is refused with -220 before anything is sent.
     template <class... O>
-    int query(QueryText format, const char *reply, O *...out) const {
+    int query(QueryText format, fmt::Reply<std::type_identity_t<O>...> reply, O *...out) const {
         if (any_null(out...)) return kErrRange;
         int status = ask(format);
         if (status < 0) return status;
         return receive(reply, out...);
     }
     template <class... A, class... O>
-    int query(const Query<A...> &question, const char *reply, O *...out) const {
+    int query(const Query<A...> &question, fmt::Reply<std::type_identity_t<O>...> reply, O *...out) const {
         if (any_null(out...)) return kErrRange;
         int status = ask_with(question);
         if (status < 0) return status;
@@ -234,15 +216,15 @@ public:
 
     // Reads a text reply into a local 256-byte buffer and copies it to @p out on success.
     // The format must bound the field to 255 characters ("%255[ -~]", "%255s").
-    int receive_text(const char *format, char *out) const;
-    int query_text(QueryText format, const char *reply, char *out) const {
+    int receive_text(fmt::Reply<Word> format, char *out) const;
+    int query_text(QueryText format, fmt::Reply<Word> reply, char *out) const {
         if (out == nullptr) return kErrRange;
         int status = ask(format);
         if (status < 0) return status;
         return receive_text(reply, out);
     }
     template <class... A>
-    int query_text(const Query<A...> &question, const char *reply, char *out) const {
+    int query_text(const Query<A...> &question, fmt::Reply<Word> reply, char *out) const {
         if (out == nullptr) return kErrRange;
         int status = ask_with(question);
         if (status < 0) return status;
@@ -296,7 +278,7 @@ public:
 
     template <class... A>
     int ask_with(const Query<A...> &question) const {
-        return std::apply([&](auto... a) { return ask(question.format, a...); }, question.args);
+        return std::apply([&](auto... a) { return ask_text(question.format, a...); }, question.args);
     }
 
     // ---- the other operations of the I/O library (-1 without it) ----
@@ -316,6 +298,14 @@ public:
     int timeout_enable(int32_t saved) const;
 
 private:
+    // The send of a query whose template has been checked.
+    template <class... A>
+    int ask_text(const char *format, A... args) const {
+        const Link *io = link();
+        if (!io) return kErrOpen;
+        return io->send(handle_, 1, format, pass(args)...);
+    }
+
     template <class... P>
     static bool any_null(P *...p) { return ((p == nullptr) || ...); }
 

@@ -8,7 +8,7 @@
 namespace {
 
 // Setter: the value formatted by "%d", or the twin on a simulated instrument.
-int set_register(int handle, vq::SetText command, int (*twin)(int), int value) {
+int set_register(int handle, vq::fmt::Setting<int> command, int (*twin)(int), int value) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return twin(value);
     return ins.send(command, value);
@@ -32,7 +32,7 @@ int digitizer_exists(int handle, int n) {
     return inputs / 2 < n ? 0 : 1;
 }
 
-int set_digitizer(int handle, int n, vq::SetText command, int (*twin)(int, int), int value) {
+int set_digitizer(int handle, int n, vq::fmt::Setting<int, int> command, int (*twin)(int, int), int value) {
     vq::Instrument ins(handle);
     int exists = digitizer_exists(handle, n);
     if (exists <= 0) return exists;
@@ -40,12 +40,12 @@ int set_digitizer(int handle, int n, vq::SetText command, int (*twin)(int, int),
     return ins.send(command, n, value);
 }
 
-int read_digitizer(int handle, int n, vq::QueryText query, int (*twin)(int, int *), int *value) {
+int read_digitizer(int handle, int n, vq::fmt::Question<int> query, int (*twin)(int, int *), int *value) {
     vq::Instrument ins(handle);
     int exists = digitizer_exists(handle, n);
     if (exists <= 0) return exists;
     if (ins.simulated()) return twin(n, value);
-    return ins.query(vq::q(query, n), "%d", value);
+    return ins.query(vq::q<int>(query, n), "%d", value);
 }
 
 }  // namespace
