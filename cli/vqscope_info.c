@@ -2,11 +2,20 @@
  * library enumerates, and the identity of one instrument.
  *
  *     vqscope-info [RESOURCE]      (default: the simulated "SIM VQ7312 VXI")
+ *     vqscope-info --server HOST:PORT [--token-file FILE] [--tls-ca FILE] [RESOURCE]
+ *
+ * With --server it asks a vqscope-server instead, by running vqscope-remote-info (the C++
+ * client, installed beside this program) with the same arguments: this tool stays plain C with
+ * no gRPC runtime to load, and the remote client stays one program. The token comes from FILE
+ * or VQSCOPE_TOKEN, never the command line, where other users could read it.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <vqscope.h>
 
@@ -54,11 +63,38 @@ static void show_io_library(void) {
     if (listed == 0) printf("cards           none enumerated by the I/O library\n");
 }
 
+/* Replaces this process by vqscope-remote-info from this program's own directory (never one
+ * found through PATH), handing on the arguments. Returns only on failure. */
+static int ask_server(char **argv) {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) {
+        perror("vqscope-info: /proc/self/exe");
+        return 1;
+    }
+    path[n] = '\0';
+    char *slash = strrchr(path, '/');
+    static const char program[] = "vqscope-remote-info";
+    if (!slash || (size_t)(slash + 1 - path) + sizeof program > sizeof path) return 1;
+    memcpy(slash + 1, program, sizeof program);
+    argv[0] = path;
+    execv(path, argv);
+    fprintf(stderr, "vqscope-info: --server needs %s beside this program (%s: %s); it is built with "
+                    "the server (-DVQSCOPE_BUILD_SERVER=ON, where gRPC is installed)\n",
+            program, path, strerror(errno));
+    return 2;
+}
+
 int main(int argc, char **argv) {
     if (argc > 1 && (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help"))) {
-        printf("usage: %s [RESOURCE]\n", argv[0]);
+        printf("usage: %s [RESOURCE]\n"
+               "       %s --server HOST:PORT [--token-file FILE] [--tls-ca FILE] [RESOURCE]\n"
+               "The second form asks a vqscope-server; its token comes from FILE or VQSCOPE_TOKEN.\n",
+               argv[0], argv[0]);
         return 0;
     }
+    for (int i = 1; i < argc; ++i)
+        if (!strcmp(argv[i], "--server")) return ask_server(argv);
     const char *resource = argc > 1 ? argv[1] : "SIM VQ7312 VXI";
     char text[VQSCOPE_TEXT_SIZE] = "";
     vqscopeM_driver_rev(0, text);

@@ -357,3 +357,28 @@ def test_sized_reads_write_no_more_than_the_capacity_asked_for(server):
             client.call_unchecked("vqscopeM_errors_sized", scope.handle, 1 << 20)
         assert info.value.code() == grpc.StatusCode.INVALID_ARGUMENT
         scope.close()
+
+
+def test_vqscope_info_asks_the_server_with_its_flag(server):
+    info = os.path.join(os.path.dirname(os.environ["VQSCOPE_REMOTE_INFO"]), "vqscope-info")
+    env = dict(os.environ, VQSCOPE_TOKEN=server.token)
+    out = subprocess.run([info, "--server", server.address, STANDINS[1]], env=env, capture_output=True, text=True,
+                         timeout=60)
+    assert out.returncode == 0, out.stderr
+    assert "server:   %s" % server.address in out.stdout and "identity:  VQAR,VQ7312PXI,SN2" in out.stdout
+    # The token stays off the command line: a wrong one in the environment is refused.
+    out = subprocess.run([info, "--server", server.address], env=dict(env, VQSCOPE_TOKEN="not-the-token"),
+                         capture_output=True, text=True, timeout=60)
+    assert out.returncode == 1 and "token" in out.stderr
+    # Without the flag it is the in-process tool it always was.
+    out = subprocess.run([info], capture_output=True, text=True, timeout=60)
+    assert out.returncode == 0 and "identification  VQAR,VQ7312VXI,SIMULATION" in out.stdout
+
+
+def test_vqscope_info_without_its_remote_client_says_what_is_missing(tmp_path):
+    info = os.path.join(os.path.dirname(os.environ["VQSCOPE_REMOTE_INFO"]), "vqscope-info")
+    alone = tmp_path / "vqscope-info"
+    alone.write_bytes(open(info, "rb").read())
+    alone.chmod(0o755)
+    out = subprocess.run([str(alone), "--server", "127.0.0.1:1"], capture_output=True, text=True, timeout=60)
+    assert out.returncode == 2 and "vqscope-remote-info beside this program" in out.stderr
