@@ -24,24 +24,31 @@ void check(bool ok, const char *what) {
     }
 }
 
+char fuzz_dir[] = "/tmp/vqfuzz-trace.XXXXXX";
+
+// The directory and its block file go when the fuzzer ends normally.
+void remove_directory() {
+    unlink((std::string(fuzz_dir) + "/t.blocks").c_str());
+    rmdir(fuzz_dir);
+}
+
 int directory() {
     static const int fd = [] {
-        char pattern[] = "/tmp/vqfuzz-trace.XXXXXX";
-        check(mkdtemp(pattern) != nullptr, "temporary directory");
-        const std::string blocks = std::string(pattern) + "/t.blocks";
+        check(mkdtemp(fuzz_dir) != nullptr, "temporary directory");
+        std::atexit(remove_directory);
+        const std::string blocks = std::string(fuzz_dir) + "/t.blocks";
         FILE *f = std::fopen(blocks.c_str(), "wb");
         check(f != nullptr, "block file");
         const std::string header = vqtrace::block_file_header("00ff");
         std::fwrite(header.data(), 1, header.size(), f);
         for (int i = 0; i < 4096; ++i) std::fputc(i * 31, f);
         std::fclose(f);
-        return open(pattern, O_RDONLY | O_DIRECTORY);
+        return open(fuzz_dir, O_RDONLY | O_DIRECTORY);
     }();
     return fd;
 }
 
 void play_back(const vqtrace::Trace &trace, bool strict) {
-    vqtrace::Trace copy;
     std::string error;
     std::string text = "{\"vqlink_trace\":1,\"id\":\"" + trace.id + "\"}\n";
     for (const auto &c : trace.calls) text += vqtrace::json_line(c, "t.blocks", "");
