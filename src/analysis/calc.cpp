@@ -27,16 +27,8 @@ constexpr CalcFunction kFunctions[] = {
     {{"%s:HIST %s", 2}, "HIST"},     {{"%s:NOOP", 1}, "NOOP"},
 };
 
-constexpr vq::Keyword kWindows[] = {{0, "RECT"}, {1, "HAMM"}, {2, "HANN"}, {3, "BLAC"}, {4, "FLAT"}};
-constexpr const char *kWindowFallback = "HANN";  // sent for every code outside the table
-
-constexpr vq::Keyword kFormats[] = {{0, "MLIN"}, {1, "MLOG"}, {2, "PHAS"}, {3, "REAL"}, {4, "IMAG"}};
-constexpr const char *kFormatFallback = "MLIN";  // sent for every code outside the table
-
-const char *keyword_or(std::span<const vq::Keyword> table, int code, const char *fallback) {
-    const char *word = vq::keyword_of(table, code);
-    return word ? word : fallback;
-}
+constexpr vq::Keywords kWindows{{{0, "RECT"}, {1, "HAMM"}, {2, "HANN"}, {3, "BLAC"}, {4, "FLAT"}}, "HANN"};
+constexpr vq::Keywords kFormats{{{0, "MLIN"}, {1, "MLOG"}, {2, "PHAS"}, {3, "REAL"}, {4, "IMAG"}}, "MLIN"};
 
 bool function_code(const char *word, int *code) {
     for (std::size_t i = 0; i < std::size(kFunctions); ++i) {
@@ -161,7 +153,7 @@ VQSCOPE_API int vqscopeM_calc_channel_format(int handle, int calc, int format) {
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if (ins.simulated()) return vqscopesim_calc_channel_format(calc, format);
-    return ins.send("%s:FORM %s", c, keyword_or(kFormats, format, kFormatFallback));
+    return ins.send("%s:FORM %s", c, kFormats.word(format));
 }
 
 VQSCOPE_API int vqscopeM_calc_channel_format_query(int handle, int calc, int *format) {
@@ -209,7 +201,7 @@ VQSCOPE_API int vqscopeM_single_calculate_fft_window(int handle, int calc, int w
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if (ins.simulated()) return vqscopesim_single_calculate_fft_window(calc, window);
-    return ins.send("%s:TRAN:FREQ:WIND %s", c, keyword_or(kWindows, window, kWindowFallback));
+    return ins.send("%s:TRAN:FREQ:WIND %s", c, kWindows.word(window));
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_fft_window_query(int handle, int calc, int *window) {

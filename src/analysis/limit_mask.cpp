@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr vq::Keyword kMaskMethods[] = {{0, "ALL"}, {1, "GATE"}};
+constexpr vq::Keywords kMaskMethods{{{0, "ALL"}, {1, "GATE"}}};
 
 constexpr int kMaskMeasurement = 40;  // "MASK": the limit test becomes a mask test
 
@@ -206,7 +206,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_method(int handle, int calc, int me
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     // An unknown method is no keyword of the setting: -902 on both kinds of handle.
-    const char *word = vq::keyword_of(kMaskMethods, method);
+    const char *word = kMaskMethods.word(method);
     if (!word) return vq::kErrKeyword;
     if (ins.simulated()) return vqscopesim_calculate_mask_test_method(calc, method);
     return ins.send("%s:LIM:MASK:METH %s", c, word);

@@ -8,13 +8,10 @@
 
 namespace {
 
-constexpr vq::Keyword kMethods[] = {{VQSCOPE_MEASURE_METHOD_ALL, "ALL"}, {VQSCOPE_MEASURE_METHOD_GATE, "GATE"}};
-constexpr vq::Keyword kReferenceMethods[] = {{VQSCOPE_MEASURE_REFERENCE_ABSOLUTE, "ABS"},
-                                             {VQSCOPE_MEASURE_REFERENCE_RELATIVE, "REL"}};
-
 // Fallbacks: only 1 selects the gate, only 0 absolute levels.
-const char *method_word(int method) { return method == VQSCOPE_MEASURE_METHOD_GATE ? "GATE" : "ALL"; }
-const char *reference_method_word(int method) { return method == VQSCOPE_MEASURE_REFERENCE_ABSOLUTE ? "ABS" : "REL"; }
+constexpr vq::Keywords kMethods{{{VQSCOPE_MEASURE_METHOD_ALL, "ALL"}, {VQSCOPE_MEASURE_METHOD_GATE, "GATE"}}, "ALL"};
+constexpr vq::Keywords kReferenceMethods{
+    {{VQSCOPE_MEASURE_REFERENCE_ABSOLUTE, "ABS"}, {VQSCOPE_MEASURE_REFERENCE_RELATIVE, "REL"}}, "REL"};
 
 // A point number given as a double: truncated toward zero to a 64-bit integer of which the low
 // 32 bits are the point. A value without such an integer (not a number, infinite, beyond 64
@@ -34,7 +31,7 @@ extern "C" {
 VQSCOPE_API int vqscopeM_single_measure_method(int handle, int method) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_measure_method(method);
-    return ins.send("MEAS:METH %s", method_word(method));
+    return ins.send("MEAS:METH %s", kMethods.word(method));
 }
 
 VQSCOPE_API int vqscopeM_single_measure_method_query(int handle, int *method) {
@@ -88,7 +85,7 @@ VQSCOPE_API int vqscopeM_single_measure_gate_cursors(int handle) {
 VQSCOPE_API int vqscopeM_single_measure_reference_method(int handle, int method) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_measure_reference_method(method);
-    return ins.send("MEAS:REF:METH %s", reference_method_word(method));
+    return ins.send("MEAS:REF:METH %s", kReferenceMethods.word(method));
 }
 
 VQSCOPE_API int vqscopeM_single_measure_reference_method_query(int handle, int *method) {

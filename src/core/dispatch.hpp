@@ -121,6 +121,25 @@ const char *keyword_of(std::span<const Keyword> table, int code);
 // Code of a keyword (exact, case-sensitive, whole string); false when none matches.
 bool code_of(std::span<const Keyword> table, const char *word, int *code);
 
+// A keyword setting in both directions: the setter sends word(code), the query reads its reply
+// through the same rows (Instrument::query_keyword). `fallback` is the word sent for a code
+// outside the rows; a set without one (null) has its setter refuse such a code.
+template <std::size_t N>
+struct Keywords {
+    Keyword rows[N];
+    const char *fallback = nullptr;
+
+    // The word of @p code: its row's, else the fallback (null where there is none).
+    constexpr const char *word(int code) const {
+        for (const Keyword &row : rows)
+            if (row.code == code) return row.word;
+        return fallback;
+    }
+    // The code of @p word; false (output untouched) when no row has it.
+    bool code(const char *word, int *out) const { return code_of(rows, word, out); }
+    constexpr std::span<const Keyword> table() const { return rows; }
+};
+
 // Tables indexed by code 0..N-1 (the name tables): -220 / -902 as the conversions return.
 int index_to_keyword(std::span<const char *const> table, int code, char *out);
 int keyword_to_index(std::span<const char *const> table, const char *word, int *code);
@@ -257,6 +276,14 @@ public:
     }
     int query_keyword(QueryText format, std::span<const Keyword> table, int *code) const {
         return query_keyword(q(format), table, code);
+    }
+    template <class... A, std::size_t N>
+    int query_keyword(const Query<A...> &question, const Keywords<N> &set, int *code) const {
+        return query_keyword(question, set.table(), code);
+    }
+    template <std::size_t N>
+    int query_keyword(QueryText format, const Keywords<N> &set, int *code) const {
+        return query_keyword(q(format), set.table(), code);
     }
 
     // A keyword reply converted by a name-table conversion (vqscopeM_channel_string_to_int and

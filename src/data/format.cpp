@@ -7,11 +7,9 @@
 namespace {
 
 constexpr int kReal = 1;
-constexpr vq::Keyword kNumberFormats[] = {{0, "INT"}, {kReal, "REAL"}};
-constexpr const char *kNumberFormatFallback = "INT";
+constexpr vq::Keywords kNumberFormats{{{0, "INT"}, {kReal, "REAL"}}, "INT"};
 
-constexpr vq::Keyword kInterpolations[] = {{0, "ZERO"}, {1, "FIRS"}, {2, "SINC"}};
-constexpr const char *kInterpolationFallback = "FIRS";
+constexpr vq::Keywords kInterpolations{{{0, "ZERO"}, {1, "FIRS"}, {2, "SINC"}}, "FIRS"};
 
 // The reply word is bounded to the 256-byte buffer by a field width of 255: a longer word is
 // cut there, matches no keyword and gives -902 (the bits after it are then not reached).
@@ -24,7 +22,7 @@ extern "C" {
 VQSCOPE_API int vqscopeM_format_data(int handle, int number_format, int bits) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_format_data(number_format, bits);
-    const char *word = number_format == kReal ? "REAL" : kNumberFormatFallback;
+    const char *word = kNumberFormats.word(number_format);
     return ins.send("FORM:DATA %s,%d", word, bits);
 }
 
@@ -37,7 +35,7 @@ VQSCOPE_API int vqscopeM_format_data_query(int handle, int *number_format, int *
     // A reply without the bits field leaves them as they were.
     int status = ins.query("FORM:DATA?", kFormatDataReply, &word, bits);
     if (status < 0) return status;
-    return vq::code_of(kNumberFormats, word.text, number_format) ? status : vq::kErrKeyword;
+    return kNumberFormats.code(word.text, number_format) ? status : vq::kErrKeyword;
 }
 
 VQSCOPE_API int vqscopeM_format_precision(int handle, uint16_t first, uint16_t second) {
@@ -55,8 +53,7 @@ VQSCOPE_API int vqscopeM_format_precision_query(int handle, uint16_t *first, uin
 VQSCOPE_API int vqscopeM_interpolation(int handle, int mode) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_interpolation(mode);
-    const char *word = vq::keyword_of(kInterpolations, mode);
-    return ins.send("FORM:INT %s", word ? word : kInterpolationFallback);
+    return ins.send("FORM:INT %s", kInterpolations.word(mode));
 }
 
 VQSCOPE_API int vqscopeM_interpolation_query(int handle, int *mode) {

@@ -6,9 +6,8 @@
 
 namespace {
 
-constexpr vq::Keyword kReferenceFormats[] = {
-    {0, "MLIN"}, {1, "MLOG"}, {2, "PHAS"}, {3, "REAL"}, {4, "IMAG"}};
-constexpr const char *kReferenceFormatFallback = "MLIN";
+constexpr vq::Keywords kReferenceFormats{
+    {{0, "MLIN"}, {1, "MLOG"}, {2, "PHAS"}, {3, "REAL"}, {4, "IMAG"}}, "MLIN"};
 
 }  // namespace
 
@@ -86,8 +85,7 @@ VQSCOPE_API int vqscopeM_reference_format(int handle, int channel, int format) {
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return vqscopesim_reference_format(channel, format);
-    const char *word = vq::keyword_of(kReferenceFormats, format);
-    return ins.send("%s:FORM %s", name, word ? word : kReferenceFormatFallback);
+    return ins.send("%s:FORM %s", name, kReferenceFormats.word(format));
 }
 
 VQSCOPE_API int vqscopeM_reference_format_query(int handle, int channel, int *format) {

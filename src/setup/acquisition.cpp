@@ -10,16 +10,15 @@ namespace {
 
 // Types other than 0 are chosen by averaging on plus one of these keywords; an unknown type
 // is sent as "SCAL".
-constexpr vq::Keyword kAcquisitionTypes[] = {{1, "SCAL"}, {2, "ENV"},  {3, "PDET"},
-                                             {4, "HRES"}, {16, "ETIM"}, {5, "FAST"}};
-constexpr const char *kFallbackType = "SCAL";
+constexpr vq::Keywords kAcquisitionTypes{
+    {{1, "SCAL"}, {2, "ENV"}, {3, "PDET"}, {4, "HRES"}, {16, "ETIM"}, {5, "FAST"}}, "SCAL"};
 
 // Two-valued settings: the setter sends the first keyword for its own code and the second for
 // every other value; the query knows only these two words.
-constexpr vq::Keyword kSweepModes[] = {{0, "AUTO"}, {1, "NORM"}};
-constexpr vq::Keyword kArmPolarities[] = {{0, "NEG"}, {1, "POS"}};
-constexpr vq::Keyword kAverageViews[] = {{1, "SEGM"}, {0, "AVER"}};
-constexpr vq::Keyword kEnvelopeViews[] = {{1, "MAX"}, {0, "MIN"}};
+constexpr vq::Keywords kSweepModes{{{0, "AUTO"}, {1, "NORM"}}, "NORM"};
+constexpr vq::Keywords kArmPolarities{{{0, "NEG"}, {1, "POS"}}, "POS"};
+constexpr vq::Keywords kAverageViews{{{1, "SEGM"}, {0, "AVER"}}, "AVER"};
+constexpr vq::Keywords kEnvelopeViews{{{1, "MAX"}, {0, "MIN"}}, "MIN"};
 
 constexpr int kExternalSource = 14;  // the trigger-source code of the external input
 
@@ -39,8 +38,7 @@ extern "C" {
 
 VQSCOPE_API int vqscopeM_single_acquisition_type(int handle, int type) {
     vq::Instrument ins(handle);
-    const char *keyword = vq::keyword_of(kAcquisitionTypes, type);
-    if (keyword == nullptr) keyword = kFallbackType;
+    const char *keyword = kAcquisitionTypes.word(type);
     if (ins.simulated()) return vqscopesim_single_acquisition_type(type);
     if (type == 0) return vqscopeM_single_acquisition_average(handle, 0);
     int status = vqscopeM_single_acquisition_average(handle, 1);
@@ -61,7 +59,7 @@ VQSCOPE_API int vqscopeM_single_acquisition_type_query(int handle, int *type) {
         *type = 0;  // averaging off is type 0 whatever keyword the instrument still holds
         return status;
     }
-    return vq::code_of(kAcquisitionTypes, word.text, type) ? status : vq::kErrKeyword;
+    return kAcquisitionTypes.code(word.text, type) ? status : vq::kErrKeyword;
 }
 
 VQSCOPE_API int vqscopeM_single_acquisition_average(int handle, int state) {
@@ -105,7 +103,7 @@ VQSCOPE_API int vqscopeM_single_acquisition_continuous_query(int handle, int *st
 VQSCOPE_API int vqscopeM_single_trigger_mode(int handle, int mode) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_trigger_mode(mode);
-    return ins.send("SWE:MODE %s", mode == 0 ? "AUTO" : "NORM");
+    return ins.send("SWE:MODE %s", kSweepModes.word(mode));
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_mode_query(int handle, int *mode) {
@@ -117,7 +115,7 @@ VQSCOPE_API int vqscopeM_single_trigger_mode_query(int handle, int *mode) {
 VQSCOPE_API int vqscopeM_average_view(int handle, int view) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_average_view(view);
-    return ins.send("AVER:VIEW %s", view == 1 ? "SEGM" : "AVER");
+    return ins.send("AVER:VIEW %s", kAverageViews.word(view));
 }
 
 VQSCOPE_API int vqscopeM_average_view_query(int handle, int *view) {
@@ -129,7 +127,7 @@ VQSCOPE_API int vqscopeM_average_view_query(int handle, int *view) {
 VQSCOPE_API int vqscopeM_envelope_view(int handle, int view) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_envelope_view(view);
-    return ins.send("AVER:ENV:VIEW %s", view == 1 ? "MAX" : "MIN");
+    return ins.send("AVER:ENV:VIEW %s", kEnvelopeViews.word(view));
 }
 
 VQSCOPE_API int vqscopeM_envelope_view_query(int handle, int *view) {
@@ -158,7 +156,7 @@ VQSCOPE_API int vqscopeM_single_arm_source_query(int handle, int *source) {
 VQSCOPE_API int vqscopeM_single_arm_polarity(int handle, int polarity) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_arm_polarity(polarity);
-    return ins.send("ARM:POL %s", polarity == 0 ? "NEG" : "POS");
+    return ins.send("ARM:POL %s", kArmPolarities.word(polarity));
 }
 
 VQSCOPE_API int vqscopeM_single_arm_polarity_query(int handle, int *polarity) {

@@ -6,7 +6,11 @@
 namespace {
 
 // Setter: 0 "ZOOM", anything else "HIST"; a reply outside the table is -902.
-constexpr vq::Keyword kSegmentModes[] = {{0, "ZOOM"}, {1, "HIST"}};
+constexpr vq::Keywords kSegmentModes{{{0, "ZOOM"}, {1, "HIST"}}, "HIST"};
+
+// Setter: 1 "EXT", anything else "INT"; the query reads every other word as the internal clock.
+constexpr int kInternalClock = 0;
+constexpr vq::Keywords kClockSources{{{kInternalClock, "INT"}, {1, "EXT"}}, "INT"};
 
 }  // namespace
 
@@ -94,7 +98,7 @@ VQSCOPE_API int vqscopeM_clock_source(int handle, int source) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_clock_source(source);
     if (!ins.profile().features.sample_clock) return vq::kOk;
-    return ins.send("SWE:CLOC:SOUR %s", source == 1 ? "EXT" : "INT");
+    return ins.send("SWE:CLOC:SOUR %s", kClockSources.word(source));
 }
 
 VQSCOPE_API int vqscopeM_clock_source_query(int handle, int *source) {
@@ -104,8 +108,8 @@ VQSCOPE_API int vqscopeM_clock_source_query(int handle, int *source) {
     vq::Word word;
     int status = ins.query_word("SWE:CLOC:SOUR?", word);
     if (status < 0) return status;
-    // Anything but "EXT" reads as the internal clock, never as an error.
-    *source = word == "EXT" ? 1 : 0;
+    // A word outside the set reads as the internal clock, never as an error.
+    if (!kClockSources.code(word.text, source)) *source = kInternalClock;
     return status;
 }
 
@@ -167,7 +171,7 @@ VQSCOPE_API int vqscopeM_channel_query(int handle, int channel, int *state) {
 VQSCOPE_API int vqscopeM_segment_mode(int handle, int mode) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_segment_mode(mode);
-    return ins.send("SWE:SEGM:MODE %s", mode == 0 ? "ZOOM" : "HIST");
+    return ins.send("SWE:SEGM:MODE %s", kSegmentModes.word(mode));
 }
 
 VQSCOPE_API int vqscopeM_segment_mode_query(int handle, int *mode) {

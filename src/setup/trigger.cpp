@@ -11,9 +11,9 @@
 namespace {
 
 // Every value outside this table is sent as "EDGE".
-constexpr vq::Keyword kTypes[] = {{0, "EDGE"}, {1, "IN"},  {2, "OUT"}, {3, "LTH"},  {4, "GTH"},
-                                  {5, "EQU"},  {6, "NEQ"}, {7, "GLIT"}, {255, "VID"}};
-constexpr const char *kTypeFallback = "EDGE";
+constexpr vq::Keywords kTypes{{{0, "EDGE"}, {1, "IN"}, {2, "OUT"}, {3, "LTH"}, {4, "GTH"}, {5, "EQU"},
+                                {6, "NEQ"}, {7, "GLIT"}, {255, "VID"}},
+                               "EDGE"};
 
 constexpr int kExternalSource = 14;
 
@@ -107,7 +107,7 @@ VQSCOPE_API int vqscopeM_trigger_noise_rejection_state_query(int handle, int sou
 VQSCOPE_API int vqscopeM_single_trigger_slope(int handle, int slope) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_trigger_slope(slope);
-    return ins.send("TRIG:SLOP %s", vqtrig::slope_keyword(slope));
+    return ins.send("TRIG:SLOP %s", vqtrig::kSlopes.word(slope));
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_slope_query(int handle, int *slope) {
@@ -119,8 +119,7 @@ VQSCOPE_API int vqscopeM_single_trigger_slope_query(int handle, int *slope) {
 VQSCOPE_API int vqscopeM_single_trigger_type(int handle, int type) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_trigger_type(type);
-    const char *word = vq::keyword_of(kTypes, type);
-    return ins.send("TRIG:TYPE %s", word ? word : kTypeFallback);
+    return ins.send("TRIG:TYPE %s", kTypes.word(type));
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_type_query(int handle, int *type) {

@@ -10,8 +10,7 @@
 namespace {
 
 // Every value outside this table is sent as "PAL".
-constexpr vq::Keyword kVideoStandards[] = {{0, "PAL"}, {1, "NTSC"}, {2, "SEC"}};
-constexpr const char *kVideoStandardFallback = "PAL";
+constexpr vq::Keywords kVideoStandards{{{0, "PAL"}, {1, "NTSC"}, {2, "SEC"}}, "PAL"};
 
 }  // namespace
 
@@ -53,7 +52,7 @@ VQSCOPE_API int vqscopeM_single_trigger_b_source_query(int handle, int *source) 
 VQSCOPE_API int vqscopeM_single_trigger_b_slope(int handle, int slope) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_trigger_b_slope(slope);
-    return ins.send("TRIG:B:SLOP %s", vqtrig::slope_keyword(slope));
+    return ins.send("TRIG:B:SLOP %s", vqtrig::kSlopes.word(slope));
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_b_slope_query(int handle, int *slope) {
@@ -91,8 +90,7 @@ VQSCOPE_API int vqscopeM_trigger_b_holdoff_query(int handle, double *holdoff) {
 VQSCOPE_API int vqscopeM_single_trigger_video_standard(int handle, int standard) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_trigger_video_standard(standard);
-    const char *word = vq::keyword_of(kVideoStandards, standard);
-    return ins.send("TRIG:VID:STAN %s", word ? word : kVideoStandardFallback);
+    return ins.send("TRIG:VID:STAN %s", kVideoStandards.word(standard));
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_video_standard_query(int handle, int *standard) {

@@ -7,11 +7,9 @@
 
 namespace vqtrig {
 
-// Read back: "POS" 0, "NEG" 1; anything else is no slope.
-inline constexpr vq::Keyword kSlopes[] = {{0, "POS"}, {1, "NEG"}};
-
-// Sent: 1 is negative, every other value positive.
-inline const char *slope_keyword(int slope) { return slope == 1 ? "NEG" : "POS"; }
+// Sent: 1 is negative, every other value positive. Read back: "POS" 0, "NEG" 1; anything else
+// is no slope.
+inline constexpr vq::Keywords kSlopes{{{0, "POS"}, {1, "NEG"}}, "POS"};
 
 // A trigger-source keyword reply converted to its code; the status is the conversion's
 // (0, or -902 for a keyword that names no source).

@@ -9,6 +9,10 @@
 
 namespace {
 
+// The coupling word: "DC" for DC, "AC" for every other code (the high-pass filter is a second
+// command). Read back, a word outside the set is -902.
+constexpr vq::Keywords kCouplings{{{VQSCOPE_COUPLING_DC, "DC"}, {VQSCOPE_COUPLING_AC, "AC"}}, "AC"};
+
 // Safe range while the input impedance changes, volts peak to peak.
 constexpr double kSafeRange = 10.0;
 
@@ -133,7 +137,7 @@ VQSCOPE_API int vqscopeM_single_input_coupling(int handle, int channel, int coup
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    const char *keyword = coupling == VQSCOPE_COUPLING_DC ? "DC" : "AC";
+    const char *keyword = kCouplings.word(coupling);
     if (ins.simulated()) return vqscopesim_single_input_coupling(channel, coupling);
     if (ins.profile().features.fixed_front_end) return vq::kOk;
     int status = ins.send("%s:COUP %s", name, keyword);
@@ -146,16 +150,11 @@ VQSCOPE_API int vqscopeM_single_input_coupling_query(int handle, int channel, in
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return vqscopesim_single_input_coupling_query(channel, coupling);
-    vq::Word word;
-    int status = ins.query_word(vq::q("%s:COUP?", name), word);
+    int read = VQSCOPE_COUPLING_AC;
+    int status = ins.query_keyword(vq::q("%s:COUP?", name), kCouplings, &read);
     if (status < 0) return status;
-    if (word == "DC") {
-        *coupling = VQSCOPE_COUPLING_DC;
-        return status;
-    }
-    if (!(word == "AC")) return vq::kErrKeyword;
-    if (!ins.profile().features.high_pass_filter) {
-        *coupling = VQSCOPE_COUPLING_AC;
+    if (read == VQSCOPE_COUPLING_DC || !ins.profile().features.high_pass_filter) {
+        *coupling = read;
         return status;
     }
     int high_pass = 0;

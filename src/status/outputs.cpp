@@ -7,22 +7,16 @@
 namespace {
 
 // Polarity: sent as "POS" for every non-zero value.
-constexpr vq::Keyword kPolarities[] = {{1, "POS"}, {0, "NEG"}};
-const char *polarity_keyword(int polarity) { return polarity != 0 ? "POS" : "NEG"; }
+constexpr vq::Keywords kPolarities{{{1, "POS"}, {0, "NEG"}}, "POS"};
 
 // Pulse mode: "PULS" for every value but 1.
-constexpr vq::Keyword kPulseModes[] = {{1, "CLOC"}, {0, "PULS"}};
-const char *pulse_mode_keyword(int mode) { return mode == 1 ? "CLOC" : "PULS"; }
+constexpr vq::Keywords kPulseModes{{{1, "CLOC"}, {0, "PULS"}}, "PULS"};
 
 // Reference oscillator source: "INT" for every value but 1 and 2.
-constexpr vq::Keyword kOscillatorSources[] = {{1, "CLK10"}, {2, "EXT"}, {0, "INT"}};
-const char *oscillator_source_keyword(int source) {
-    const char *word = vq::keyword_of(kOscillatorSources, source);
-    return word ? word : "INT";
-}
+constexpr vq::Keywords kOscillatorSources{{{1, "CLK10"}, {2, "EXT"}, {0, "INT"}}, "INT"};
 
 // Drive mode of a trigger line: no fallback, an unknown mode is refused.
-constexpr vq::Keyword kDriveModes[] = {{0, "WIR"}, {1, "DRIV"}, {2, "BIAS"}};
+constexpr vq::Keywords kDriveModes{{{0, "WIR"}, {1, "DRIV"}, {2, "BIAS"}}};
 
 constexpr int kLxiLines = 8;  // the drive-mode query addresses LXI lines 0 to 7 by number
 constexpr int kPulseSource = VQSCOPE_OUTPUT_SOURCE_PULSE;
@@ -88,7 +82,7 @@ VQSCOPE_API int vqscopeM_single_output_trigger_polarity(int handle, int line, in
     int status = vq::trigger_output_name(line, name);
     if (status < 0) return status;
     if (ins.simulated()) return vqscopesim_single_output_trigger_polarity(line, polarity);
-    return ins.send("OUTP:%s:POL %s", name, polarity_keyword(polarity));
+    return ins.send("OUTP:%s:POL %s", name, kPolarities.word(polarity));
 }
 
 VQSCOPE_API int vqscopeM_single_output_trigger_polarity_query(int handle, int line, int *polarity) {
@@ -105,7 +99,7 @@ VQSCOPE_API int vqscopeM_output_trigger_mode(int handle, int line, int mode) {
     vq::Name name;
     int status = vq::trigger_output_name(line, name);
     if (status < 0) return status;
-    const char *word = vq::keyword_of(kDriveModes, mode);
+    const char *word = kDriveModes.word(mode);
     if (!word) return vq::kErrKeyword;
     if (ins.simulated()) return vqscopesim_output_trigger_mode(line, mode);
     return ins.send("OUTP:%s:MODE %s", name, word);
@@ -173,7 +167,7 @@ VQSCOPE_API int vqscopeM_single_output_external_source_query(int handle, int *so
 VQSCOPE_API int vqscopeM_single_output_external_polarity(int handle, int polarity) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_output_external_polarity(polarity);
-    return ins.send("OUTP:EXT:POL %s", polarity_keyword(polarity));
+    return ins.send("OUTP:EXT:POL %s", kPolarities.word(polarity));
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_polarity_query(int handle, int *polarity) {
@@ -185,7 +179,7 @@ VQSCOPE_API int vqscopeM_single_output_external_polarity_query(int handle, int *
 VQSCOPE_API int vqscopeM_single_output_external_pulse_mode(int handle, int mode) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_output_external_pulse_mode(mode);
-    return ins.send("OUTP:EXT:PULS:MODE %s", pulse_mode_keyword(mode));
+    return ins.send("OUTP:EXT:PULS:MODE %s", kPulseModes.word(mode));
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_pulse_mode_query(int handle, int *mode) {
@@ -236,7 +230,7 @@ VQSCOPE_API int vqscopeM_output_external_query(int handle, int *state, int *sour
 VQSCOPE_API int vqscopeM_single_reference_oscillator_source(int handle, int source) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_reference_oscillator_source(source);
-    return ins.send("ROSC:SOUR %s", oscillator_source_keyword(source));
+    return ins.send("ROSC:SOUR %s", kOscillatorSources.word(source));
 }
 
 VQSCOPE_API int vqscopeM_single_reference_oscillator_source_query(int handle, int *source) {
