@@ -23,6 +23,7 @@ from vqscope_panel.driver import CHANNEL_NAMES  # noqa: E402
 
 SIZES = [("1K", 1000), ("64K", 65536), ("1M", 1_000_000), ("8M", 8_000_000)]
 SHAPES = ["sine", "square", "noise", "sine"]
+GOAL = ("1M", 50.0)  # a refresh of four 1M-point channels, through HTTP, under 50 ms (median)
 
 
 def best_and_median(function, repeats):
@@ -61,6 +62,7 @@ def main():
     print("one refresh of 4 channels, %d pixel columns (best / median of %d, ms)" % (args.width, args.repeats))
     print("%-5s %12s %12s %12s %14s %10s %10s %9s" % ("size", "read", "reduce", "encode", "HTTP refresh",
                                                       "numbers", "bytes", "ns/point"))
+    goal_line = None
     for name, points in SIZES:
         if name not in wanted:
             continue
@@ -95,7 +97,12 @@ def main():
         total = best_and_median(http_refresh, args.repeats)
         print("%-5s %5.2f/%6.2f %5.2f/%6.2f %5.2f/%6.2f %6.2f/%7.2f %10d %10d %9.2f" % (
             name, *read_t, *reduce_t, *encode_t, *total, numbers, len(data), total[1] * 1e6 / (4 * points)))
+        if name == GOAL[0]:
+            goal_line = "goal: 4 x %s refresh through HTTP under %g ms: median %.2f ms, %s" % (
+                name, GOAL[1], total[1], "met" if total[1] < GOAL[1] else "MISSED")
         sys.stdout.flush()
+    if goal_line:
+        print(goal_line)
     conn.close()
     server.shutdown()
     server.server_close()

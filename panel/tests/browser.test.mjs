@@ -168,9 +168,11 @@ async function exercise(page, name) {
     ([rate, span]) => rate === '1 GS/s' && span === '1u', 'the rate and span after Faster');
   assert.deepEqual(faster, ['1 GS/s', '1u']);
 
-  // The display shows the 1 µs record before the cursors are placed on it.
-  await until(page, () => window.vqpanel.frame && window.vqpanel.frame.tmax, tmax => tmax > 0 && tmax <= 1.0001e-6,
-    'a frame of the 1 µs record');
+  // The display shows the 1 µs record before the cursors are placed on it, on the record's own
+  // times: it starts the timebase offset (1 µs) before the trigger.
+  const shown = await until(page, () => window.vqpanel.frame && [window.vqpanel.frame.tmin, window.vqpanel.frame.tmax],
+    f => f && f[1] - f[0] > 0.99e-6 && f[1] - f[0] <= 1.0001e-6, 'a frame of the 1 µs record');
+  assert.ok(Math.abs(shown[0] + 1e-6) < 1e-12, 'the axis starts at minus the offset: ' + shown);
   // Two clicks on the plot place C1 and C2; the readout gives their difference.
   const box = await page.locator('#plot').boundingBox();
   await page.mouse.click(box.x + box.width * 0.3, box.y + box.height * 0.5);
@@ -179,7 +181,7 @@ async function exercise(page, name) {
     r.readout.t1 === r.cursors[0] && r.readout.t2 === r.cursors[1] && r.readout.v1 !== null && r.readout.v2 !== null;
   const r = await until(page, readout, complete, 'the readout for both cursors');
   const [t1, t2] = r.cursors;
-  assert.ok(t1 > 0 && t2 > t1 && t2 < 1e-6, 'cursors inside the 1 µs record: ' + [t1, t2]);
+  assert.ok(t1 > shown[0] && t2 > t1 && t2 < shown[1], 'cursors inside the 1 µs record: ' + [t1, t2]);
   // About 40 % of the width apart, less the axis on the left.
   assert.ok(t2 - t1 > 0.3e-6 && t2 - t1 < 0.5e-6, 'ΔT ' + (t2 - t1));
   assert.match(r.dt, /^\d+(\.\d+)? ns$/);

@@ -86,6 +86,8 @@ def readback(panel, function, ctype, *leading):
 
 
 def driver_volts(panel, channel):
+    """A channel's volts as the driver reads them, and their times as its preamble defines them
+    (point i at x_origin plus i times x_increment; a simulated read's own times start at 0)."""
     instrument = panel.server.instrument
     kind, points, attribute = c_int(), c_uint32(), c_int()
     d = [c_double() for _ in range(4)]
@@ -93,11 +95,10 @@ def driver_volts(panel, channel):
         vqscope.call("vqscopeM_read_waveform_preamble", instrument.handle, channel, ctypes.byref(kind),
                      ctypes.byref(points), ctypes.byref(attribute), *[ctypes.byref(x) for x in d])
         volts = numpy.empty(points.value)
-        times = numpy.empty(points.value)
         P = ctypes.POINTER(c_double)
-        vqscope.call("vqscopeM_read_waveform", instrument.handle, channel, volts.ctypes.data_as(P),
-                     times.ctypes.data_as(P), 4)
-    return volts, times
+        vqscope.call("vqscopeM_read_waveform", instrument.handle, channel, volts.ctypes.data_as(P), None, 4)
+    x_increment, x_origin = d[0].value, d[1].value
+    return volts, x_origin + numpy.arange(points.value) * x_increment
 
 
 CONTROLS = [
@@ -168,23 +169,34 @@ def test_timebase_and_range_stepping(panel):
     assert readback(panel, "vqscopeM_single_input_range_query", c_double, 2) == pytest.approx(20.0)
 
 
-REFUSALS = [
-    # (request, body, function, status)
-    ("trigger", {"setting": "source", "value": 30}, "vqscopeM_single_trigger_source", -220),
-    ("input", {"channel": 12, "setting": "impedance", "value": 50}, "vqscopeM_single_input_impedance", -220),
-    ("reference/store", {"destination": 12, "source": 0}, "vqscopeM_store_reference_waveform", -220),
-    ("connect", {"resource": "PXI9::9::NOWHERE"}, "vqscopeM_initialize", -1),
+def test_a_refusal_of_the_driver_gives_its_status_and_the_bindings_text(panel):
+    code, reply = panel.post("connect", {"resource": "PXI9::9::NOWHERE"})
+    assert code == 422 and reply["ok"] is False
+    with pytest.raises(vqscope.Error) as direct:
+        vqscope.Scope("PXI9::9::NOWHERE")
+    assert reply["error"] == {"function": "vqscopeM_initialize", "status": direct.value.status,
+                              "message": direct.value.text}
+    assert direct.value.status < 0
+    assert "state" in reply  # the page shows what the instrument holds after the refusal
+
+
+CODES_OUTSIDE = [
+    # (request, body, the field the message names)
+    ("trigger", {"setting": "source", "value": 30}, "trigger_source"),
+    ("input", {"channel": 12, "setting": "impedance", "value": 50}, "channel"),
+    ("reference/store", {"destination": 12, "source": 0}, "destination"),
+    ("measurements", {"action": "add", "measurement": "NOSUCH", "channel": 0}, "measurement"),
 ]
 
 
-@pytest.mark.parametrize("path, body, function, status", REFUSALS, ids=[r[2] for r in REFUSALS])
-def test_a_bad_value_gives_the_drivers_status(panel, path, body, function, status):
+@pytest.mark.parametrize("path, body, field", CODES_OUTSIDE, ids=[c[0] for c in CODES_OUTSIDE])
+def test_a_code_outside_its_table_is_refused_naming_the_field(panel, path, body, field):
+    before = panel.get("state")[1]["state"]
     code, reply = panel.post(path, body)
-    assert code == 422 and reply["ok"] is False
-    assert reply["error"]["function"] == function
-    assert reply["error"]["status"] == status
-    assert reply["error"]["message"] == vqscope.message(status)
-    assert "state" in reply  # the page shows what the instrument holds after the refusal
+    assert code == 400 and reply["ok"] is False and reply["error"]["function"] is None
+    assert field in reply["error"]["message"], reply["error"]
+    after = panel.get("state")[1]["state"]
+    assert after == before  # nothing reached the instrument
 
 
 def test_a_value_that_is_not_a_number_is_refused_before_the_driver(panel):
@@ -197,8 +209,8 @@ def test_a_value_that_is_not_a_number_is_refused_before_the_driver(panel):
 
 def test_failed_reads_are_reported_per_channel(panel):
     """Inputs that are on but hold no waveform are listed as empty (with the driver's -1), not
-    as errors: nothing is wrong with them. Measurements with a code outside the table carry the
-    conversion's -220 as an error."""
+    as errors: nothing is wrong with them. A measurement with a code outside the table carries
+    an error naming it."""
     panel.post("testsignal", {"channel": 0, "shape": "sine", "amplitude": 1, "frequency": 1e6})
     panel.post("measurements", {"action": "add", "measurement": 13, "channel": 0})
     panel.post("measurements", {"action": "add", "measurement": 41, "channel": 0})
@@ -206,12 +218,12 @@ def test_failed_reads_are_reported_per_channel(panel):
     assert code == 200 and reply["ok"]
     assert [s["name"] for s in reply["frame"]["series"]] == ["INP1"]
     empty = {(e["channel"], e["function"], e["status"]) for e in reply["empty"]}
-    assert empty == {(name, "vqscopeM_read_waveform", -1) for name in ("INP2", "INP3", "INP4")}
+    assert empty == {(name, "vqscopeM_read_waveform_sized", -1) for name in ("INP2", "INP3", "INP4")}
     assert reply["errors"] == []
     frequency, bad = reply["measurements"]
     assert frequency["value"] == 0.0 and "error" not in frequency  # every simulated measurement reads 0
-    assert bad["value"] is None and bad["error"]["function"] == "vqscopeM_measure_immediate"
-    assert bad["error"]["status"] == -220
+    assert bad["value"] is None and bad["error"]["function"] is None
+    assert "measurement 41" in bad["error"]["message"]
 
 
 def test_an_input_the_model_lacks_is_refused_by_the_simulator(panel):
@@ -220,7 +232,7 @@ def test_an_input_the_model_lacks_is_refused_by_the_simulator(panel):
     assert len(reply["state"]["inputs"]) == 2
     code, reply = panel.post("input", {"channel": 3, "setting": "coupling", "value": 1})
     assert code == 422 and reply["error"] == {"function": "vqscopeM_single_input_coupling", "status": -1,
-                                              "message": vqscope.message(-1)}
+                                              "message": vqscope.message(-1, "vqscopeM_single_input_coupling")}
 
 
 def column_extremes(volts, times, tmin, tmax, width):
@@ -314,6 +326,26 @@ def test_cursor_readout_uses_the_displayed_record(panel):
     assert code == 200 and reply["v1"] == volts[125] and reply["v2"] == volts[750]
     code, reply = panel.post("cursors", {"channel": "INP1", "t1": -1.0, "t2": None})
     assert reply["v1"] is None and reply["v2"] is None
+
+
+def test_the_time_axis_starts_where_the_record_does(panel):
+    """The displayed times are the record's own: a test signal starts the timebase's offset
+    before the trigger, a reference loaded from a file where the file's first time is."""
+    panel.post("timebase", {"setting": "offset", "value": 0.5e-6})
+    panel.post("testsignal", {"channel": 0, "shape": "sine", "amplitude": 1, "frequency": 1e6})
+    frame = panel.post("waveforms", {"width": 100})[1]["frame"]
+    (series,) = [s for s in frame["series"] if s["name"] == "INP1"]
+    assert series["t0"] == pytest.approx(-0.5e-6) and frame["tmin"] == pytest.approx(-0.5e-6)
+    volts, _ = driver_volts(panel, 0)
+    assert panel.post("cursors", {"channel": "INP1", "t1": -0.5e-6, "t2": 0.0})[1]["v1"] == volts[0]
+    rows = ["time,volts"] + ["%r,%r" % (1e-3 + i * 1e-6, float(i)) for i in range(50)]
+    assert panel.post("reference/load", {"channel": "REF1", "csv": "\n".join(rows)})[0] == 200
+    for channel in range(4):
+        panel.post("input", {"channel": channel, "setting": "enabled", "value": 0})
+    (series,) = panel.post("waveforms", {"width": 100})[1]["frame"]["series"]
+    assert series["name"] == "REF1" and series["t0"] == pytest.approx(1e-3)
+    reply = panel.post("cursors", {"channel": "REF1", "t1": 1e-3, "t2": 1e-3 + 49e-6})[1]
+    assert (reply["v1"], reply["v2"]) == (0.0, 49.0)
 
 
 def test_test_signal_shapes_follow_the_timebase(panel):
@@ -806,11 +838,11 @@ def test_the_log_holds_no_token_and_one_line_per_bad_request():
 
 
 class GatedLock:
-    """The instrument's lock, with an event set whenever a thread other than the holder starts
-    waiting for it: the test knows a request's driver work is held up without guessing when."""
+    """The instrument's lock, with an event set whenever a thread starts waiting for it: the
+    test knows a request's driver work is held up without guessing when."""
 
-    def __init__(self):
-        self.inner = threading.Lock()
+    def __init__(self, inner):
+        self.inner = inner
         self.waiting = threading.Event()
 
     def __enter__(self):
@@ -857,7 +889,8 @@ def test_stopping_never_leaves_a_worker_or_a_descriptor_behind(held):
             lines = []
             limits = transport.Limits(header_timeout=0.2, send_timeout=0.2, idle_timeout=3, min_body_rate=1000)
             server = panel_server.make_server("SIM VQ7312 VXI", "127.0.0.1", 0, limits=limits, log=lines.append)
-            server.instrument.lock = gate = GatedLock()
+            server.instrument.lock = gate = GatedLock(server.instrument.lock)
+            holding = False
             panel = Client(server)
 
             def serve():
@@ -874,6 +907,7 @@ def test_stopping_never_leaves_a_worker_or_a_descriptor_behind(held):
                                   {"Content-Type": "application/json", "Content-Length": len(body)})
             if held:
                 gate.inner.acquire()
+                holding = True
                 gate.waiting.clear()
             try:
                 for _ in range(3):  # replies never read
@@ -893,11 +927,12 @@ def test_stopping_never_leaves_a_worker_or_a_descriptor_behind(held):
                     # A worker is still held in its driver work: stopping must wait for it.
                     assert stopper.is_alive(), "the server stopped with a request still being served"
                     gate.inner.release()
+                    holding = False
                 else:
                     stopper.start()
                 stopper.join()
             finally:
-                if gate.inner.locked() and held and stopper.ident is None:
+                if holding:
                     gate.inner.release()
                 for s in clients:
                     s.close()
@@ -913,3 +948,23 @@ def test_stopping_never_leaves_a_worker_or_a_descriptor_behind(held):
             assert not errors, "cycle %d: %s" % (cycle, errors)
     finally:
         logging.getLogger("waitress").removeHandler(capture)
+
+
+sys.path.insert(0, os.path.join(PANEL, "bench"))
+import load_bench  # noqa: E402
+
+
+def test_fifty_clients_are_all_answered_while_one_stalls(strict):
+    """Fifty clients, each with its own connection, alternate state requests and refreshes
+    while another client pipelines refreshes and never reads: every request is answered, and
+    the stalled connection is dropped."""
+    load_bench.prepare(strict.server.instrument, 20_000)
+    stalled = load_bench.stall(strict.port, strict.token, refreshes=20)
+    try:
+        load = load_bench.Load(strict.port, strict.token, clients=50, requests=6).run()
+        assert not load.errors, load.errors[:5]
+        assert load.per_client == [6] * 50 and len(load.latencies) == 300
+        wait_for(lambda: any("read nothing of its reply" in line for line in strict.lines),
+                 "the stalled client dropped")
+    finally:
+        stalled.close()

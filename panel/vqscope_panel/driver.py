@@ -1,11 +1,12 @@
-"""The panel's side of the driver: one open instrument, every call under one lock, every status
-kept for the page.
+"""The panel's side of the driver: one open instrument through the vqscope binding, every call
+under one lock, every status kept for the page.
 
 Calls on one handle must not overlap and all simulated handles share one simulated instrument,
 so the whole panel talks to the driver through a single `Instrument` whose `lock` is held for
-each request (the HTTP server runs requests on several threads)."""
+each request's driver work (the HTTP server runs requests on several threads)."""
 import ctypes
 import threading
+import warnings
 
 import vqscope
 
@@ -17,45 +18,36 @@ except ImportError:  # the panel works without numpy, only slower on large recor
 from . import decimate
 from . import signals
 
-c_int, c_double, c_uint32 = ctypes.c_int, ctypes.c_double, ctypes.c_uint32
-DoublePtr = ctypes.POINTER(ctypes.c_double)
-
-CHANNEL_NAMES = ["INP1", "INP2", "INP3", "INP4", "CALC1", "CALC2", "CALC3", "CALC4",
-                 "REF1", "REF2", "REF3", "REF4"]
-REFERENCES = [8, 9, 10, 11]
-REAL64 = 4
+CHANNEL_NAMES = [member.name for member in vqscope.ChannelId]
+REFERENCES = [int(vqscope.ChannelId[name]) for name in ("REF1", "REF2", "REF3", "REF4")]
 # Trigger sources that have a level of their own (the inputs and the external input).
 LEVEL_SOURCES = range(10, 15)
 
 # What a read of a channel that holds no waveform returns.
-NO_WAVEFORM = {("vqscopeM_read_waveform", -1)}
+NO_WAVEFORM = {("vqscopeM_read_waveform_sized", -1)}
 
-# Readable texts for statuses that mean something more specific in one function than the
-# generic text says.
+# Readable texts for statuses that mean something more specific to the page than the driver's
+# text says.
 HINTS = {
-    ("vqscopeM_read_waveform", -1): "the channel holds no waveform (load a test signal, store "
-                                    "or load a reference, or acquire one first)",
+    ("vqscopeM_read_waveform_sized", -1): "the channel holds no waveform (load a test signal, store "
+                                          "or load a reference, or acquire one first)",
     ("vqscopeM_store_reference_waveform", 1): "the source channel is off, nothing was stored",
 }
-
-
-def status_message(function, status):
-    hint = HINTS.get((function, status))
-    if hint:
-        return hint
-    if status > 0:
-        return "completed with status %d (a warning: the request may not have been carried out)" % status
-    return vqscope.message(status)
 
 
 class DriverError(Exception):
     """A driver function returned a negative status."""
 
-    def __init__(self, function, status):
+    def __init__(self, function, status, message=None):
         self.function = function
         self.status = status
-        self.message = status_message(function, status)
+        self.message = HINTS.get((function, status)) or message or vqscope.message(status, function)
         super().__init__("%s returned %d: %s" % (function, status, self.message))
+
+    @classmethod
+    def of(cls, error):
+        """The panel's form of the binding's vqscope.Error."""
+        return cls(error.function, error.status, error.text)
 
     def as_dict(self):
         return {"function": self.function, "status": self.status, "message": self.message}
@@ -73,36 +65,90 @@ class RequestError(Exception):
         return {"function": None, "status": None, "message": self.message}
 
 
-# Settings: name -> (setter, query, value type). The setters take the channel index first where
-# the table is per input.
+class DriverLock:
+    """The instrument's lock (reentrant). While it is held, the binding's warnings (a function's
+    positive status) are noted for the request's reply instead of printed; other warnings pass
+    on. Only the holder issues driver warnings, so catching them here is safe across threads."""
+
+    def __init__(self, note):
+        self._lock = threading.RLock()
+        self._depth = 0
+        self._note = note
+        self._catcher = None
+        self._passed_on = None
+
+    def acquire(self):
+        self._lock.acquire()
+        self._depth += 1
+        if self._depth == 1:
+            self._catcher = warnings.catch_warnings()
+            self._catcher.__enter__()
+            warnings.simplefilter("always", vqscope.DriverWarning)
+            self._passed_on = warnings.showwarning
+            warnings.showwarning = self._show
+
+    def release(self):
+        if self._depth == 1:
+            self._catcher.__exit__(None, None, None)
+            self._catcher = None
+        self._depth -= 1
+        self._lock.release()
+
+    def __enter__(self):
+        self.acquire()
+        return self
+
+    def __exit__(self, *exc):
+        self.release()
+
+    def _show(self, message, category, filename, lineno, file=None, line=None):
+        if issubclass(category, vqscope.DriverWarning):
+            self._note(message)
+        else:
+            self._passed_on(message, category, filename, lineno, file, line)
+
+
+def driver_work(function):
+    """A method whose binding errors reach the page as DriverError."""
+    def work(self, *args):
+        try:
+            return function(self, *args)
+        except vqscope.Error as error:
+            raise DriverError.of(error) from None
+        except (TypeError, ValueError) as exc:  # the binding refused an argument before the call
+            raise RequestError(str(exc)) from None
+    work.__name__, work.__doc__ = function.__name__, function.__doc__
+    return work
+
+
+# Settings: name -> (the binding's attribute, kind of value). Input settings are attributes of
+# a vqscope.Channel, the others of the vqscope.Scope.
 INPUT_SETTINGS = {
-    "enabled": ("vqscopeM_channel_enable", "vqscopeM_channel_query", c_int),
-    "range": ("vqscopeM_single_input_range", "vqscopeM_single_input_range_query", c_double),
-    "offset": ("vqscopeM_single_input_offset", "vqscopeM_single_input_offset_query", c_double),
-    "coupling": ("vqscopeM_single_input_coupling", "vqscopeM_single_input_coupling_query", c_int),
-    "impedance": ("vqscopeM_single_input_impedance", "vqscopeM_single_input_impedance_query", c_double),
+    "enabled": ("enabled", "flag"),
+    "range": ("range", "real"),
+    "offset": ("offset", "real"),
+    "coupling": ("coupling", "int"),
+    "impedance": ("impedance", "real"),
 }
 TIMEBASE_SETTINGS = {
-    "points": ("vqscopeM_single_horizontal_points", "vqscopeM_single_horizontal_points_query", c_uint32),
-    "time": ("vqscopeM_single_horizontal_time", "vqscopeM_single_horizontal_time_query", c_double),
-    "offset": ("vqscopeM_single_horizontal_offset_time", "vqscopeM_single_horizontal_offset_time_query",
-               c_double),
+    "points": ("points", "count"),
+    "time": ("time_span", "real"),
+    "offset": ("offset_time", "real"),
 }
 TRIGGER_SETTINGS = {
-    "source": ("vqscopeM_single_trigger_source", "vqscopeM_single_trigger_source_query", c_int),
-    "slope": ("vqscopeM_single_trigger_slope", "vqscopeM_single_trigger_slope_query", c_int),
-    "mode": ("vqscopeM_single_trigger_mode", "vqscopeM_single_trigger_mode_query", c_int),
+    "slope": ("trigger_slope", "int"),
+    "mode": ("sweep_mode", "int"),
 }
 ACQUISITION_SETTINGS = {
-    "type": ("vqscopeM_single_acquisition_type", "vqscopeM_single_acquisition_type_query", c_int),
-    "count": ("vqscopeM_single_acquisition_count", "vqscopeM_single_acquisition_count_query", c_int),
+    "type": ("acquisition_type", "int"),
+    "count": ("acquisition_count", "int"),
 }
 
 
-def _number(value, ctype, what):
-    """Converts a JSON value to the setting's type; the range is the driver's to judge, but a
-    value that is not a finite number never reaches it."""
-    if isinstance(value, bool) and ctype is c_int:
+def _number(value, kind, what):
+    """Converts a JSON value to the setting's kind ("real", "int", "count", "flag"); the range
+    is the driver's to judge, but a value that is not a finite number never reaches it."""
+    if isinstance(value, bool) and kind in ("int", "flag"):
         return int(value)
     try:
         number = float(value)
@@ -110,50 +156,46 @@ def _number(value, ctype, what):
         raise RequestError("%s: %r is not a number" % (what, value))
     if number != number or number in (float("inf"), float("-inf")):
         raise RequestError("%s: %r is not a finite number" % (what, value))
-    if ctype is c_double:
+    if kind == "real":
         return number
     if number != int(number):
         raise RequestError("%s: %r is not a whole number" % (what, value))
     number = int(number)
-    if ctype is c_uint32 and not 0 <= number < 2 ** 32:
+    if kind == "count" and not 0 <= number < 2 ** 32:
         raise RequestError("%s: %r is outside 0 to 4294967295" % (what, value))
-    if ctype is c_int and not -2 ** 31 <= number < 2 ** 31:
+    if kind != "count" and not -2 ** 31 <= number < 2 ** 31:
         raise RequestError("%s: %r does not fit a 32-bit integer" % (what, value))
     return number
 
 
-# The driver's own name tables: (name to code, code to name, number of codes).
+def _shown(value, kind):
+    """A setting as the page gets it: flags as 0 or 1."""
+    return int(value) if kind == "flag" else value
+
+
+# The binding's name tables, which it takes from the driver's own name functions.
 NAME_TABLES = {
-    "channel": ("vqscopeM_channel_string_to_int", "vqscopeM_channel_int_to_string", 12),
-    "trigger source": ("vqscopeM_trigger_source_string_to_int", "vqscopeM_trigger_source_int_to_string", 19),
-    "measurement": ("vqscopeM_measurement_string_to_int", "vqscopeM_measurement_int_to_string", 41),
+    "channel": vqscope.ChannelId,
+    "trigger source": vqscope.TriggerSource,
+    "measurement": vqscope.Measurement,
 }
 
 
 def table_names(table):
-    """The names of a table, in code order, as the driver gives them."""
-    _, to_name, count = NAME_TABLES[table]
-    names = []
-    for code in range(count):
-        text = ctypes.create_string_buffer(vqscope.TEXT_SIZE)
-        if getattr(vqscope.lib, to_name)(code, text) < 0:
-            raise DriverError(to_name, -1)
-        names.append(text.value.decode())
-    return names
+    """The names of a table, in code order."""
+    return list(NAME_TABLES[table].__members__)
 
 
 def code_of(table, value, what):
-    """A code given as a number or by its name in any case ("INP1", "ref2", "FREQ"), looked up
-    by the driver's own name function."""
+    """A code given as a number or by its name in any case ("INP1", "ref2", "FREQ")."""
     if not isinstance(value, str):
-        return _number(value, c_int, what)
-    word = value.strip().upper()
-    code = c_int()
-    if word.isascii() and word.isalnum() and len(word) < 16 and \
-            getattr(vqscope.lib, NAME_TABLES[table][0])(word.encode(), ctypes.byref(code)) == 0:
-        return code.value
+        return _number(value, "int", what)
     try:
-        return _number(value, c_int, what)  # a code written as text
+        return int(vqscope.lookup(NAME_TABLES[table], value, what))
+    except ValueError:
+        pass
+    try:
+        return _number(value, "int", what)  # a code written as text
     except RequestError:
         raise RequestError("%s: %r is not a %s (%s)" % (what, value, table, ", ".join(table_names(table))))
 
@@ -166,14 +208,15 @@ def channel_code(value, what="channel"):
 
 
 class _Record:
-    """The last record read from one channel, kept for cursors and export."""
+    """The last record read from one channel, kept for cursors and export. Its arrays are kept
+    from one refresh to the next and only grow: a refresh reads into them and allocates
+    nothing."""
 
     def __init__(self):
         self.volts = None   # buffer, at least `points` long, reused between reads
         self.points = 0
         self.t0 = 0.0
         self.dt = 1.0
-        self.axis_key = None  # the preamble values the time axis was read for
 
     def times(self, first=0, last=None):
         last = self.points if last is None else last
@@ -182,12 +225,17 @@ class _Record:
         return [self.t0 + i * self.dt for i in range(first, last)]
 
 
+def _doubles(count):
+    return numpy.empty(count, dtype=numpy.float64) if numpy is not None else (ctypes.c_double * count)()
+
+
 class Instrument:
     """The panel's connection: at most one open instrument and what the page has chosen."""
 
     def __init__(self):
-        self.lock = threading.RLock()
-        self.handle = None
+        self.warnings = []        # positive statuses met in the current request
+        self.lock = DriverLock(self._note_warning)
+        self.scope = None         # the open vqscope.Scope
         self.resource = None
         self.simulated = False
         self.inputs = 0
@@ -198,34 +246,26 @@ class Instrument:
         self._next_measurement = 1
         self.generators = {}      # channel index -> test signal settings (simulated only)
         self.records = {}         # channel index -> _Record
-        self.warnings = []        # positive statuses met in the current request
 
-    # ---- calling the driver ----
-    def call(self, function, *args):
-        """Calls a driver function; raises DriverError for a negative status and notes a positive
-        one as a warning."""
-        status = getattr(vqscope.lib, function)(*args)
-        if status < 0:
-            raise DriverError(function, status)
-        if status > 0:
-            self.warnings.append({"function": function, "status": status,
-                                  "message": status_message(function, status)})
-        return status
+    @property
+    def handle(self):
+        """The C handle of the open instrument, or None."""
+        return None if self.scope is None else self.scope.handle
 
-    def query(self, function, ctype, *leading):
-        value = ctype()
-        self.call(function, self.handle, *leading, ctypes.byref(value))
-        return value.value
+    def _note_warning(self, warning):
+        self.warnings.append({"function": warning.function, "status": warning.status,
+                              "message": HINTS.get((warning.function, warning.status)) or warning.text})
 
     def take_warnings(self):
-        warnings, self.warnings = self.warnings, []
-        return warnings
+        warnings_, self.warnings = self.warnings, []
+        return warnings_
 
     def _require_open(self):
-        if self.handle is None:
+        if self.scope is None:
             raise RequestError("no instrument is connected", 409)
 
     # ---- connection ----
+    @driver_work
     def connect(self, resource, reset=False):
         """Opens @p resource (closing any open instrument first). The identity check is always
         asked for; the reset only when the user asks for it, so that connecting to a card that
@@ -234,14 +274,9 @@ class Instrument:
         if not isinstance(resource, str) or not resource.strip():
             raise RequestError("resource: give a resource string, e.g. SIM VQ7312 VXI")
         self.disconnect()
-        handle = c_int(0)
-        status = vqscope.lib.vqscopeM_initialize(resource.strip().encode(), 1, 1 if reset else 0,
-                                                 ctypes.byref(handle))
-        if status < 0:
-            raise DriverError("vqscopeM_initialize", status)
-        self.handle = handle.value
+        self.scope = vqscope.Scope(resource.strip(), id_query=True, reset=bool(reset))
         self.resource = resource.strip()
-        self.simulated = status == 1  # opening a simulated instrument gives 1
+        self.simulated = self.scope.simulated
         self.running = "stop"
         self.virtual_points = 0
         self.step_flags = 0
@@ -251,150 +286,157 @@ class Instrument:
         # Without a channel count the panel shows no inputs; the instrument stays open so that
         # the user sees the failure and can still reset or disconnect it.
         self.inputs = 0
-        inputs, second, third = c_int(), c_int(), c_int()
-        self.call("vqscopeM_num_of_chan", self.handle, ctypes.byref(inputs), ctypes.byref(second),
-                  ctypes.byref(third))
-        self.inputs = max(0, min(4, inputs.value))
+        self.inputs = max(0, min(4, self.scope.inputs))
 
+    @driver_work
     def disconnect(self):
-        if self.handle is None:
+        if self.scope is None:
             return
-        handle, self.handle = self.handle, None
+        scope, self.scope = self.scope, None
         self.records = {}
         self.generators = {}
         self.running = "stop"
-        self.call("vqscopeM_close", handle)
+        scope.close()
 
+    @driver_work
     def reset(self):
         self._require_open()
-        self.call("vqscopeM_reset", self.handle)
+        self.scope.reset()
         self.virtual_points = 0
         self.running = "stop"
         self.regenerate()  # the signal at the inputs outlives a reset of the instrument
 
+    @driver_work
     def find_cards(self, limit=16):
         """Resource strings of the cards the I/O library enumerates."""
         found = []
         for n in range(1, limit + 1):
             text = ctypes.create_string_buffer(vqscope.TEXT_SIZE)
             kind = ctypes.c_uint16()
-            status = vqscope.lib.vqscopeM_card(text, ctypes.byref(kind), n)
-            if status == -1 and found:
-                break  # fewer than n cards: the list is complete
-            if status < 0:
-                raise DriverError("vqscopeM_card", status)
+            try:
+                vqscope.call("vqscopeM_card", text, ctypes.byref(kind), n)
+            except vqscope.Error as error:
+                if error.status == -1 and found:
+                    break  # fewer than n cards: the list is complete
+                raise
             found.append(text.value.decode(errors="replace"))
         return found
 
     # ---- settings ----
+    @driver_work
     def set_input(self, channel, setting, value):
         self._require_open()
         if setting not in INPUT_SETTINGS:
             raise RequestError("unknown input setting %r" % setting)
         channel = code_of("channel", channel, "channel")
-        setter, _, ctype = INPUT_SETTINGS[setting]
-        self.call(setter, self.handle, channel, _number(value, ctype, setting))
+        attribute, kind = INPUT_SETTINGS[setting]
+        setattr(self.scope.channel(channel), attribute, _number(value, kind, setting))
 
+    @driver_work
     def step_input_range(self, channel, step):
         self._require_open()
-        self.call("vqscopeM_input_range_increment", self.handle, code_of("channel", channel, "channel"),
-                  _number(step, c_int, "step"))
+        self.scope.channel(code_of("channel", channel, "channel")).step_range(_number(step, "int", "step"))
 
+    @driver_work
     def set_timebase(self, setting, value):
         self._require_open()
         if setting not in TIMEBASE_SETTINGS:
             raise RequestError("unknown timebase setting %r" % setting)
-        setter, _, ctype = TIMEBASE_SETTINGS[setting]
-        self.call(setter, self.handle, _number(value, ctype, setting))
+        attribute, kind = TIMEBASE_SETTINGS[setting]
+        setattr(self.scope, attribute, _number(value, kind, setting))
         if setting != "offset":
             self.virtual_points = 0  # a new series of steps starts from the set record
-            self.regenerate()
+        self.regenerate()  # the test signals follow the record, and start where it starts
 
+    @driver_work
     def step_timebase(self, direction):
         """Faster (+1) or slower (-1) along the instrument's sample-rate ladder, keeping the
         record length."""
         self._require_open()
-        direction = _number(direction, c_int, "direction")
-        points = self.query("vqscopeM_single_horizontal_points_query", c_uint32)
-        virtual, flags = c_uint32(self.virtual_points), c_int(0)
-        self.call("vqscopeM_horizontal_range_increment", self.handle, direction, points,
-                  ctypes.byref(virtual), ctypes.byref(flags))
+        direction = _number(direction, "int", "direction")
+        # The series' virtual record length goes in and comes back: Scope.step_timebase starts
+        # every step from a new series, so the stepping is called as the driver documents it.
+        virtual, flags = ctypes.c_uint32(self.virtual_points), ctypes.c_int(0)
+        vqscope.call("vqscopeM_horizontal_range_increment", self.handle, direction, self.scope.points,
+                     ctypes.byref(virtual), ctypes.byref(flags))
         self.virtual_points = virtual.value
         self.step_flags = flags.value
         self.regenerate()
 
+    @driver_work
     def set_trigger(self, setting, value):
         self._require_open()
         if setting == "level":
-            source = self.query("vqscopeM_single_trigger_source_query", c_int)
-            self.call("vqscopeM_single_trigger_level", self.handle, source, _number(value, c_double, "level"))
-            return
-        if setting not in TRIGGER_SETTINGS:
+            self.scope.set_trigger_level(_number(value, "real", "level"))
+        elif setting == "source":
+            self.scope.trigger_source = code_of("trigger source", value, setting)
+        elif setting in TRIGGER_SETTINGS:
+            attribute, kind = TRIGGER_SETTINGS[setting]
+            setattr(self.scope, attribute, _number(value, kind, setting))
+        else:
             raise RequestError("unknown trigger setting %r" % setting)
-        setter, _, ctype = TRIGGER_SETTINGS[setting]
-        value = code_of("trigger source", value, setting) if setting == "source" else _number(value, ctype, setting)
-        self.call(setter, self.handle, value)
 
+    @driver_work
     def set_acquisition(self, setting, value):
         self._require_open()
         if setting not in ACQUISITION_SETTINGS:
             raise RequestError("unknown acquisition setting %r" % setting)
-        setter, _, ctype = ACQUISITION_SETTINGS[setting]
-        self.call(setter, self.handle, _number(value, ctype, setting))
+        attribute, kind = ACQUISITION_SETTINGS[setting]
+        setattr(self.scope, attribute, _number(value, kind, setting))
 
+    @driver_work
     def acquire(self, mode):
         """Run (continuous acquisitions), Single (one acquisition) or Stop."""
         self._require_open()
         if mode == "stop":
-            self.call("vqscopeM_abort", self.handle)
+            self.scope.stop()
             self.running = "stop"
             return
         if mode not in ("run", "single"):
             raise RequestError("mode: run, single or stop")
-        self.call("vqscopeM_single_acquisition_continuous", self.handle, 1 if mode == "run" else 0)
+        self.scope.continuous = mode == "run"
         self.regenerate()
-        self.call("vqscopeM_initiate", self.handle)
+        self.scope.run()
         self.running = mode
 
+    @driver_work
     def capture_complete(self):
-        return self.query("vqscopeM_capture_complete_query", c_int) != 0
+        complete = ctypes.c_int(0)
+        vqscope.call("vqscopeM_capture_complete_query", self.handle, ctypes.byref(complete))
+        return complete.value != 0
 
     # ---- reference channels ----
+    @driver_work
     def store_reference(self, destination, source):
         self._require_open()
-        self.call("vqscopeM_store_reference_waveform", self.handle, code_of("channel", destination, "destination"),
-                  code_of("channel", source, "source"))
+        self.scope.store_reference(code_of("channel", destination, "destination"), code_of("channel", source, "source"))
 
+    @driver_work
     def show_reference(self, channel, state):
         self._require_open()
-        self.call("vqscopeM_reference_enable", self.handle, code_of("channel", channel, "channel"),
-                  1 if _number(state, c_int, "state") else 0)
+        self.scope.show_reference(code_of("channel", channel, "channel"), bool(_number(state, "int", "state")))
 
+    @driver_work
     def load_reference(self, channel, volts, x_increment, x_origin):
         """Loads parsed CSV values (signals.parse_csv; no increment: a file of volts alone, taken
         as sampled at the present timebase's interval) into a reference channel and shows it."""
         self._require_open()
         if x_increment is None:
-            interval = self.query("vqscopeM_horizontal_interval_query", c_double)
-            x_increment = interval if interval > 0 else 1e-6
+            interval = ctypes.c_double(0.0)
+            vqscope.call("vqscopeM_horizontal_interval_query", self.handle, ctypes.byref(interval))
+            x_increment = interval.value if interval.value > 0 else 1e-6
         self.load_volts(channel, volts, x_increment, x_origin)
-        self.call("vqscopeM_reference_enable", self.handle, channel, 1)
+        self.scope.show_reference(channel, True)
         return len(volts)
 
     def load_volts(self, channel, volts, x_increment, x_origin=0.0, y_increment=1.0, y_origin=0.0):
         """Loads 64-bit volts into a channel (the data type whose load keeps the values
         unchanged)."""
-        count = len(volts)
-        if numpy is not None:
-            buffer = numpy.ascontiguousarray(volts, dtype=numpy.float64)
-            pointer = buffer.ctypes.data_as(DoublePtr)
-        else:
-            buffer = (c_double * count)(*volts)
-            pointer = buffer
-        self.call("vqscopeM_load_waveform", self.handle, channel, pointer, 1, count, 1, REAL64,
-                  float(x_increment), float(x_origin), float(y_increment), float(y_origin))
+        self.scope.load_waveform(channel, volts, float(x_increment), float(x_origin), float(y_increment),
+                                 float(y_origin), vqscope.REAL64)
 
     # ---- test signals (simulated instruments acquire nothing) ----
+    @driver_work
     def set_test_signal(self, channel, shape, amplitude, frequency, offset=0.0):
         self._require_open()
         if not self.simulated:
@@ -411,7 +453,7 @@ class Instrument:
             raise RequestError(str(exc))
         self.generators[channel] = settings
         self._generate(channel, settings)
-        self.call("vqscopeM_channel_enable", self.handle, channel, 1)
+        self.scope.channel(channel).enabled = True
 
     def regenerate(self):
         """Reloads the test signals after a timebase change, so that they follow it as an
@@ -427,17 +469,18 @@ class Instrument:
                                       "message": "test signal on %s: %s" % (CHANNEL_NAMES[channel], exc.message)})
 
     def _generate(self, channel, settings):
-        points = self.query("vqscopeM_single_horizontal_points_query", c_uint32)
-        span = self.query("vqscopeM_single_horizontal_time_query", c_double)
+        points, span = self.scope.points, self.scope.time_span
         dt = span / points if points else 0.0
         if not points or not dt > 0 or points > signals.MAX_POINTS:
             raise RequestError("the timebase (%s points over %s s) gives no record to fill" % (points, span))
         volts = signals.generate(settings, points, dt)
+        # The record starts where an acquired one would: the trigger (time 0) lies the
+        # timebase's offset into it.
+        origin = -self.scope.offset_time
         # The load stores its increment and origin as the channel's range and offset: pass the
         # input's own, so that loading a signal leaves the vertical settings as they were.
-        y_range = self.query("vqscopeM_single_input_range_query", c_double, channel)
-        y_offset = self.query("vqscopeM_single_input_offset_query", c_double, channel)
-        self.load_volts(channel, volts, dt, 0.0, y_range, y_offset)
+        inp = self.scope.channel(channel)
+        self.load_volts(channel, volts, dt, origin, inp.range, inp.offset)
 
     # ---- measurements ----
     def add_measurement(self, measurement, channel):
@@ -457,72 +500,74 @@ class Instrument:
         for entry in self.measurements:
             item = dict(entry)
             try:
-                item["value"] = self.query("vqscopeM_measure_immediate", c_double,
-                                           entry["measurement"], entry["channel"])
-            except DriverError as exc:
+                item["value"] = self.scope.measure(entry["measurement"], entry["channel"])
+            except vqscope.Error as error:
                 item["value"] = None
-                item["error"] = exc.as_dict()
+                item["error"] = DriverError.of(error).as_dict()
+            except ValueError as exc:  # a code outside the binding's tables
+                item["value"] = None
+                item["error"] = RequestError(str(exc)).as_dict()
             results.append(item)
         return results
 
     # ---- state readout ----
-    def _read(self, errors, function, ctype, *leading):
+    @staticmethod
+    def _read(errors, getter, *args):
+        """A reading, or None with the driver's error noted."""
         try:
-            return self.query(function, ctype, *leading)
-        except DriverError as exc:
-            errors.append(exc.as_dict())
+            return getter(*args)
+        except vqscope.Error as error:
+            errors.append(DriverError.of(error).as_dict())
             return None
 
     def state(self):
         """Everything the page shows, read afresh from the instrument. A failing query leaves
         its field null and adds its status to "errors"."""
         errors = []
-        state = {"connected": self.handle is not None, "resource": self.resource,
+        state = {"connected": self.scope is not None, "resource": self.resource,
                  "simulated": self.simulated, "running": self.running, "errors": errors}
-        if self.handle is None:
+        scope = self.scope
+        if scope is None:
             return state
-        text = ctypes.create_string_buffer(vqscope.TEXT_SIZE)
-        identity = {"inputs": self.inputs}
-        try:
-            self.call("vqscopeM_idn", self.handle, text)
-            identity["idn"] = text.value.decode(errors="replace")
-        except DriverError as exc:
-            identity["idn"] = None
-            errors.append(exc.as_dict())
-        model = self._read(errors, "vqscopeM_model", c_uint32)
-        identity["model"] = None if model is None else "0x%08X" % model
-        try:
-            self.call("vqscopeM_driver_rev", self.handle, text)
-            identity["driver_revision"] = text.value.decode(errors="replace")
-        except DriverError as exc:
-            identity["driver_revision"] = None
-            errors.append(exc.as_dict())
-        state["identity"] = identity
+        read = self._read
+
+        def attribute(owner, name, kind="real"):
+            value = read(errors, getattr, owner, name)
+            return None if value is None else _shown(value, kind)
+        model = read(errors, getattr, scope, "model")
+        state["identity"] = {"inputs": self.inputs, "idn": read(errors, getattr, scope, "idn"),
+                             "model": None if model is None else "0x%08X" % model,
+                             "driver_revision": read(errors, getattr, scope, "driver_revision")}
         inputs = []
         for channel in range(self.inputs):
             entry = {"index": channel, "name": CHANNEL_NAMES[channel]}
-            for name, (_, query, ctype) in INPUT_SETTINGS.items():
-                entry[name] = self._read(errors, query, ctype, channel)
+            owner = scope.channel(channel)
+            for name, (binding_name, kind) in INPUT_SETTINGS.items():
+                entry[name] = attribute(owner, binding_name, kind)
             entry["generator"] = self.generators.get(channel)
             inputs.append(entry)
         state["inputs"] = inputs
-        timebase = {name: self._read(errors, query, ctype)
-                    for name, (_, query, ctype) in TIMEBASE_SETTINGS.items()}
-        timebase["sample_rate"] = self._read(errors, "vqscopeM_horizontal_sample_rate_query", c_double)
+        timebase = {name: attribute(scope, binding_name, kind)
+                    for name, (binding_name, kind) in TIMEBASE_SETTINGS.items()}
+        timebase["sample_rate"] = attribute(scope, "sample_rate")
         timebase["virtual_points"] = self.virtual_points
         timebase["flags"] = self.step_flags
         state["timebase"] = timebase
-        trigger = {name: self._read(errors, query, ctype)
-                   for name, (_, query, ctype) in TRIGGER_SETTINGS.items()}
-        source = trigger["source"]
-        trigger["level"] = (self._read(errors, "vqscopeM_single_trigger_level_query", c_double, source)
-                            if source in LEVEL_SOURCES else None)
+        trigger = {name: attribute(scope, binding_name, kind)
+                   for name, (binding_name, kind) in TRIGGER_SETTINGS.items()}
+        source = read(errors, getattr, scope, "trigger_source")
+        trigger["source"] = None if source is None else int(vqscope.TriggerSource[source])
+        trigger["level"] = (read(errors, scope.trigger_level, source)
+                            if trigger["source"] in LEVEL_SOURCES else None)
         state["trigger"] = trigger
-        state["acquisition"] = {name: self._read(errors, query, ctype)
-                                for name, (_, query, ctype) in ACQUISITION_SETTINGS.items()}
-        state["references"] = [{"index": ch, "name": CHANNEL_NAMES[ch],
-                                "enabled": self._read(errors, "vqscopeM_reference_query", c_int, ch)}
-                               for ch in REFERENCES]
+        state["acquisition"] = {name: attribute(scope, binding_name, kind)
+                                for name, (binding_name, kind) in ACQUISITION_SETTINGS.items()}
+        references = []
+        for ch in REFERENCES:
+            enabled = read(errors, scope.reference_enabled, ch)
+            references.append({"index": ch, "name": CHANNEL_NAMES[ch],
+                               "enabled": None if enabled is None else _shown(enabled, "flag")})
+        state["references"] = references
         state["measurements"] = [dict(m) for m in self.measurements]
         return state
 
@@ -536,54 +581,42 @@ class Instrument:
         """The enabled inputs and reference channels."""
         shown = []
         for channel in range(self.inputs):
-            if self._read(errors, "vqscopeM_channel_query", c_int, channel):
+            if self._read(errors, getattr, self.scope.channel(channel), "enabled"):
                 shown.append(channel)
         for channel in REFERENCES:
-            if self._read(errors, "vqscopeM_reference_query", c_int, channel):
+            if self._read(errors, self.scope.reference_enabled, channel):
                 shown.append(channel)
         return shown
 
+    @driver_work
     def read_record(self, channel):
-        """Reads one channel's record into its reusable buffer. The time axis depends only on the
-        preamble, so it is asked of the driver only when the preamble changes."""
-        kind, points, attribute = c_int(), c_uint32(), c_int()
-        x_inc, x_org, y_inc, y_org = c_double(), c_double(), c_double(), c_double()
-        self.call("vqscopeM_read_waveform_preamble", self.handle, channel, ctypes.byref(kind),
-                  ctypes.byref(points), ctypes.byref(attribute), ctypes.byref(x_inc), ctypes.byref(x_org),
-                  ctypes.byref(y_inc), ctypes.byref(y_org))
+        """Reads one channel's record into its kept array (grown only when the record is longer
+        than it). The time axis is the preamble's: the time of point i is x_origin plus i times
+        x_increment."""
         record = self.records.get(channel)
         if record is None:
             record = self.records[channel] = _Record()
-        count = points.value
-        if count > signals.MAX_POINTS:
-            raise RequestError("%d points is more than the panel reads (%d)" % (count, signals.MAX_POINTS))
-        if record.volts is None or len(record.volts) < count:
-            record.volts = (numpy.empty(max(count, 1), dtype=numpy.float64) if numpy is not None
-                            else (c_double * max(count, 1))())
-            record.axis_key = None
-        key = (kind.value, count, x_inc.value, x_org.value)
-        times = None
-        if key != record.axis_key and count:
-            times = numpy.empty(count, dtype=numpy.float64) if numpy is not None else (c_double * count)()
         record.points = 0  # nothing valid until the read succeeds
-        volts_ptr = record.volts.ctypes.data_as(DoublePtr) if numpy is not None else record.volts
-        times_ptr = None if times is None else (times.ctypes.data_as(DoublePtr) if numpy is not None else times)
-        self.call("vqscopeM_read_waveform", self.handle, channel, volts_ptr, times_ptr, REAL64)
-        if times is not None:
-            record.t0 = float(times[0])
-            if count > 1:
-                step = float(times[count - 1] - times[0]) / (count - 1)
-                record.dt = step if step > 0 else (x_inc.value if x_inc.value > 0 else 1.0)
-            else:
-                record.dt = x_inc.value if x_inc.value > 0 else 1.0
-            record.axis_key = key
-        record.points = count
-        return record
+        for _attempt in range(3):  # a record that grows between the preamble and the read
+            preamble = self.scope.preamble(channel)
+            count = preamble.points
+            if count > signals.MAX_POINTS:
+                raise RequestError("%d points is more than the panel reads (%d)" % (count, signals.MAX_POINTS))
+            if record.volts is None or len(record.volts) < count:
+                record.volts = _doubles(max(count, 1))
+            try:
+                record.points = self.scope.fetch_into(channel, record.volts, None, vqscope.REAL64)
+            except ValueError:
+                continue
+            record.t0 = preamble.x_origin
+            record.dt = preamble.x_increment if preamble.x_increment > 0 else 1.0
+            return record
+        raise RequestError("the record of %s kept growing while it was read" % CHANNEL_NAMES[channel], 409)
 
     def waveforms(self, width, channels=None):
         """Reads the shown channels and reduces each to min/max per pixel column."""
         self._require_open()
-        width = _number(width, c_int, "width")
+        width = _number(width, "int", "width")
         if not 2 <= width <= 8192:
             raise RequestError("width: 2 to 8192 pixel columns")
         errors = []
