@@ -16,13 +16,6 @@ constexpr vq::Keywords kMaskMethods{{{0, "ALL"}, {1, "GATE"}}};
 
 constexpr int kMaskMeasurement = 40;  // "MASK": the limit test becomes a mask test
 
-// A gate point given as a double: truncated toward zero to a 64-bit integer whose low 32 bits
-// are sent. A value that is not a finite number within 64 bits has no such integer: 0.
-uint32_t gate_point(double value) {
-    double t = std::trunc(value);
-    if (!std::isfinite(t) || t < -9.2233720368547758e18 || t >= 9.2233720368547758e18) return 0;
-    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(t)));
-}
 
 }  // namespace
 
@@ -386,7 +379,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_gate(int handle, int calc, int kind
     switch (kind) {
     case VQSCOPE_MASK_GATE_TIME: return vqscopeM_single_calculate_mask_test_gate_time(handle, calc, first, second);
     case VQSCOPE_MASK_GATE_POINTS:
-        return vqscopeM_single_calculate_mask_test_gate_points(handle, calc, gate_point(first), gate_point(second));
+        return vqscopeM_single_calculate_mask_test_gate_points(handle, calc, vq::point_from(first), vq::point_from(second));
     case VQSCOPE_MASK_GATE_FREQUENCY:
         return vqscopeM_single_calculate_mask_test_gate_frequency(handle, calc, first, second);
     case VQSCOPE_MASK_GATE_CURSORS: return vqscopeM_single_calculate_mask_test_gate_cursors(handle, calc);

@@ -13,14 +13,6 @@ constexpr vq::Keywords kMethods{{{VQSCOPE_MEASURE_METHOD_ALL, "ALL"}, {VQSCOPE_M
 constexpr vq::Keywords kReferenceMethods{
     {{VQSCOPE_MEASURE_REFERENCE_ABSOLUTE, "ABS"}, {VQSCOPE_MEASURE_REFERENCE_RELATIVE, "REL"}}, "REL"};
 
-// A point number given as a double: truncated toward zero to a 64-bit integer of which the low
-// 32 bits are the point. A value without such an integer (not a number, infinite, beyond 64
-// bits) gives point 0 instead of an undefined conversion.
-uint32_t point_of(double value) {
-    double t = std::trunc(value);
-    if (!std::isfinite(t) || std::fabs(t) >= 9.2233720368547758e18) return 0;
-    return static_cast<uint32_t>(static_cast<int64_t>(t));
-}
 
 }  // namespace
 
@@ -193,7 +185,7 @@ VQSCOPE_API int vqscopeM_measure_method(int handle, int method, int gate_kind, d
             status = vqscopeM_single_measure_gate_cursors(handle);
             break;
         case VQSCOPE_MEASURE_GATE_POINTS:
-            status = vqscopeM_single_measure_gate_points(handle, point_of(first), point_of(second));
+            status = vqscopeM_single_measure_gate_points(handle, vq::point_from(first), vq::point_from(second));
             break;
         default:  // time, and every kind without a meaning of its own
             status = vqscopeM_single_measure_gate_time(handle, first, second);

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -109,6 +110,12 @@ int input_number(int channel) {
     int input = 1;
     vqscopeM_channel_int(channel, &input);
     return input;
+}
+
+uint32_t point_from(double value) {
+    const double t = std::trunc(value);
+    if (!std::isfinite(t) || t < -9.2233720368547758e18 || t >= 9.2233720368547758e18) return 0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(t)));
 }
 
 void copy_text(char *out, const char *text) {

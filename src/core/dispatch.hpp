@@ -392,4 +392,9 @@ int in_order(Step &&...steps) {
 // Copies a NUL-terminated text of at most kTextSize - 1 characters into a caller's buffer.
 void copy_text(char *out, const char *text);
 
+// A record point given as a double: truncated toward zero to a 64-bit integer whose low 32 bits
+// are the point. A value that is not a finite number within 64 bits has no such integer: 0,
+// where a bare conversion would be undefined.
+uint32_t point_from(double value);
+
 }  // namespace vq

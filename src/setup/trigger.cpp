@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/dispatch.hpp"
+#include "core/trigger_levels.hpp"
 #include "setup/trigger_common.hpp"
 #include "vqscope_trigger.h"
 #include "vqscopesim.h"
@@ -17,18 +18,10 @@ constexpr vq::Keywords kTypes{{{0, "EDGE"}, {1, "IN"}, {2, "OUT"}, {3, "LTH"}, {
 
 constexpr int kExternalSource = 14;
 
-// Who carries a level and a noise rejection of its own: the inputs (sources 10-13, as input
-// numbers 1-4) and the external input. Other sources are handled by sending nothing.
-enum class Owner { kInput, kExternal, kNone };
-struct LevelOwner {
-    Owner owner;
-    int input;  // 1-4 for kInput
-};
-LevelOwner level_owner(int source) {
-    if (source >= 10 && source <= 13) return {Owner::kInput, source - 9};
-    if (source == kExternalSource) return {Owner::kExternal, 0};
-    return {Owner::kNone, 0};
-}
+// Sources with no level of their own are handled by sending nothing. The commands number the
+// inputs from 1.
+using vq::LevelSource;
+int input_of(const LevelSource &s) { return s.input + 1; }
 
 }  // namespace
 
@@ -56,11 +49,11 @@ VQSCOPE_API int vqscopeM_single_trigger_source_query(int handle, int *source) {
 VQSCOPE_API int vqscopeM_single_trigger_level(int handle, int source, double level) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_trigger_level(source, level);
-    LevelOwner o = level_owner(source);
-    switch (o.owner) {
-        case Owner::kInput: return ins.send("TRIG:INP%d:LEV %lg", o.input, level);
-        case Owner::kExternal: return ins.send("TRIG:EXT:LEV %lg", level);
-        case Owner::kNone: break;
+    const LevelSource o = vq::level_source(source);
+    switch (o.kind) {
+        case LevelSource::kInput: return ins.send("TRIG:INP%d:LEV %lg", input_of(o), level);
+        case LevelSource::kExternal: return ins.send("TRIG:EXT:LEV %lg", level);
+        case LevelSource::kNone: break;
     }
     return vq::kOk;
 }
@@ -68,11 +61,11 @@ VQSCOPE_API int vqscopeM_single_trigger_level(int handle, int source, double lev
 VQSCOPE_API int vqscopeM_single_trigger_level_query(int handle, int source, double *level) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_single_trigger_level_query(source, level);
-    LevelOwner o = level_owner(source);
-    switch (o.owner) {
-        case Owner::kInput: return ins.query(vq::q("TRIG:INP%d:LEV?", o.input), "%lg", level);
-        case Owner::kExternal: return ins.query("TRIG:EXT:LEV?", "%lg", level);
-        case Owner::kNone: break;
+    const LevelSource o = vq::level_source(source);
+    switch (o.kind) {
+        case LevelSource::kInput: return ins.query(vq::q("TRIG:INP%d:LEV?", input_of(o)), "%lg", level);
+        case LevelSource::kExternal: return ins.query("TRIG:EXT:LEV?", "%lg", level);
+        case LevelSource::kNone: break;
     }
     *level = 0.0;
     return vq::kOk;
@@ -81,11 +74,11 @@ VQSCOPE_API int vqscopeM_single_trigger_level_query(int handle, int source, doub
 VQSCOPE_API int vqscopeM_trigger_noise_rejection_state(int handle, int source, int state) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_trigger_noise_rejection_state(source, state);
-    LevelOwner o = level_owner(source);
-    switch (o.owner) {
-        case Owner::kInput: return ins.send("TRIG:INP%d:NREJ %d", o.input, state);
-        case Owner::kExternal: return ins.send("TRIG:EXT:NREJ %d", state);
-        case Owner::kNone: break;
+    const LevelSource o = vq::level_source(source);
+    switch (o.kind) {
+        case LevelSource::kInput: return ins.send("TRIG:INP%d:NREJ %d", input_of(o), state);
+        case LevelSource::kExternal: return ins.send("TRIG:EXT:NREJ %d", state);
+        case LevelSource::kNone: break;
     }
     return vq::kOk;
 }
@@ -93,11 +86,11 @@ VQSCOPE_API int vqscopeM_trigger_noise_rejection_state(int handle, int source, i
 VQSCOPE_API int vqscopeM_trigger_noise_rejection_state_query(int handle, int source, int *state) {
     vq::Instrument ins(handle);
     if (ins.simulated()) return vqscopesim_trigger_noise_rejection_state_query(source, state);
-    LevelOwner o = level_owner(source);
-    switch (o.owner) {
-        case Owner::kInput: return ins.query(vq::q("TRIG:INP%d:NREJ?", o.input), "%d", state);
-        case Owner::kExternal: return ins.query("TRIG:EXT:NREJ?", "%d", state);
-        case Owner::kNone: break;
+    const LevelSource o = vq::level_source(source);
+    switch (o.kind) {
+        case LevelSource::kInput: return ins.query(vq::q("TRIG:INP%d:NREJ?", input_of(o)), "%d", state);
+        case LevelSource::kExternal: return ins.query("TRIG:EXT:NREJ?", "%d", state);
+        case LevelSource::kNone: break;
     }
     return vq::kOk;
 }

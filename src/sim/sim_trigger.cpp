@@ -1,5 +1,6 @@
 // sim_trigger.cpp - the simulated trigger: main, B, video, pattern and pulse-width settings,
 // the per-source levels and noise rejection, the external input and the fiducial marker.
+#include "core/trigger_levels.hpp"
 #include "sim/sim_internal.hpp"
 
 namespace {
@@ -9,8 +10,6 @@ using vqsim::store;
 
 auto &trig() { return vqscopesim_trigger_state; }
 
-constexpr int kFirstInputSource = 10;  // INP1
-constexpr int kExternalSource = 14;    // EXT
 
 // Where a source keeps its level and noise rejection: an input the model has, the external
 // input, or nothing. Every record index below comes from here, so no caller value reaches an
@@ -21,11 +20,9 @@ struct SourceSlot {
     int input;  // 0-3 for kInput
 };
 SourceSlot slot_of(int source) {
-    if (source == kExternalSource) return {Slot::kExternal, 0};
-    // Range test before the subtraction: any int may arrive here.
-    if (source < kFirstInputSource || source > kFirstInputSource + 3) return {Slot::kNone, 0};
-    int input = source - kFirstInputSource;
-    if (vqsim::has_input(input)) return {Slot::kInput, input};
+    const vq::LevelSource s = vq::level_source(source);
+    if (s.kind == vq::LevelSource::kExternal) return {Slot::kExternal, 0};
+    if (s.kind == vq::LevelSource::kInput && vqsim::has_input(s.input)) return {Slot::kInput, s.input};
     return {Slot::kNone, 0};
 }
 
@@ -59,15 +56,14 @@ VQSCOPE_API int vqscopesim_single_trigger_level(int source, double level) {
 // INP1 and INP2 read their stored level whatever the model; INP3 and INP4 read 0.0 on a model
 // without them, and succeed.
 VQSCOPE_API int vqscopesim_single_trigger_level_query(int source, double *level) {
-    // Range test before the subtraction: any int may arrive here.
-    const bool is_input = source >= kFirstInputSource && source <= kFirstInputSource + 3;
-    int input = is_input ? source - kFirstInputSource : -1;
+    const vq::LevelSource s = vq::level_source(source);
+    const int input = s.kind == vq::LevelSource::kInput ? s.input : -1;
     if (input == 0 || input == 1) return load(trig().input_level[input], level);
     if (input == 2 || input == 3) {
         *level = vqsim::has_input(input) ? trig().input_level[input] : 0.0;
         return 0;
     }
-    if (source == kExternalSource) return load(trig().ext_level, level);
+    if (s.kind == vq::LevelSource::kExternal) return load(trig().ext_level, level);
     *level = 0.0;
     return vqsim::kRefused;
 }
