@@ -64,19 +64,8 @@ def generate():
 
 
 def main(argv):
-    check = "--check" in argv
-    rest = [a for a in argv[1:] if a != "--check"]
-    out = rest[0] if rest else os.path.join(ROOT, "python", "vqscope", "_api.py")
-    text = generate()
-    if check:
-        with open(out, encoding="utf-8") as f:
-            if f.read() != text:
-                print("%s is out of date: run tools/gen_python_api.py" % out, file=sys.stderr)
-                return 1
-        return 0
-    with open(out, "w", encoding="utf-8") as f:
-        f.write(text)
-    return 0
+    return vqscope_api.write_or_check(argv, os.path.join(ROOT, "python", "vqscope", "_api.py"), generate,
+                                      "tools/gen_python_api.py")
 
 
 if __name__ == "__main__":

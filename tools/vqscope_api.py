@@ -84,6 +84,25 @@ def parse(paths):
     return functions, data
 
 
+def write_or_check(argv, default_out, generate, generator):
+    """The main of a generator of a file from the C sources: writes the text generate() returns
+    to the path in argv (default_out without one), or with --check fails (returns 1) when the
+    file holds anything else, naming the generator to run."""
+    check = "--check" in argv
+    rest = [a for a in argv[1:] if a != "--check"]
+    out = rest[0] if rest else default_out
+    text = generate()
+    if check:
+        with open(out, encoding="utf-8") as f:
+            if f.read() != text:
+                print("%s is out of date: run %s" % (out, generator), file=sys.stderr)
+                return 1
+        return 0
+    with open(out, "w", encoding="utf-8") as f:
+        f.write(text)
+    return 0
+
+
 def main(argv):
     functions, data = parse(argv[1:])
     json.dump({"functions": [asdict(f) for f in functions], "data": [asdict(d) for d in data]},
