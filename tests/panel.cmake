@@ -9,7 +9,8 @@ set(VQ_PANEL_ENV
     "VQSCOPE_LIBRARY=$<TARGET_FILE:vqscope>"
     "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:vqlink>"
     "VQLINK_STANDIN=$<TARGET_FILE:vqlink>"
-    "VQSCOPE_PANEL_COMMAND=${VQ_PANEL_BIN}/vqscope-panel")
+    "VQSCOPE_PANEL_COMMAND=${VQ_PANEL_BIN}/vqscope-panel"
+    "VQSCOPE_PANEL_TRACE_DIR=$<TARGET_FILE_DIR:vqlink_trace>")
 # In an AddressSanitizer build the interpreter must load the sanitizer runtime first; Python's
 # own allocations at exit are not this project's leaks.
 set(VQ_PANEL_PRELOAD "")

@@ -968,3 +968,59 @@ def test_fifty_clients_are_all_answered_while_one_stalls(strict):
                  "the stalled client dropped")
     finally:
         stalled.close()
+
+
+def test_a_refresh_reads_into_the_arrays_it_keeps(panel):
+    """The second refresh of the same record reads into the first one's array, and a longer
+    record grows it once; what the display shows is the new data either way."""
+    instrument = panel.server.instrument
+    panel.post("testsignal", {"channel": 0, "shape": "square", "amplitude": 1, "frequency": 1e6})
+    panel.post("waveforms", {"width": 100})
+    kept = instrument.records[0].volts
+    panel.post("testsignal", {"channel": 0, "shape": "square", "amplitude": 3, "frequency": 1e6})
+    frame = panel.post("waveforms", {"width": 100})[1]["frame"]
+    assert instrument.records[0].volts is kept
+    assert max(frame["series"][0]["max"]) == pytest.approx(3.0)
+    panel.post("timebase", {"setting": "points", "value": 4000})
+    panel.post("waveforms", {"width": 100})
+    grown = instrument.records[0].volts
+    assert grown is not kept and len(grown) >= 4000
+    panel.post("timebase", {"setting": "points", "value": 2000})
+    frame = panel.post("waveforms", {"width": 100})[1]["frame"]
+    assert instrument.records[0].volts is grown and frame["series"][0]["points"] == 2000
+
+
+def test_record_writes_the_sessions_io_calls_to_a_replayable_trace(tmp_path):
+    """--record starts the panel under the trace library, in front of the I/O library it would
+    have used: the page is told it records, and the trace holds the calls the panel made."""
+    if not os.environ.get("VQLINK_STANDIN") or not os.environ.get("VQSCOPE_PANEL_TRACE_DIR"):
+        pytest.skip("needs the stand-in I/O library and the trace library")
+    trace = tmp_path / "session.jsonl"
+    process, port, token = start_command("--record", str(trace), "PXI0::1::INSTR")
+    try:
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=DEADLINE)
+        headers = {"Host": "127.0.0.1:%d" % port, panel_server.TOKEN_HEADER: token, "Content-Type": "application/json"}
+        conn.request("POST", "/api/connect", json.dumps({"resource": "PXI0::2::INSTR"}), headers)
+        reply = json.loads(conn.getresponse().read())
+        conn.close()
+        assert reply["state"]["recording"] == str(trace)
+    finally:
+        process.send_signal(signal.SIGTERM)
+        _, log = process.communicate(timeout=DEADLINE)
+    assert process.returncode == 0, log
+    lines = [json.loads(line) for line in trace.read_text().splitlines()]
+    assert lines[0]["vqlink_trace"] == 1
+    assert os.path.realpath(lines[0]["library"]) == os.path.realpath(os.environ["VQLINK_STANDIN"])
+    opened = [line["resource"] for line in lines[1:] if "resource" in line]
+    assert opened[:1] == ["PXI0::1::INSTR"] and "PXI0::2::INSTR" in opened
+
+
+def test_record_without_the_trace_library_is_refused(tmp_path):
+    env = dict(os.environ, VQSCOPE_PANEL_TRACE_DIR=str(tmp_path))
+    launcher = os.environ.get("VQSCOPE_PANEL_COMMAND")
+    command = [launcher] if launcher else [sys.executable, "-m", "vqscope_panel"]
+    env["PYTHONPATH"] = os.pathsep.join([PANEL, os.path.join(ROOT, "python")])
+    done = subprocess.run(command + ["--record", str(tmp_path / "t.jsonl")], env=env, capture_output=True,
+                          text=True, timeout=DEADLINE)
+    assert done.returncode == 2 and "trace library" in done.stderr and not done.stdout
+    assert not (tmp_path / "t.jsonl").exists()

@@ -21,6 +21,7 @@ import threading
 import urllib.parse
 
 from . import decimate
+from . import recording
 from . import signals
 from . import transport
 from .driver import CHANNEL_NAMES, DriverError, Instrument, RequestError, channel_code
@@ -317,6 +318,7 @@ def state_payload(instrument, extra=None, error=None):
     error if it failed. The caller holds the lock."""
     warnings = instrument.take_warnings()
     state = instrument.state()
+    state["recording"] = RECORDING.get("file")
     warnings += instrument.take_warnings()
     payload = {"ok": error is None, "state": state, "warnings": warnings}
     if error is not None:
@@ -575,6 +577,10 @@ ROUTES = {
 }
 
 
+# Set once, at start, when the panel runs under the trace library (see recording.py).
+RECORDING = {}
+
+
 def make_server(resource=DEFAULT_RESOURCE, host="127.0.0.1", port=0, token=None, extra_hosts=(),
                 vendor_dir=None, verbose=False, plot_library=True, limits=None, log=None):
     """A panel server with @p resource opened (a failure to open is kept for the page to show:
@@ -608,7 +614,19 @@ def main(argv=None):
                         help="open connections at most; further ones are refused (default: %(default)s)")
     parser.add_argument("--verbose", action="store_true",
                         help="log every request (method, path, status; never the token) on standard error")
+    parser.add_argument("--record", metavar="TRACE",
+                        help="record every call to the I/O library in TRACE (JSON Lines, replayable), "
+                             "through the trace library; the page shows that it records")
+    parser.add_argument("--trace-library", metavar="DIR",
+                        help="directory of the trace library (default: the installation's, or "
+                             "VQSCOPE_PANEL_TRACE_DIR)")
     args = parser.parse_args(argv)
+    if args.record:
+        try:
+            RECORDING["file"] = recording.start(args.record, args.trace_library)
+        except recording.RecordingError as exc:
+            print("vqscope-panel: cannot record: %s" % exc, file=sys.stderr)
+            return 2
     host = args.host if args.host is not None else "127.0.0.1"
     try:
         server = make_server(args.resource, host, args.port, None, args.allow_host, args.vendor_dir, args.verbose,

@@ -212,6 +212,9 @@
     $('disconnect').disabled = !connected;
     $('reset').disabled = !connected;
     $('test-signal').hidden = !(connected && s.simulated);
+    // The panel was started with --record: every call to the I/O library goes to the trace.
+    $('recording').hidden = !s.recording;
+    $('recording').textContent = s.recording ? '\u25cf recording the I/O session to ' + s.recording : '';
     if (!connected) {
       $('identity').textContent = 'not connected';
       updateRunState();
