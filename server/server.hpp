@@ -34,6 +34,10 @@ public:
     ~Server();
 
     int port() const { return port_; }
+    // A channel to this server within the process (the fuzz target's), with no socket.
+    std::shared_ptr<grpc::Channel> in_process_channel(const grpc::ChannelArguments &args) {
+        return server_->InProcessChannel(args);
+    }
     Host &host() { return *host_; }
 
     // Stops taking new sessions, ends the leases, lets the calls in progress finish (those still

@@ -16,6 +16,13 @@ set(VQ_SERVER_TEST_ENV
     "VQSCOPE_SERVER=$<TARGET_FILE:vqscope-server>"
     "VQSCOPE_TEST_SERVER=$<TARGET_FILE:vqscope-test-server>"
     "VQSCOPE_REMOTE_INFO=$<TARGET_FILE:vqscope-remote-info>")
+if(VQSCOPE_SANITIZE MATCHES "address")
+    # A sanitizer build with the server (VQSCOPE_SERVER_SANITIZED=ON): the interpreter is not
+    # instrumented, so the runtime is loaded before the driver the tests also use in-process.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+        OUTPUT_VARIABLE vq_server_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    list(APPEND VQ_SERVER_TEST_ENV "LD_PRELOAD=${vq_server_asan}" "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+endif()
 # One test per file, so that ctest -j runs them side by side (each starts servers of its own).
 foreach(name binding_remote server readme gen_proto)
     add_test(NAME Remote_${name}
