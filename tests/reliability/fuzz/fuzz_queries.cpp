@@ -25,7 +25,8 @@ namespace {
 constexpr uint32_t kModels[] = {0x12000101, 0x12000102, 0x12000201, 0x12010201, 0x12000401};
 
 // The caller sizes these arrays from what the instrument reports (the preamble's points, the
-// error count); the waveform target drives the waveform read with buffers sized that way.
+// error count); the waveform target drives the waveform read with buffers sized that way. Their
+// sized forms stay in: their arrays hold the capacity they are given, whatever the replies say.
 bool sized_from_replies(const vqrel::Entry &e) {
     const std::string f = e.function;
     return f == "vqscopeM_read_waveform" || f == "vqscopeM_errors";
