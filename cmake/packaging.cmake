@@ -5,7 +5,7 @@
 #   vqscope-tools     vqscope-info, the front panel, the I/O trace and replay libraries and
 #                     vqscope-replay
 # The stand-in I/O library is for this tree's tests and is not packaged. Included from the top
-# level after every directory, so that the run paths below reach every installed program.
+# level after every directory that installs a program, so that the run paths reach them all.
 
 # Each installed program finds the driver of its own prefix: a run path relative to the program.
 function(vq_relative_run_paths)
