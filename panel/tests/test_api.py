@@ -1024,3 +1024,38 @@ def test_record_without_the_trace_library_is_refused(tmp_path):
                           text=True, timeout=DEADLINE)
     assert done.returncode == 2 and "trace library" in done.stderr and not done.stdout
     assert not (tmp_path / "t.jsonl").exists()
+
+
+class ChannelState:
+    """What the reaper looks at on a connection, without one."""
+
+    def __init__(self, owed, send_progress, last_activity, serving=False):
+        self.total_outbufs_len = owed
+        self.send_progress = send_progress
+        self.last_activity = last_activity
+        self.requests = ["being served"] if serving else []
+        self.request_started = None
+        self.request = None
+
+
+SEND_CASES = [
+    # (bytes owed, seconds since the client last took bytes, still serving its requests, dropped)
+    (500_000, 12.0, True, True),     # pipelining keeps the server busy, yet it reads nothing
+    (500_000, 12.0, False, True),
+    (500_000, 3.0, True, False),     # still inside the time-out
+    (0, 60.0, False, False),         # owes nothing: no reply is stalled
+]
+
+
+@pytest.mark.parametrize("owed, quiet, serving, dropped", SEND_CASES)
+def test_a_reply_nobody_reads_is_dropped_however_busy_the_connection(owed, quiet, serving, dropped):
+    limits = transport.Limits(send_timeout=10.0)
+    now = time.monotonic()
+    # Waitress's own activity stamp is fresh: every request served renews it.
+    state = ChannelState(owed, now - quiet, time.time(), serving)
+    reason = transport._Channel.overdue(state, now, limits)
+    assert (reason is not None) == dropped, reason
+    if dropped:
+        assert "read nothing of its reply" in reason
+    elif not owed:
+        assert state.send_progress == now  # the clock starts again when a reply is owed

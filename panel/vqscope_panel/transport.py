@@ -65,6 +65,7 @@ class _Channel(HTTPChannel):
         self.dropping = False  # a close is queued for the loop
         self.peer = "%s:%s" % (addr[0], addr[1]) if isinstance(addr, tuple) else str(addr)
         self.request_started = time.monotonic()  # a connection must send its first request in time too
+        self.send_progress = self.request_started  # when the client last took reply bytes, or owed none
 
     def received(self, data):
         if data and self.request is None:
@@ -76,11 +77,21 @@ class _Channel(HTTPChannel):
             self.request_started = None
         return done
 
+    def _flush_some(self, do_close=True):
+        sent = super()._flush_some(do_close)
+        if sent:
+            self.send_progress = time.monotonic()
+        return sent
+
     def overdue(self, now, limits):
         """Why the connection should be dropped now, or None."""
-        # waitress stamps last_activity at every byte sent or received, and reads nothing while
-        # a reply is unsent: a reply still waiting after the time-out has stalled.
-        if self.total_outbufs_len and time.time() - self.last_activity > limits.send_timeout:
+        # The send clock runs only while a reply is owed, and only bytes the client takes stop
+        # it: not waitress's last_activity, which every request it finishes serving renews, so
+        # that a client pipelining requests it never reads would be kept for as long as it
+        # keeps the server busy.
+        if not self.total_outbufs_len:
+            self.send_progress = now
+        elif now - self.send_progress > limits.send_timeout:
             return "the client read nothing of its reply for %g s" % limits.send_timeout
         started = self.request_started
         if started is None or self.requests:
