@@ -404,9 +404,10 @@ TEST(CutPasses, TheFusedReadMatchesACopyAndTheSerialSumForEveryCut) {
 
 // The phased conversion of every overlap of codes and volts, each phase cut by a small plan.
 TEST(CutPasses, PhasedConversionIsExactForEveryOverlapAndCut) {
-    for (const Variant &v : variants()) {
+    const std::vector<Variant> all = variants();
+    const Convert *plain = all.front().convert;  // the scalar loops
+    for (const Variant &v : all) {
         const bool stream = v.name.find("streamed") != std::string::npos;
-        const Convert *plain = variants()[0].convert;
         for (unsigned type = 0; type < 4; ++type) {
             const std::size_t s = kCodeBytes[type];
             // Past the few points left to the local copy, so that the phases run.
