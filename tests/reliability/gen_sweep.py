@@ -134,6 +134,8 @@ SKIP = {
 WAVEFORM_KIND16 = "16,4,1,1e-06,0,0.01,0"
 
 OVERRIDES = {
+    # The count is written when it exceeds the capacity (-905), the codes read before a failure.
+    "vqscopeM_errors_sized": {"args": {"capacity": 1, "codes": ("out", 1, 0)}, "partial": ["count", "codes"]},
     "vqscopeM_capture_waveform": {"args": {"limit": 0}},
     "vqscopeM_horizontal_next_sample_rate": {
         "args": {"current": ("in", 1, 1e6)},
@@ -226,6 +228,19 @@ OVERRIDES = {
             "calc16": {"replies": {"TRAC:PRE? INP1": WAVEFORM_KIND16},
                        "args": {"volts": ("out", 4, 0), "times": ("out", 4, 0)},
                        # The revision and display-format reads of the scaling are not checked.
+                       "tolerate": r"^(@REVISION|INP1:FORM\?)$"},
+            "real64": {"args": {"type": 4}},
+        },
+    },
+    # The sized read writes the record's length when it exceeds the capacity (-905).
+    "vqscopeM_read_waveform_sized": {
+        "args": {"volts": ("out", 1, 0), "times": ("out", 1, 0), "type": 1, "capacity": 1},
+        "partial": ["points"],
+        "reject": [("type", [5, 1000], -220, None)],
+        "sim_unchecked": ["channel"],
+        "variants": {
+            "calc16": {"replies": {"TRAC:PRE? INP1": WAVEFORM_KIND16},
+                       "args": {"volts": ("out", 4, 0), "times": ("out", 4, 0), "capacity": 4},
                        "tolerate": r"^(@REVISION|INP1:FORM\?)$"},
             "real64": {"args": {"type": 4}},
         },
