@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-from conftest import PYTHON_DIR
+from conftest import PYTHON_DIR, ROOT
 
 import vqscope
 
@@ -86,8 +86,14 @@ def test_a_library_asked_for_that_cannot_be_loaded_is_an_error(tmp_path):
 
 
 def _readme_examples():
-    with open(os.path.join(PYTHON_DIR, "README.md"), encoding="utf-8") as f:
-        return re.findall(r"```python\n(.*?)```", f.read(), re.S)
+    # The binding's README and the project README's examples on the simulated instrument (the
+    # replay example there needs a trace; the replay tests run it).
+    blocks = []
+    for readme in (os.path.join(PYTHON_DIR, "README.md"), os.path.join(ROOT, "README.md")):
+        with open(readme, encoding="utf-8") as f:
+            found = re.findall(r"```python\n(.*?)```", f.read(), re.S)
+        blocks += [b for b in found if readme.startswith(PYTHON_DIR) or 'Scope("SIM ' in b]
+    return blocks
 
 
 @pytest.mark.parametrize("number", range(len(_readme_examples())))
