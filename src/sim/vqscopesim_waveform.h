@@ -80,9 +80,12 @@ VQSCOPE_API int vqscopesim_read_waveform(int channel, double *volts, double *tim
 
 /** Fills @p buffer with @p count samples of @p type: element k is the stored sample at
  *  position trunc(P * (start / (x_increment * P))) + k * P / count (P the channel's points,
- *  rounded to the nearest point), encoded with the channel's preamble as
- *  vqscopesim_read_waveform_preamble reports it (integer codes rounded to the nearest code and
- *  held to the type's range), and 0 where the position lies outside the record or the channel
+ *  rounded to the nearest point), encoded, for the integer types, with the increment of the
+ *  type's own width (the channel's range divided by 2^8, 2^16 or 2^32: what
+ *  vqscopesim_read_waveform_preamble reports once that transfer format is selected, whatever
+ *  format is selected now) and the channel's offset, rounded to the nearest code and held to the
+ *  type's range; the floating point types are the stored volts; and 0 where the position lies
+ *  outside the record or the channel
  *  holds no waveform. @p stop is not used. Returns 0 (nothing written when @p count is 0), or 1
  *  for a channel outside 0-11.
  *  @param channel channel index 0-11 (refused with 1 otherwise)
