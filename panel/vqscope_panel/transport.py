@@ -180,8 +180,8 @@ class Server(TcpWSGIServer):
                 self.note("%s: dropped: %s" % (channel.peer, reason))
                 # Closed rather than marked: a connection whose client reads nothing never
                 # becomes writable, so a mark would never be acted on. Not closed here, though:
-                # this runs while the loop gathers descriptors for select, which must not see one
-                # closed under it; the trigger runs the close in the loop after select returns.
+                # this runs while the loop gathers descriptors to poll, which must not see one
+                # closed under it; the trigger runs the close in the loop after the poll returns.
                 # A worker waiting to write more of its reply is woken and gives up.
                 self.pull_trigger(channel.handle_close)
 
