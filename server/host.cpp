@@ -244,13 +244,23 @@ std::size_t Host::session_count() {
     return sessions_.size();
 }
 
-std::string Host::add_client(const std::shared_ptr<Lease> &lease) {
+void Host::add_client(const std::shared_ptr<Lease> &lease) {
     std::lock_guard<std::mutex> hold(map_lock_);
     std::string name;
     do name = random_hex(16);
     while (clients_.find(name) != clients_.end());
+    // Named before it is listed: from then on shutdown may end it on another thread.
+    lease->client_ = name;
     clients_[name] = lease;
-    return name;
+}
+
+void Host::drop_lease(Lease &lease, const char *why) {
+    std::string client;
+    {
+        std::lock_guard<std::mutex> hold(map_lock_);
+        client = lease.client_;
+    }
+    if (!client.empty()) drop_client(client, why);
 }
 
 void Host::drop_client(const std::string &client, const char *why) {
@@ -305,14 +315,19 @@ void Lease::start(Host &host, grpc::CallbackServerContext *ctx, Lease *&reactor)
         lease->finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "server is shutting down"));
         return;
     }
-    lease->client_ = host.add_client(lease);
+    host.add_client(lease);
     lease->reply_.set_client(lease->client_);
-    lease->StartWrite(&lease->reply_);
+    // Shutdown may have ended the stream since the lease was listed; no write after Finish.
+    std::lock_guard<std::mutex> hold(lease->stream_lock_);
+    if (!lease->finished_) lease->StartWrite(&lease->reply_);
 }
 
 void Lease::finish(const grpc::Status &status) {
-    bool expected = false;
-    if (finished_.compare_exchange_strong(expected, true)) Finish(status);
+    // gRPC runs OnDone later, never from within Finish, so the lock is not held when it does.
+    std::lock_guard<std::mutex> hold(stream_lock_);
+    if (finished_) return;
+    finished_ = true;
+    Finish(status);
 }
 
 void Lease::end() {
@@ -327,7 +342,7 @@ void Lease::OnWriteDone(bool ok) {
 void Lease::OnCancel() { finish(grpc::Status(grpc::StatusCode::CANCELLED, "client went away")); }
 
 void Lease::OnDone() {
-    if (!client_.empty()) host_.drop_client(client_, "client went away");
+    host_.drop_lease(*this, "client went away");
     self_.reset();  // may destroy this object: nothing after it
 }
 

@@ -91,8 +91,11 @@ public:
               std::size_t &clients, std::size_t &sessions);
 
     // Leases: a client exists while its lease stream is open.
-    std::string add_client(const std::shared_ptr<Lease> &lease);
+    // Names the lease's client and lists it.
+    void add_client(const std::shared_ptr<Lease> &lease);
     void drop_client(const std::string &client, const char *why);
+    // Drops the client of a lease that has ended.
+    void drop_lease(Lease &lease, const char *why);
 
     // Shutdown: refuse new sessions and end every lease; then close what is left.
     void stop_accepting();
@@ -139,13 +142,15 @@ public:
     void OnDone() override;
 
 private:
+    friend class Host;
     explicit Lease(Host &host) : host_(host) {}
     void finish(const grpc::Status &status);
 
     Host &host_;
-    std::string client_;
+    std::string client_;  // set under the host's map lock, before the lease is listed
     vqscope::rpc::LeaseResponse reply_;
-    std::atomic<bool> finished_{false};
+    std::mutex stream_lock_;  // the first write and Finish, which may come from shutdown
+    bool finished_ = false;   // under stream_lock_
     std::shared_ptr<Lease> self_;
 };
 

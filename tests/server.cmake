@@ -22,6 +22,16 @@ if(VQSCOPE_SANITIZE MATCHES "address")
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
         OUTPUT_VARIABLE vq_server_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
     list(APPEND VQ_SERVER_TEST_ENV "LD_PRELOAD=${vq_server_asan}" "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+elseif(VQSCOPE_SANITIZE MATCHES "thread")
+    # ThreadSanitizer: a report stops a server with status 66, which fails the test that stops
+    # it; the suppressions cover reports inside gRPC and Abseil only (see the file). The
+    # interpreter has the runtime preloaded for the driver it loads too, and reports nothing:
+    # its threads are the Python gRPC core's. Programs run directly report as the servers do.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libtsan.so
+        OUTPUT_VARIABLE vq_server_tsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(vq_server_tsan_options "halt_on_error=1:exitcode=66:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/server/tsan.supp")
+    list(APPEND VQ_SERVER_TEST_ENV "LD_PRELOAD=${vq_server_tsan}" "TSAN_OPTIONS=report_bugs=0"
+        "VQSCOPE_SERVER_TSAN_OPTIONS=${vq_server_tsan_options}")
 endif()
 # One test per file, so that ctest -j runs them side by side (each starts servers of its own).
 foreach(name binding_remote server readme gen_proto)
@@ -33,3 +43,17 @@ endforeach()
 add_test(NAME Remote_client
     COMMAND ${VQ_SERVER_TEST_PYTHON} -m pytest -q -p no:cacheprovider ${PROJECT_SOURCE_DIR}/python/tests/test_remote.py)
 set_tests_properties(Remote_client PROPERTIES ENVIRONMENT "${VQ_SERVER_TEST_ENV}" TIMEOUT 300)
+
+# The request-decoding fuzz target's seed corpus, run through its harness without libFuzzer.
+add_executable(vqscope-test-fuzz-replay ${PROJECT_SOURCE_DIR}/server/fuzz/fuzz_server_requests.cpp
+    ${PROJECT_SOURCE_DIR}/server/fuzz/replay_main.cpp)
+target_link_libraries(vqscope-test-fuzz-replay PRIVATE vqscope_server_core)
+target_compile_options(vqscope-test-fuzz-replay PRIVATE ${VQ_WARNINGS})
+add_test(NAME Remote_fuzz_corpus
+    COMMAND vqscope-test-fuzz-replay ${PROJECT_SOURCE_DIR}/server/fuzz/corpus/fuzz_server_requests)
+set(vq_fuzz_corpus_env ${VQ_SERVER_TEST_ENV})
+if(VQSCOPE_SANITIZE MATCHES "thread")
+    list(APPEND vq_fuzz_corpus_env "TSAN_OPTIONS=${vq_server_tsan_options}")
+endif()
+set_tests_properties(Remote_fuzz_corpus PROPERTIES ENVIRONMENT "${vq_fuzz_corpus_env}" TIMEOUT 300)
+

@@ -36,13 +36,23 @@ def configure():
     return locate("test server", "VQSCOPE_TEST_SERVER", os.path.join("tests", "vqscope-test-server")) is not None
 
 
+def server_environment(env=None):
+    """The environment of a server the tests start: in a ThreadSanitizer build its own report
+    settings (VQSCOPE_SERVER_TSAN_OPTIONS), while the interpreter, whose gRPC core is not ours
+    to check, reports nothing."""
+    env = dict(os.environ if env is None else env)
+    if os.environ.get("VQSCOPE_SERVER_TSAN_OPTIONS"):
+        env["TSAN_OPTIONS"] = os.environ["VQSCOPE_SERVER_TSAN_OPTIONS"]
+    return env
+
+
 class ServerProcess:
     LINE = re.compile(r"vqscope-server listening on (\S+) token (\S+)")
 
     def __init__(self, *args, program=None, listen="127.0.0.1:0", env=None):
         program = program or locate("test server", "VQSCOPE_TEST_SERVER", os.path.join("tests", "vqscope-test-server"))
         self.proc = subprocess.Popen([program, "--listen", listen, *args], stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True, env=env)
+                                     stderr=subprocess.PIPE, text=True, env=server_environment(env))
         first = self.proc.stdout.readline()
         self.log = []
         self.ended = False
