@@ -139,6 +139,11 @@ struct Keywords {
     bool code(const char *word, int *out) const { return code_of(rows, word, out); }
     constexpr std::span<const Keyword> table() const { return rows; }
 };
+// Spelled out for compilers without deduction for aggregates.
+template <std::size_t N>
+Keywords(const Keyword (&)[N], const char *) -> Keywords<N>;
+template <std::size_t N>
+Keywords(const Keyword (&)[N]) -> Keywords<N>;
 
 // Tables indexed by code 0..N-1 (the name tables): -220 / -902 as the conversions return.
 int index_to_keyword(std::span<const char *const> table, int code, char *out);

@@ -1,7 +1,8 @@
 // formats.hpp - command and reply templates checked against their arguments at compile time.
 //
 // Every template the driver sends or reads with goes through one of the types below, whose
-// consteval constructor walks the conversions and compares each with the type of the argument
+// consteval constructor walks the conversions (with the constexpr helpers below, so that
+// they are evaluated at compile time) and compares each with the type of the argument
 // or output in its place. A mismatch (a double for "%d", an int for "%lg", a word read without
 // a bound, a conversion too many or too few) calls a function that is never defined, which
 // makes the call a compile-time error that names the fault.
@@ -36,7 +37,7 @@ void query_template_must_contain_a_question_mark();
 // The kind of a command argument (as it goes through C varargs) or of a reply output. A class
 // says its own kind with a `format_kind` member (the driver's word and name types).
 template <class T>
-consteval Kind kind_of() {
+constexpr Kind kind_of() {
     using U = std::remove_cv_t<T>;
     if constexpr (requires { U::format_kind; })
         return U::format_kind;
@@ -56,13 +57,13 @@ consteval Kind kind_of() {
 
 // Whether an argument of @p given may stand where a command conversion of @p wanted is:
 // "%hu" prints the promoted value, so an unsigned int does too.
-consteval bool fits_command(Kind wanted, Kind given) {
+constexpr bool fits_command(Kind wanted, Kind given) {
     return wanted == given || (wanted == Kind::kUnsignedShort && given == Kind::kUnsigned);
 }
 
 // The next conversion of @p s from @p i on, which is moved past it; kNone at the end. A reply
 // word's width is checked here: no width, or one above 255, cannot be read into a word.
-consteval Kind next_conversion(const char *s, std::size_t &i, bool reply) {
+constexpr Kind next_conversion(const char *s, std::size_t &i, bool reply) {
     for (; s[i] != '\0'; ++i) {
         if (s[i] != '%') continue;
         ++i;
@@ -108,7 +109,7 @@ consteval Kind next_conversion(const char *s, std::size_t &i, bool reply) {
 
 // Walks @p s and compares its conversions, in order, with @p kinds.
 template <std::size_t N>
-consteval void check(const char *s, const Kind (&kinds)[N], std::size_t count, bool reply) {
+constexpr void check(const char *s, const Kind (&kinds)[N], std::size_t count, bool reply) {
     std::size_t i = 0;
     for (std::size_t n = 0;; ++n) {
         const Kind found = next_conversion(s, i, reply);
@@ -126,19 +127,19 @@ consteval void check(const char *s, const Kind (&kinds)[N], std::size_t count, b
 }
 
 template <class... T>
-consteval void check_command(const char *s) {
+constexpr void check_command(const char *s) {
     // One spare entry, so that a template without arguments has an array too.
     constexpr Kind kinds[] = {kind_of<T>()..., Kind::kNone};
     check(s, kinds, sizeof...(T), false);
 }
 
 template <class... T>
-consteval void check_reply(const char *s) {
+constexpr void check_reply(const char *s) {
     constexpr Kind kinds[] = {kind_of<T>()..., Kind::kNone};
     check(s, kinds, sizeof...(T), true);
 }
 
-consteval bool has_question_mark(const char *s) {
+constexpr bool has_question_mark(const char *s) {
     for (; *s; ++s)
         if (*s == '?') return true;
     return false;

@@ -86,11 +86,12 @@ TEST_F(ModelTest, EveryModelBehavesAsItsRowSays) {
         EXPECT_EQ(vqscopeM_get_max_real_rate(h), row.max_with_one_on);
 
         // The ladder: its first rate steps to its last, and no further.
-        const double first = row.ladder.front().rate;
+        const double first = row.ladder.front().rate;  // a copy: the entries are packed
         double next = 0;
         const int last = static_cast<int>(row.ladder.size()) - 1;
         EXPECT_GE(vqscopeM_horizontal_next_sample_rate(h, &first, last, &next), 0);
-        EXPECT_EQ(next, row.ladder.back().rate);
+        const double top = row.ladder.back().rate;  // a copy: the entries are packed
+        EXPECT_EQ(next, top);
         EXPECT_GE(vqscopeM_horizontal_next_sample_rate(h, &first, last + 1, &next), 0);
         EXPECT_EQ(next, first);
 
