@@ -68,9 +68,4 @@ set(CPACK_DEBIAN_TOOLS_DESCRIPTION "vqscope oscilloscope driver: tools
 vqscope-info (what the driver finds), vqscope-panel (a front panel in the browser), the
 I/O trace and replay libraries and vqscope-replay.")
 
-# Until every directory names the component of the Python binding it installs, a copy that
-# lands in another package is taken out again, so that one package owns it.
-set(CPACK_VQ_PYTHON_DIR ${VQSCOPE_PYTHON_INSTALL_DIR})
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/one_owner.cmake)
-
 include(CPack)
