@@ -13,6 +13,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include <chrono>
 #include <cstddef>
@@ -46,6 +47,9 @@ struct State {
 
 State &state() {
     static State *s = [] {
+        // Malformed text fields are refused with a status; protobuf's log line for each of them
+        // would only slow the run.
+        pb::SetLogHandler([](pb::LogLevel, const char *, int, const std::string &) {});
         auto *st = new State();
         st->token = vqserver::generate_token();
         vqserver::Config config;
