@@ -27,9 +27,12 @@ def test_readme_example_runs_against_a_server():
     text = section()
     assert "build/server/vqscope-server" in text
     code = re.search(r"```python\n(.*?)```", text, re.S).group(1)
+    assert "sys.path" not in code
     with serverproc.ServerProcess(program=os.environ["VQSCOPE_SERVER"]) as server:
         # The example reads the address and token the way the README says to pass them on.
         env = dict(os.environ, VQSCOPE_SERVER_ADDRESS=server.address, VQSCOPE_TOKEN=server.token)
+        # The build tree's binding, as the README says; the example itself sets no path.
+        env["PYTHONPATH"] = os.pathsep.join(filter(None, [os.path.join(ROOT, "python"), env.get("PYTHONPATH")]))
         out = subprocess.run([sys.executable, "-c", code], cwd=ROOT, env=env, capture_output=True, text=True)
         assert out.returncode == 0, out.stderr
         assert "VQAR,VQ7312VXI,SIMULATION" in out.stdout
