@@ -12,6 +12,7 @@ add_custom_command(OUTPUT ${VQ_REL_REGISTRY}
     COMMAND ${VQ_REL_PYTHON3} ${VQ_REL_DIR}/gen_sweep.py ${PROJECT_SOURCE_DIR}/tools/vqscope_api.py
             ${VQ_REL_REGISTRY} ${VQ_REL_HEADERS}
     DEPENDS ${VQ_REL_HEADERS} ${VQ_REL_DIR}/gen_sweep.py ${PROJECT_SOURCE_DIR}/tools/vqscope_api.py
+            ${PROJECT_SOURCE_DIR}/src/core/models.cpp
     COMMENT "Generating the reliability registry from the headers"
     VERBATIM)
 

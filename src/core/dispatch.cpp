@@ -1,5 +1,6 @@
 // dispatch.cpp - loading the I/O library and the shared helpers of the dispatch pattern.
 #include "core/dispatch.hpp"
+#include "core/link.hpp"
 
 #include <dlfcn.h>
 
@@ -13,13 +14,6 @@ namespace vq {
 
 namespace {
 
-template <class F>
-bool resolve(void *library, const char *name, F &target) {
-    void *symbol = dlsym(library, name);
-    target = reinterpret_cast<F>(symbol);
-    return symbol != nullptr;
-}
-
 // Loaded by its bare name through the dynamic linker's ordinary search, so the maker's
 // library or any other implementation takes the stand-in's place without a rebuild. The
 // library stays loaded for the life of the process.
@@ -30,20 +24,7 @@ struct LoadedLink {
     LoadedLink() {
         void *library = dlopen("libvqlink.so", RTLD_NOW | RTLD_LOCAL);
         if (!library) return;
-        ok = resolve(library, "vqlink_add", ops.add) && resolve(library, "vqlink_remove", ops.remove) &&
-             resolve(library, "vqlink_model", ops.model) && resolve(library, "vqlink_card", ops.card) &&
-             resolve(library, "vqlink_send", ops.send) && resolve(library, "vqlink_receive", ops.receive) &&
-             resolve(library, "vqlink_strout", ops.strout) && resolve(library, "vqlink_blkin", ops.blkin) &&
-             resolve(library, "vqlink_blkout", ops.blkout) &&
-             resolve(library, "vqlink_block_buffer_addr", ops.block_buffer_addr) &&
-             resolve(library, "vqlink_maximum_transfer_size", ops.maximum_transfer_size) &&
-             resolve(library, "vqlink_upload_buffer_size", ops.upload_buffer_size) &&
-             resolve(library, "vqlink_download_buffer_size", ops.download_buffer_size) &&
-             resolve(library, "vqlink_tmo_disable", ops.tmo_disable) &&
-             resolve(library, "vqlink_tmo_enable", ops.tmo_enable) && resolve(library, "vqlink_clear", ops.clear) &&
-             resolve(library, "vqlink_abort", ops.abort) &&
-             resolve(library, "vqlink_error_description", ops.error_description) &&
-             resolve(library, "vqlink_instr_revision_query", ops.instr_revision_query);
+        ok = vqlink::resolve(library, ops);
         if (!ok) dlclose(library);
     }
 };
@@ -59,6 +40,8 @@ const Link *link() {
     std::call_once(once, [] { loaded = new LoadedLink; });
     return loaded->ok ? &loaded->ops : nullptr;
 }
+
+const Link *Instrument::library() { return link(); }
 
 uint32_t model_of(int handle) {
     if (is_simulated_handle(handle)) return kSimModel;

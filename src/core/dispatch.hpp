@@ -27,6 +27,7 @@
 #include "core/models.hpp"
 #include "core/session.hpp"
 #include "vqlink.h"
+#include "vqlink_operations.hpp"
 #include "vqscope_types.h"
 
 namespace vq {
@@ -42,31 +43,9 @@ inline constexpr std::size_t kTextSize = VQSCOPE_TEXT_SIZE;
 // ---- the I/O library ------------------------------------------------------------------
 
 // Operations of libvqlink.so, resolved by name on first use so that the driver loads (and
-// simulated instruments work) where no I/O library is installed.
-struct Link {
-    decltype(&::vqlink_add) add;
-    decltype(&::vqlink_remove) remove;
-    decltype(&::vqlink_model) model;
-    decltype(&::vqlink_card) card;
-    decltype(&::vqlink_send) send;
-    decltype(&::vqlink_receive) receive;
-    decltype(&::vqlink_strout) strout;
-    decltype(&::vqlink_blkin) blkin;
-    decltype(&::vqlink_blkout) blkout;
-    decltype(&::vqlink_block_buffer_addr) block_buffer_addr;
-    decltype(&::vqlink_maximum_transfer_size) maximum_transfer_size;
-    decltype(&::vqlink_upload_buffer_size) upload_buffer_size;
-    decltype(&::vqlink_download_buffer_size) download_buffer_size;
-    decltype(&::vqlink_tmo_disable) tmo_disable;
-    decltype(&::vqlink_tmo_enable) tmo_enable;
-    decltype(&::vqlink_clear) clear;
-    decltype(&::vqlink_abort) abort;
-    decltype(&::vqlink_error_description) error_description;
-    decltype(&::vqlink_instr_revision_query) instr_revision_query;
-};
-
-// The loaded I/O library, or null when libvqlink.so (or one of its operations) is missing.
-const Link *link();
+// simulated instruments work) where no I/O library is installed. The one list of them, shared
+// with the trace library.
+using Link = vqlink::Operations;
 
 inline bool is_simulated_handle(int handle) { return static_cast<uint32_t>(handle) < 32u; }
 
@@ -193,7 +172,7 @@ public:
     // A setting: vqlink_send(handle, 0, template, args...).
     template <class... A>
     int send(fmt::Setting<std::type_identity_t<A>...> format, A... args) const {
-        const Link *io = link();
+        const Link *io = library();
         if (!io) return kErrOpen;
         return io->send(handle_, 0, format.text, pass(args)...);
     }
@@ -212,7 +191,7 @@ public:
     int receive(fmt::Reply<std::type_identity_t<O>...> format, O *...out) const {
         static_assert((is_reply_field<O> && ...), "a text reply goes through receive_text");
         if (any_null(out...)) return kErrRange;
-        const Link *io = link();
+        const Link *io = library();
         if (!io) return kErrOpen;
         std::tuple<O...> values{*out...};
         int status = std::apply(
@@ -330,10 +309,13 @@ public:
     int timeout_enable(int32_t saved) const;
 
 private:
+    // The loaded I/O library (core/link.hpp), or null: only the spine calls it.
+    static const Link *library();
+
     // The send of a query whose template has been checked.
     template <class... A>
     int ask_text(const char *format, A... args) const {
-        const Link *io = link();
+        const Link *io = library();
         if (!io) return kErrOpen;
         return io->send(handle_, 1, format, pass(args)...);
     }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/dispatch.hpp"
+#include "core/link.hpp"
 #include "vqscope_core.h"
 #include "sim/sim_internal.hpp"
 #include "vqscopesim.h"

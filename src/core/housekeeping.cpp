@@ -2,6 +2,7 @@
 // self test and its reports, temperature and memory, setups, undo and restore, identification
 // LED, automatic setup, synchronisation and zoom, reference oscillator frequency.
 #include "core/dispatch.hpp"
+#include "core/link.hpp"
 #include "vqscope.h"
 #include "vqscopesim.h"
 

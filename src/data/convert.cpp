@@ -117,10 +117,8 @@ struct Scaling {
 Scaling scaling_of(int handle, int channel, int kind, int bits, double y_increment, double y_origin) {
     const Scaling plain{y_increment, y_origin};
     if ((kind & kLowByte) != kCalcKind || vq::is_simulated_handle(handle)) return plain;
-    const vq::Link *io = vq::link();
-    if (io == nullptr) return plain;
     float revision = 0.0f;
-    if (io->instr_revision_query(handle, &revision) < 0 || !(revision > kCalcRevision)) return plain;
+    if (vq::revision(handle, &revision) < 0 || !(revision > kCalcRevision)) return plain;
     int format = 0;
     if (vqscopeM_calc_channel_format_query(handle, channel, &format) < 0) return plain;
     const double span = std::pow(2.0, bits);

@@ -30,6 +30,7 @@ add_custom_command(OUTPUT ${VQ_FUZZ_REGISTRY}
     COMMAND ${VQ_FUZZ_PYTHON3} ${VQ_FUZZ_REL_DIR}/gen_sweep.py ${PROJECT_SOURCE_DIR}/tools/vqscope_api.py
             ${VQ_FUZZ_REGISTRY} ${VQ_FUZZ_HEADERS}
     DEPENDS ${VQ_FUZZ_HEADERS} ${VQ_FUZZ_REL_DIR}/gen_sweep.py ${PROJECT_SOURCE_DIR}/tools/vqscope_api.py
+            ${PROJECT_SOURCE_DIR}/src/core/models.cpp
     COMMENT "Generating the reliability registry for the fuzz targets"
     VERBATIM)
 
