@@ -86,13 +86,15 @@ def test_a_library_asked_for_that_cannot_be_loaded_is_an_error(tmp_path):
 
 
 def _readme_examples():
-    # The binding's README and the project README's examples on the simulated instrument (the
-    # replay example there needs a trace; the replay tests run it).
+    # The binding's README and the project README's examples on the simulated instrument, in
+    # process (the replay example there needs a trace and the remote one a server; their own
+    # tests run them).
     blocks = []
     for readme in (os.path.join(PYTHON_DIR, "README.md"), os.path.join(ROOT, "README.md")):
         with open(readme, encoding="utf-8") as f:
             found = re.findall(r"```python\n(.*?)```", f.read(), re.S)
-        blocks += [b for b in found if readme.startswith(PYTHON_DIR) or 'Scope("SIM ' in b]
+        blocks += [b for b in found
+                   if readme.startswith(PYTHON_DIR) or ('vqscope.Scope("SIM ' in b and "remote" not in b)]
     return blocks
 
 

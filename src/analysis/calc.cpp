@@ -57,7 +57,7 @@ VQSCOPE_API int vqscopeM_single_calculate_function(int handle, int calc, unsigne
                                                    int second) {
     vq::Instrument ins(handle);
     // The twin decides about every argument itself.
-    if (ins.simulated()) return vqscopesim_single_calculate_function(calc, function, first, second);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_function, calc, function, first, second);
     vq::Name c, a, b;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -79,7 +79,7 @@ VQSCOPE_API int vqscopeM_single_calculate_function_query(int handle, int calc, i
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_function_query(calc, function, first, second);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_function_query, calc, function, first, second);
     if ((status = ins.ask("%s:FUNC?", c)) < 0) return status;
     // Three words, empty at first: a field the reply does not supply stays "".
     vq::Word word, name1, name2;
@@ -98,7 +98,7 @@ VQSCOPE_API int vqscopeM_single_calculate_range(int handle, int calc, double ran
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_range(calc, range);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_range, calc, range);
     return ins.send("%s:RANG %lg", c, range);
 }
 
@@ -107,7 +107,7 @@ VQSCOPE_API int vqscopeM_single_calculate_range_query(int handle, int calc, doub
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_range_query(calc, range);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_range_query, calc, range);
     return ins.query(vq::q("%s:RANG?", c), "%lg", range);
 }
 
@@ -116,7 +116,7 @@ VQSCOPE_API int vqscopeM_single_calculate_offset(int handle, int calc, double of
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_offset(calc, offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_offset, calc, offset);
     return ins.send("%s:OFFS %lg", c, offset);
 }
 
@@ -125,7 +125,7 @@ VQSCOPE_API int vqscopeM_single_calculate_offset_query(int handle, int calc, dou
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_offset_query(calc, offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_offset_query, calc, offset);
     return ins.query(vq::q("%s:OFFS?", c), "%lg", offset);
 }
 
@@ -134,7 +134,7 @@ VQSCOPE_API int vqscopeM_calculate_position(int handle, int calc, double positio
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_calculate_position(calc, position);
+    if (ins.simulated()) return ins.twin(vqscopesim_calculate_position, calc, position);
     return ins.send("%s:POS %lg", c, position);
 }
 
@@ -143,7 +143,7 @@ VQSCOPE_API int vqscopeM_calculate_position_query(int handle, int calc, double *
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_calculate_position_query(calc, position);
+    if (ins.simulated()) return ins.twin(vqscopesim_calculate_position_query, calc, position);
     return ins.query(vq::q("%s:POS?", c), "%lg", position);
 }
 
@@ -152,7 +152,7 @@ VQSCOPE_API int vqscopeM_calc_channel_format(int handle, int calc, int format) {
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_calc_channel_format(calc, format);
+    if (ins.simulated()) return ins.twin(vqscopesim_calc_channel_format, calc, format);
     return ins.send("%s:FORM %s", c, kFormats.word(format));
 }
 
@@ -161,7 +161,7 @@ VQSCOPE_API int vqscopeM_calc_channel_format_query(int handle, int calc, int *fo
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_calc_channel_format_query(calc, format);
+    if (ins.simulated()) return ins.twin(vqscopesim_calc_channel_format_query, calc, format);
     return ins.query_keyword(vq::q("%s:FORM?", c), kFormats, format);
 }
 
@@ -170,7 +170,7 @@ VQSCOPE_API int vqscopeM_calc_channel_enable(int handle, int calc, int state) {
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_calc_channel_enable(calc, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_calc_channel_enable, calc, state);
     return ins.send("%s %d", c, state);
 }
 
@@ -179,7 +179,7 @@ VQSCOPE_API int vqscopeM_calc_channel_query(int handle, int calc, int *state) {
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_calc_channel_query(calc, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_calc_channel_query, calc, state);
     return ins.query(vq::q("%s?", c), "%d", state);
 }
 
@@ -191,7 +191,7 @@ VQSCOPE_API int vqscopeM_single_calculate_fft(int handle, int calc, int source) 
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if ((status = vq::channel_name(source, s)) < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_fft(calc, source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_fft, calc, source);
     return ins.send("%s:TRAN:FREQ %s", c, s);
 }
 
@@ -200,7 +200,7 @@ VQSCOPE_API int vqscopeM_single_calculate_fft_window(int handle, int calc, int w
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_fft_window(calc, window);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_fft_window, calc, window);
     return ins.send("%s:TRAN:FREQ:WIND %s", c, kWindows.word(window));
 }
 
@@ -209,7 +209,7 @@ VQSCOPE_API int vqscopeM_single_calculate_fft_window_query(int handle, int calc,
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_fft_window_query(calc, window);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_fft_window_query, calc, window);
     return ins.query_keyword(vq::q("%s:TRAN:FREQ:WIND?", c), kWindows, window);
 }
 
@@ -219,7 +219,7 @@ VQSCOPE_API int vqscopeM_single_calculate_time_transform(int handle, int calc, i
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if ((status = vq::channel_name(source, s)) < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_time_transform(calc, source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_time_transform, calc, source);
     return ins.send("%s:TRAN:TIME %s", c, s);
 }
 
@@ -228,7 +228,7 @@ VQSCOPE_API int vqscopeM_single_calculate_time_transform_points(int handle, int 
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_time_transform_points(calc, points);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_time_transform_points, calc, points);
     return ins.send("%s:TRAN:TIME:POIN %d", c, points);
 }
 
@@ -237,7 +237,7 @@ VQSCOPE_API int vqscopeM_single_calculate_time_transform_points_query(int handle
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_time_transform_points_query(calc, points);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_time_transform_points_query, calc, points);
     return ins.query(vq::q("%s:TRAN:TIME:POIN?", c), "%d", points);
 }
 
@@ -267,7 +267,7 @@ VQSCOPE_API int vqscopeM_single_calculate_measure_source(int handle, int calc, i
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if ((status = vq::channel_name(source, s)) < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_measure_source(calc, source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_measure_source, calc, source);
     return ins.send("%s:MEAS %s", c, s);
 }
 
@@ -276,7 +276,7 @@ VQSCOPE_API int vqscopeM_single_calculate_measure_source_query(int handle, int c
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_measure_source_query(calc, source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_measure_source_query, calc, source);
     return ins.query_converted(vq::q("%s:MEAS?", c), vqscopeM_channel_string_to_int, source);
 }
 
@@ -286,7 +286,7 @@ VQSCOPE_API int vqscopeM_single_calculate_measure_type(int handle, int calc, int
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if ((status = vq::measurement_name(measurement, m)) < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_measure_type(calc, measurement);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_measure_type, calc, measurement);
     return ins.send("%s:MEAS:TYPE %s", c, m);
 }
 
@@ -295,7 +295,7 @@ VQSCOPE_API int vqscopeM_single_calculate_measure_type_query(int handle, int cal
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_measure_type_query(calc, measurement);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_measure_type_query, calc, measurement);
     return ins.query_converted(vq::q("%s:MEAS:TYPE?", c), vqscopeM_measurement_string_to_int, measurement);
 }
 

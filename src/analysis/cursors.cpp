@@ -16,49 +16,49 @@ extern "C" {
 
 VQSCOPE_API int vqscopeM_single_cursor_time(int handle, int cursor, double time) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_cursor_time(cursor, time);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_cursor_time, cursor, time);
     return ins.send("MEAS:CURS%d:X %lg", cursor_number(cursor), time);
 }
 
 VQSCOPE_API int vqscopeM_single_cursor_time_query(int handle, int cursor, double *time) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_cursor_time_query(cursor, time);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_cursor_time_query, cursor, time);
     return ins.query(vq::q("MEAS:CURS%d:X?", cursor_number(cursor)), "%lg", time);
 }
 
 VQSCOPE_API int vqscopeM_single_cursor_magnitude(int handle, int cursor, double magnitude) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_cursor_magnitude(cursor, magnitude);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_cursor_magnitude, cursor, magnitude);
     return ins.send("MEAS:CURS%d:Y %lg", cursor_number(cursor), magnitude);
 }
 
 VQSCOPE_API int vqscopeM_single_cursor_magnitude_query(int handle, int cursor, double *magnitude) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_cursor_magnitude_query(cursor, magnitude);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_cursor_magnitude_query, cursor, magnitude);
     return ins.query(vq::q("MEAS:CURS%d:Y?", cursor_number(cursor)), "%lg", magnitude);
 }
 
 VQSCOPE_API int vqscopeM_single_cursor_time_delta(int handle, double *delta) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_cursor_time_delta(delta);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_cursor_time_delta, delta);
     return ins.query("MEAS:CURS:XDEL?", "%lg", delta);
 }
 
 VQSCOPE_API int vqscopeM_single_cursor_magnitude_delta(int handle, double *delta) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_cursor_magnitude_delta(delta);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_cursor_magnitude_delta, delta);
     return ins.query("MEAS:CURS:YDEL?", "%lg", delta);
 }
 
 VQSCOPE_API int vqscopeM_cursors_snap(int handle, int state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_cursors_snap(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_cursors_snap, state);
     return ins.send("MEAS:CURS:SNAP %d", state);
 }
 
 VQSCOPE_API int vqscopeM_cursors_snap_query(int handle, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_cursors_snap_query(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_cursors_snap_query, state);
     return ins.query("MEAS:CURS:SNAP?", "%d", state);
 }
 
@@ -68,14 +68,14 @@ VQSCOPE_API int vqscopeM_cursors_source(int handle, int channel) {
     vq::Name name;
     int status = vq::channel_name(channel, name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_cursors_source(channel);
+    if (ins.simulated()) return ins.twin(vqscopesim_cursors_source, channel);
     return ins.send("MEAS:CURS:SOUR %s", name);
 }
 
 // Returns the conversion's status (0 or -902), not the receive's.
 VQSCOPE_API int vqscopeM_cursors_source_query(int handle, int *channel) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_cursors_source_query(channel);
+    if (ins.simulated()) return ins.twin(vqscopesim_cursors_source_query, channel);
     return ins.query_converted("MEAS:CURS:SOUR?", vqscopeM_channel_string_to_int, channel);
 }
 

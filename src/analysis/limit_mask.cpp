@@ -29,7 +29,7 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test(int handle, int calc, int s
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if ((status = vq::channel_name(source, s)) < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_limit_test(calc, source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_limit_test, calc, source);
     return ins.send("%s:LIM %s", c, s);
 }
 
@@ -39,7 +39,7 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_measurement(int handle, int
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if ((status = vq::measurement_name(measurement, m)) < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_limit_test_measurement(calc, measurement);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_limit_test_measurement, calc, measurement);
     return ins.send("%s:LIM:MEAS %s", c, m);
 }
 
@@ -49,7 +49,7 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_measurement_query(int handl
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_limit_test_measurement_query(calc, measurement);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_limit_test_measurement_query, calc, measurement);
     return ins.query_converted(vq::q("%s:LIM:MEAS?", c), vqscopeM_measurement_string_to_int, measurement);
 }
 
@@ -58,7 +58,7 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_lower_limit(int handle, int
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_limit_test_lower_limit(calc, limit);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_limit_test_lower_limit, calc, limit);
     return ins.send("%s:LIM:LOW %lg", c, limit);
 }
 
@@ -67,7 +67,7 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_lower_limit_query(int handl
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_limit_test_lower_limit_query(calc, limit);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_limit_test_lower_limit_query, calc, limit);
     return ins.query(vq::q("%s:LIM:LOW?", c), "%lg", limit);
 }
 
@@ -76,7 +76,7 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_upper_limit(int handle, int
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_limit_test_upper_limit(calc, limit);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_limit_test_upper_limit, calc, limit);
     return ins.send("%s:LIM:UPP %lg", c, limit);
 }
 
@@ -85,19 +85,19 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_upper_limit_query(int handl
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_limit_test_upper_limit_query(calc, limit);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_limit_test_upper_limit_query, calc, limit);
     return ins.query(vq::q("%s:LIM:UPP?", c), "%lg", limit);
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_limit_number(int handle, int number) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_calculate_limit_number(number);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_limit_number, number);
     return ins.send("CALC:LIM:NUMB %u", static_cast<unsigned>(number));
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_limit_number_query(int handle, int *number) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_calculate_limit_number_query(number);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_limit_number_query, number);
     // Read as the unsigned the instrument reports, handed back as the int of the interface.
     unsigned value = static_cast<unsigned>(*number);
     int status = ins.query("CALC:LIM:NUMB?", "%u", &value);
@@ -110,7 +110,7 @@ VQSCOPE_API int vqscopeM_calculate_limit_test_fail(int handle, int calc, int *fa
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_calculate_limit_test_fail(calc, failed);
+    if (ins.simulated()) return ins.twin(vqscopesim_calculate_limit_test_fail, calc, failed);
     return ins.query(vq::q("%s:LIM:FAIL?", c), "%d", failed);
 }
 
@@ -159,7 +159,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_lower_reference(int handle, 
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if ((status = vq::channel_name(reference, r)) < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_mask_test_lower_reference(calc, reference);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_mask_test_lower_reference, calc, reference);
     return ins.send("%s:LIM:MASK:LOW %s", c, r);
 }
 
@@ -169,7 +169,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_lower_reference_query(int ha
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_mask_test_lower_reference_query(calc, reference);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_mask_test_lower_reference_query, calc, reference);
     return ins.query_converted(vq::q("%s:LIM:MASK:LOW?", c), vqscopeM_channel_string_to_int, reference);
 }
 
@@ -179,7 +179,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_upper_reference(int handle, 
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
     if ((status = vq::channel_name(reference, r)) < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_mask_test_upper_reference(calc, reference);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_mask_test_upper_reference, calc, reference);
     return ins.send("%s:LIM:MASK:UPP %s", c, r);
 }
 
@@ -189,7 +189,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_upper_reference_query(int ha
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_mask_test_upper_reference_query(calc, reference);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_mask_test_upper_reference_query, calc, reference);
     return ins.query_converted(vq::q("%s:LIM:MASK:UPP?", c), vqscopeM_channel_string_to_int, reference);
 }
 
@@ -201,7 +201,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_method(int handle, int calc, int me
     // An unknown method is no keyword of the setting: -902 on both kinds of handle.
     const char *word = kMaskMethods.word(method);
     if (!word) return vq::kErrKeyword;
-    if (ins.simulated()) return vqscopesim_calculate_mask_test_method(calc, method);
+    if (ins.simulated()) return ins.twin(vqscopesim_calculate_mask_test_method, calc, method);
     return ins.send("%s:LIM:MASK:METH %s", c, word);
 }
 
@@ -210,7 +210,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_method_query(int handle, int calc, 
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_calculate_mask_test_method_query(calc, method);
+    if (ins.simulated()) return ins.twin(vqscopesim_calculate_mask_test_method_query, calc, method);
     return ins.query_keyword(vq::q("%s:LIM:MASK:METH?", c), kMaskMethods, method);
 }
 
@@ -220,7 +220,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_time(int handle, int ca
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_mask_test_gate_time(calc, start, stop);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_mask_test_gate_time, calc, start, stop);
     return ins.send("%s:LIM:MASK:GATE %lg,%lg", c, start, stop);
 }
 
@@ -230,7 +230,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_time_query(int handle, 
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_mask_test_gate_time_query(calc, start, stop);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_mask_test_gate_time_query, calc, start, stop);
     return ins.query(vq::q("%s:LIM:MASK:GATE?", c), "%lg,%lg", start, stop);
 }
 
@@ -240,7 +240,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_points(int handle, int 
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_mask_test_gate_points(calc, first, last);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_mask_test_gate_points, calc, first, last);
     return ins.send("%s:LIM:MASK:GATE:POIN %u,%u", c, first, last);
 }
 
@@ -250,7 +250,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_points_query(int handle
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_mask_test_gate_points_query(calc, first, last);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_mask_test_gate_points_query, calc, first, last);
     return ins.query(vq::q("%s:LIM:MASK:GATE:POIN?", c), "%u,%u", first, last);
 }
 
@@ -260,7 +260,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_frequency(int handle, i
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_mask_test_gate_frequency(calc, lower, upper);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_mask_test_gate_frequency, calc, lower, upper);
     return ins.send("%s:LIM:MASK:GATE:FREQ %lg,%lg", c, lower, upper);
 }
 
@@ -270,7 +270,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_frequency_query(int han
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_mask_test_gate_frequency_query(calc, lower, upper);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_mask_test_gate_frequency_query, calc, lower, upper);
     return ins.query(vq::q("%s:LIM:MASK:GATE:FREQ?", c), "%lg,%lg", lower, upper);
 }
 
@@ -279,31 +279,31 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_cursors(int handle, int
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_calculate_mask_test_gate_cursors(calc);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_mask_test_gate_cursors, calc);
     return ins.send("%s:LIM:MASK:GATE:CURS", c);
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_horizontal_offset(int handle, double offset) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_calculate_mask_test_horizontal_offset(offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_calculate_mask_test_horizontal_offset, offset);
     return ins.send("CALC:LIM:MASK:HDEL %lg", offset);
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_horizontal_offset_query(int handle, double *offset) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_calculate_mask_test_horizontal_offset_query(offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_calculate_mask_test_horizontal_offset_query, offset);
     return ins.query("CALC:LIM:MASK:HDEL?", "%lg", offset);
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_vertical_offset(int handle, double offset) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_calculate_mask_test_vertical_offset(offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_calculate_mask_test_vertical_offset, offset);
     return ins.send("CALC:LIM:MASK:VDEL %lg", offset);
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_vertical_offset_query(int handle, double *offset) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_calculate_mask_test_vertical_offset_query(offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_calculate_mask_test_vertical_offset_query, offset);
     return ins.query("CALC:LIM:MASK:VDEL?", "%lg", offset);
 }
 
@@ -312,7 +312,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_generate_masks(int handle, int calc
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_calculate_mask_test_generate_masks(calc, result);
+    if (ins.simulated()) return ins.twin(vqscopesim_calculate_mask_test_generate_masks, calc, result);
     // Generating masks takes longer than any reply time-out. The saved setting comes back on
     // every path out, a failed query or reply included, so the handle never stays without one.
     // A time-out that cannot be switched off is an I/O failure like any other: returned at once.

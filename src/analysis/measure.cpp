@@ -22,117 +22,117 @@ extern "C" {
 
 VQSCOPE_API int vqscopeM_single_measure_method(int handle, int method) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_method(method);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_method, method);
     return ins.send("MEAS:METH %s", kMethods.word(method));
 }
 
 VQSCOPE_API int vqscopeM_single_measure_method_query(int handle, int *method) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_method_query(method);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_method_query, method);
     return ins.query_keyword("MEAS:METH?", kMethods, method);
 }
 
 VQSCOPE_API int vqscopeM_single_measure_gate_time(int handle, double start, double stop) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_gate_time(start, stop);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_gate_time, start, stop);
     return ins.send("MEAS:GATE %lg,%lg", start, stop);
 }
 
 VQSCOPE_API int vqscopeM_single_measure_gate_time_query(int handle, double *start, double *stop) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_gate_time_query(start, stop);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_gate_time_query, start, stop);
     return ins.query("MEAS:GATE?", "%lg,%lg", start, stop);
 }
 
 VQSCOPE_API int vqscopeM_single_measure_gate_points(int handle, uint32_t first, uint32_t last) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_gate_points(first, last);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_gate_points, first, last);
     return ins.send("MEAS:GATE:POIN %u,%u", first, last);
 }
 
 VQSCOPE_API int vqscopeM_single_measure_gate_points_query(int handle, uint32_t *first, uint32_t *last) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_gate_points_query(first, last);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_gate_points_query, first, last);
     return ins.query("MEAS:GATE:POIN?", "%u,%u", first, last);
 }
 
 VQSCOPE_API int vqscopeM_single_measure_gate_frequency(int handle, double lower, double upper) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_gate_frequency(lower, upper);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_gate_frequency, lower, upper);
     return ins.send("MEAS:GATE:FREQ %lg,%lg", lower, upper);
 }
 
 VQSCOPE_API int vqscopeM_single_measure_gate_frequency_query(int handle, double *lower, double *upper) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_gate_frequency_query(lower, upper);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_gate_frequency_query, lower, upper);
     return ins.query("MEAS:GATE:FREQ?", "%lg,%lg", lower, upper);
 }
 
 VQSCOPE_API int vqscopeM_single_measure_gate_cursors(int handle) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_gate_cursors();
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_gate_cursors);
     return ins.send("MEAS:GATE:CURS");
 }
 
 VQSCOPE_API int vqscopeM_single_measure_reference_method(int handle, int method) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_reference_method(method);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_reference_method, method);
     return ins.send("MEAS:REF:METH %s", kReferenceMethods.word(method));
 }
 
 VQSCOPE_API int vqscopeM_single_measure_reference_method_query(int handle, int *method) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_reference_method_query(method);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_reference_method_query, method);
     return ins.query_keyword("MEAS:REF:METH?", kReferenceMethods, method);
 }
 
 // Sent as given; only the simulated instrument orders the levels.
 VQSCOPE_API int vqscopeM_single_measure_reference(int handle, double lower, double middle, double upper) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_reference(lower, middle, upper);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_reference, lower, middle, upper);
     return ins.send("MEAS:REF %lg,%lg,%lg", lower, middle, upper);
 }
 
 VQSCOPE_API int vqscopeM_single_measure_reference_query(int handle, double *lower, double *middle,
                                                         double *upper) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_reference_query(lower, middle, upper);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_reference_query, lower, middle, upper);
     return ins.query("MEAS:REF?", "%lg,%lg,%lg", lower, middle, upper);
 }
 
 VQSCOPE_API int vqscopeM_single_measure_edge_number(int handle, int edge) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_edge_number(edge);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_edge_number, edge);
     return ins.send("MEAS:EDGE %d", edge);
 }
 
 VQSCOPE_API int vqscopeM_single_measure_edge_number_query(int handle, int *edge) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_measure_edge_number_query(edge);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_measure_edge_number_query, edge);
     return ins.query("MEAS:EDGE?", "%d", edge);
 }
 
 VQSCOPE_API int vqscopeM_measure_nth_maximum(int handle, int rank) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_measure_nth_maximum(rank);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_nth_maximum, rank);
     return ins.send("MEAS:NMAX %d", rank);
 }
 
 VQSCOPE_API int vqscopeM_measure_nth_maximum_query(int handle, int *rank) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_measure_nth_maximum_query(rank);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_nth_maximum_query, rank);
     return ins.query("MEAS:NMAX?", "%d", rank);
 }
 
 VQSCOPE_API int vqscopeM_measure_status(int handle, int state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_measure_status(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_status, state);
     return ins.send("MEAS:ERR:STAT %d", state);
 }
 
 VQSCOPE_API int vqscopeM_measure_status_query(int handle, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_measure_status_query(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_status_query, state);
     return ins.query("MEAS:ERR:STAT?", "%d", state);
 }
 
@@ -147,7 +147,7 @@ VQSCOPE_API int vqscopeM_measure_immediate(int handle, int measurement, int chan
     if (status < 0) return status;
     status = vq::measurement_name(measurement, keyword);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_measure_immediate(measurement, channel, value);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_immediate, measurement, channel, value);
     return ins.query(vq::q("MEAS:VOLT:%s? %s", keyword, name), "%lg", value);
 }
 
@@ -159,7 +159,7 @@ VQSCOPE_API int vqscopeM_measure_immediate_status(int handle, int measurement, i
     if (status < 0) return status;
     status = vq::measurement_name(measurement, keyword);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_measure_immediate_status(measurement, channel, value, word);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_immediate_status, measurement, channel, value, word);
     return ins.query(vq::q("MEAS:VOLT:%s? %s", keyword, name), "%lg,%hu", value, word);
 }
 

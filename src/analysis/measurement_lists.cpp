@@ -23,19 +23,19 @@ extern "C" {
 
 VQSCOPE_API int vqscopeM_measure_list_enable(int handle, int list, int state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_measure_list_enable(list, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_list_enable, list, state);
     return ins.send("MEAS:LIST%d %d", list_number(list), state);
 }
 
 VQSCOPE_API int vqscopeM_measure_list_query(int handle, int list, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_measure_list_query(list, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_list_query, list, state);
     return ins.query(vq::q("MEAS:LIST%d?", list_number(list)), "%d", state);
 }
 
 VQSCOPE_API int vqscopeM_measure_list_clear(int handle, int list) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_measure_list_clear(list);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_list_clear, list);
     return ins.send("MEAS:LIST%d:CLE", list_number(list));
 }
 
@@ -49,14 +49,14 @@ VQSCOPE_API int vqscopeM_measure_list_measurement(int handle, int list, unsigned
     if (status < 0) return status;
     status = vq::measurement_name(measurement, keyword);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_measure_list_measurement(list, entry, channel, measurement);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_list_measurement, list, entry, channel, measurement);
     return ins.send("MEAS:LIST%d:MEAS%d %s,%s", list_number(list), entry_number(entry), name, keyword);
 }
 
 VQSCOPE_API int vqscopeM_measure_list_measurement_query(int handle, int list, unsigned entry, int *channel,
                                                         int *measurement) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_measure_list_measurement_query(list, entry, channel, measurement);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_list_measurement_query, list, entry, channel, measurement);
     int status = ins.ask("MEAS:LIST%d:MEAS%d?", list_number(list), entry_number(entry));
     if (status < 0) return status;
     vq::Word name, keyword;
@@ -70,13 +70,13 @@ VQSCOPE_API int vqscopeM_measure_list_measurement_query(int handle, int list, un
 
 VQSCOPE_API int vqscopeM_measure_list_measurement_clear(int handle, int list, unsigned entry) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_measure_list_measurement_clear(list, entry);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_list_measurement_clear, list, entry);
     return ins.send("MEAS:LIST%d:MEAS%d:CLE", list_number(list), entry_number(entry));
 }
 
 VQSCOPE_API int vqscopeM_measure_list_report(int handle, int list, double report[8]) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_measure_list_report(list, report);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_list_report, list, report);
     double *r = report;
     return ins.query(vq::q("MEAS:LIST%d:REP?", list_number(list)), "%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg", &r[0],
                      &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7]);
@@ -85,7 +85,7 @@ VQSCOPE_API int vqscopeM_measure_list_report(int handle, int list, double report
 VQSCOPE_API int vqscopeM_measure_list_report_status(int handle, int list, double report[8],
                                                     uint16_t status[8]) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_measure_list_report_status(list, report, status);
+    if (ins.simulated()) return ins.twin(vqscopesim_measure_list_report_status, list, report, status);
     double *r = report;
     uint16_t *s = status;
     return ins.query(vq::q("MEAS:LIST%d:REP?", list_number(list)),

@@ -67,13 +67,14 @@ bool code_of(std::span<const Keyword> table, const char *word, int *code) {
 
 int index_to_keyword(std::span<const char *const> table, int code, char *out) {
     // Tested as unsigned, so every negative code is outside the table.
-    if (static_cast<uint32_t>(code) >= table.size()) return kErrRange;
+    if (static_cast<uint32_t>(code) >= table.size() || !out) return kErrRange;
     const char *word = table[static_cast<std::size_t>(code)];
     std::memcpy(out, word, std::strlen(word) + 1);
     return kOk;
 }
 
 int keyword_to_index(std::span<const char *const> table, const char *word, int *code) {
+    if (!word || !code) return kErrRange;
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (std::strcmp(table[i], word) == 0) {
             *code = static_cast<int>(i);

@@ -4,7 +4,7 @@
 //
 //     int vqscopeM_single_trigger_holdoff(int handle, double holdoff) {
 //         vq::Instrument ins(handle);
-//         if (ins.simulated()) return vqscopesim_single_trigger_holdoff(holdoff);
+//         if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_holdoff, holdoff);
 //         return ins.send("TRIG:HOLD %lg", holdoff);
 //     }
 //
@@ -166,6 +166,15 @@ public:
     int handle() const { return handle_; }
     uint32_t model() const { return model_; }
     bool simulated() const { return model_ == kSimModel; }
+    // The simulator's twin of a function, with the same refusal of a null pointer (-220) as the
+    // hardware path, since the twins write through every pointer they are given. Functions whose
+    // arrays may be null call their twin directly.
+    template <class R, class... P, class... A>
+    static int twin(R (*fn)(P...), A... args) {
+        static_assert(sizeof...(P) == sizeof...(A), "the twin takes the function's arguments");
+        if (any_null_pointer(args...)) return kErrRange;
+        return fn(args...);
+    }
     // What the driver knows about the model (core/models.hpp).
     const Profile &profile() const { return *profile_; }
 
@@ -322,6 +331,15 @@ private:
 
     template <class... P>
     static bool any_null(P *...p) { return ((p == nullptr) || ...); }
+    template <class... A>
+    static bool any_null_pointer(A... a) {
+        return ((std::is_pointer_v<A> && is_null(a)) || ...);
+    }
+    template <class T>
+    static bool is_null(T v) {
+        if constexpr (std::is_pointer_v<T>) return v == nullptr;
+        else return false;
+    }
 
     // Reply fields as the I/O library writes them.
     template <class T>

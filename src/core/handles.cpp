@@ -24,12 +24,14 @@ bool is_scope_interface(uint16_t type) {
 extern "C" {
 
 VQSCOPE_API int vqscopeM_model(int handle, uint32_t *model) {
+    if (!model) return vq::kErrRange;
     *model = vq::model_of(handle);
     return vq::kOk;
 }
 
 VQSCOPE_API int vqscopeM_init(const char *resource, int id_query, int reset, uint16_t interface_type,
                               uint32_t *model, int *handle) {
+    if (!resource || !model || !handle) return vq::kErrRange;
     if (vqsim::is_simulated_resource(resource)) {
         // Opening resets the one simulated instrument that every simulated handle shares.
         vq::Hold simulator(0);
@@ -57,6 +59,7 @@ VQSCOPE_API int vqscopeM_init(const char *resource, int id_query, int reset, uin
 }
 
 VQSCOPE_API int vqscopeM_initialize(const char *resource, int id_query, int reset, int *handle) {
+    if (!resource || !handle) return vq::kErrRange;
     uint16_t type = (resource && std::strstr(resource, "VXI")) ? 514 : 2;
     uint32_t model = 0;
     return vqscopeM_init(resource, id_query, reset, type, &model, handle);
@@ -98,7 +101,7 @@ VQSCOPE_API int vqscopeM_close(int handle) {
 
 VQSCOPE_API int vqscopeM_reset(int handle) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_reset();
+    if (ins.simulated()) return ins.twin(vqscopesim_reset);
     return ins.strout("*RST;*CLS\n");
 }
 

@@ -44,18 +44,19 @@ VQSCOPE_API int vqscopeM_device_clear(int handle) {
 
 VQSCOPE_API int vqscopeM_error_next(int handle, int *code) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_error_next(code);
+    if (ins.simulated()) return ins.twin(vqscopesim_error_next, code);
     return ins.query("SYST:ERR?", "%d", code);
 }
 
 VQSCOPE_API int vqscopeM_error_count(int handle, int *count) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_error_count(count);
+    if (ins.simulated()) return ins.twin(vqscopesim_error_count, count);
     return ins.query("SYST:ERR:COUN?", "%d", count);
 }
 
 VQSCOPE_API int vqscopeM_error_report(int handle, char *buffer) {
     vq::Instrument ins(handle);
+    if (!buffer) return vq::kErrRange;
     if (ins.simulated()) {
         buffer[0] = '\0';
         return vq::kOk;
@@ -85,7 +86,7 @@ VQSCOPE_API int vqscopeM_error_description(int32_t first, int32_t second) {
 
 VQSCOPE_API int vqscopeM_operation_complete(int handle, int *flag) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_operation_complete(flag);
+    if (ins.simulated()) return ins.twin(vqscopesim_operation_complete, flag);
     return ins.query("*OPC?", "%d", flag);
 }
 
@@ -108,7 +109,7 @@ VQSCOPE_API int vqscopeM_wait_operation_complete(int handle) {
 
 VQSCOPE_API int vqscopeM_self_test(int handle, int *result) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_self_test(result);
+    if (ins.simulated()) return ins.twin(vqscopesim_self_test, result);
     return ins.query("*TST?", "%d", result);
 }
 
@@ -144,13 +145,13 @@ VQSCOPE_API int vqscopeM_test_count(int handle, int selector, int *count) {
 
 VQSCOPE_API int vqscopeM_temperature(int handle, double *value) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_temperature(value);
+    if (ins.simulated()) return ins.twin(vqscopesim_temperature, value);
     return ins.query("SYST:TEMP?", "%lg", value);
 }
 
 VQSCOPE_API int vqscopeM_memory(int handle, int *value) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_memory(value);
+    if (ins.simulated()) return ins.twin(vqscopesim_memory, value);
     return ins.query("SYST:MEM?", "%d", value);
 }
 
@@ -190,13 +191,13 @@ VQSCOPE_API int vqscopeM_undo(int handle) {
 
 VQSCOPE_API int vqscopeM_system_restore(int handle, uint16_t value) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_system_restore(value);
+    if (ins.simulated()) return ins.twin(vqscopesim_system_restore, value);
     return ins.send("SYST:REST %hu", static_cast<unsigned>(value));
 }
 
 VQSCOPE_API int vqscopeM_system_restore_query(int handle, uint16_t *value) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_system_restore_query(value);
+    if (ins.simulated()) return ins.twin(vqscopesim_system_restore_query, value);
     return ins.query("SYST:REST?", "%hu", value);
 }
 
@@ -204,13 +205,13 @@ VQSCOPE_API int vqscopeM_system_restore_query(int handle, uint16_t *value) {
 
 VQSCOPE_API int vqscopeM_identification_led(int handle, int state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_identification_led(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_identification_led, state);
     return ins.send("SYST:IDEN %d", state);
 }
 
 VQSCOPE_API int vqscopeM_identification_led_query(int handle, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_identification_led_query(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_identification_led_query, state);
     return ins.query("SYST:IDEN?", "%d", state);
 }
 
@@ -218,7 +219,7 @@ VQSCOPE_API int vqscopeM_identification_led_query(int handle, int *state) {
 
 VQSCOPE_API int vqscopeM_auto_setup(int handle) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_auto_setup();
+    if (ins.simulated()) return ins.twin(vqscopesim_auto_setup);
     return ins.send("SENS:AUT");
 }
 
@@ -246,7 +247,7 @@ VQSCOPE_API int vqscopeM_auto_zoom_query(int handle, double *first, double *seco
 
 VQSCOPE_API int vqscopeM_reference_oscillator_frequency(int handle, double *value) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_reference_oscillator_frequency(value);
+    if (ins.simulated()) return ins.twin(vqscopesim_reference_oscillator_frequency, value);
     return ins.query("SENS:ROSC:FREQ?", "%lg", value);
 }
 

@@ -37,11 +37,12 @@ extern "C" {
 
 VQSCOPE_API int vqscopeM_idn(int handle, char *buffer) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_idn(handle, buffer);
+    if (ins.simulated()) return ins.twin(vqscopesim_idn, handle, buffer);
     return ins.query_text("*IDN?", "%255s", buffer);
 }
 
 VQSCOPE_API int vqscopeM_chassis_type(int handle, int *chassis) {
+    if (!chassis) return vq::kErrRange;
     const vq::Hold hold(handle);  // one lock over every step
     char idn[vq::kTextSize] = {};
     int status = vqscopeM_idn(handle, idn);
@@ -56,6 +57,7 @@ VQSCOPE_API int vqscopeM_chassis_type(int handle, int *chassis) {
 }
 
 VQSCOPE_API int vqscopeM_num_of_chan(int handle, int *inputs, int *second, int *third) {
+    if (!inputs || !second || !third) return vq::kErrRange;  // before the identity query
     vq::Instrument ins(handle);
     if (ins.profile().inputs == vq::InputCount::kSimulator) return vqscopesim_num_of_chan(handle, inputs, second, third);
     char idn[vq::kTextSize] = {};

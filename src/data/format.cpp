@@ -21,7 +21,7 @@ extern "C" {
 
 VQSCOPE_API int vqscopeM_format_data(int handle, int number_format, int bits) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_format_data(number_format, bits);
+    if (ins.simulated()) return ins.twin(vqscopesim_format_data, number_format, bits);
     const char *word = kNumberFormats.word(number_format);
     return ins.send("FORM:DATA %s,%d", word, bits);
 }
@@ -30,7 +30,7 @@ VQSCOPE_API int vqscopeM_format_data(int handle, int number_format, int bits) {
 // format waits for the word to be recognised.
 VQSCOPE_API int vqscopeM_format_data_query(int handle, int *number_format, int *bits) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_format_data_query(number_format, bits);
+    if (ins.simulated()) return ins.twin(vqscopesim_format_data_query, number_format, bits);
     vq::Word word;
     // A reply without the bits field leaves them as they were.
     int status = ins.query("FORM:DATA?", kFormatDataReply, &word, bits);
@@ -40,25 +40,25 @@ VQSCOPE_API int vqscopeM_format_data_query(int handle, int *number_format, int *
 
 VQSCOPE_API int vqscopeM_format_precision(int handle, uint16_t first, uint16_t second) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_format_precision(first, second);
+    if (ins.simulated()) return ins.twin(vqscopesim_format_precision, first, second);
     return ins.send("FORM:PREC %hu,%hu", first, second);
 }
 
 VQSCOPE_API int vqscopeM_format_precision_query(int handle, uint16_t *first, uint16_t *second) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_format_precision_query(first, second);
+    if (ins.simulated()) return ins.twin(vqscopesim_format_precision_query, first, second);
     return ins.query("FORM:PREC?", "%hu,%hu", first, second);
 }
 
 VQSCOPE_API int vqscopeM_interpolation(int handle, int mode) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_interpolation(mode);
+    if (ins.simulated()) return ins.twin(vqscopesim_interpolation, mode);
     return ins.send("FORM:INT %s", kInterpolations.word(mode));
 }
 
 VQSCOPE_API int vqscopeM_interpolation_query(int handle, int *mode) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_interpolation_query(mode);
+    if (ins.simulated()) return ins.twin(vqscopesim_interpolation_query, mode);
     return ins.query_keyword("FORM:INT?", kInterpolations, mode);
 }
 

@@ -67,6 +67,7 @@ VQSCOPE_API int vqscopeM_load_waveform(int handle, int channel, const double *vo
                                        double x_increment, double x_origin, double y_increment,
                                        double y_origin) {
     vq::Instrument ins(handle);
+    if (count != 0 && volts == nullptr) return vq::kErrRange;  // on either path, before any I/O
     if (ins.simulated())
         return vqscopesim_load_waveform(channel, volts, kind, count, attribute, type, x_increment,
                                         x_origin, y_increment, y_origin);

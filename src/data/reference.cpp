@@ -20,7 +20,7 @@ VQSCOPE_API int vqscopeM_reference_enable(int handle, int channel, int state) {
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_reference_enable(channel, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_reference_enable, channel, state);
     return ins.send("%s %d", name, state);
 }
 
@@ -28,7 +28,7 @@ VQSCOPE_API int vqscopeM_reference_query(int handle, int channel, int *state) {
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_reference_query(channel, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_reference_query, channel, state);
     return ins.query(vq::q("%s?", name), "%d", state);
 }
 
@@ -36,7 +36,7 @@ VQSCOPE_API int vqscopeM_reference_range(int handle, int channel, double range) 
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_reference_range(channel, range);
+    if (ins.simulated()) return ins.twin(vqscopesim_reference_range, channel, range);
     return ins.send("%s:RANG %lg", name, range);
 }
 
@@ -44,7 +44,7 @@ VQSCOPE_API int vqscopeM_reference_range_query(int handle, int channel, double *
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_reference_range_query(channel, range);
+    if (ins.simulated()) return ins.twin(vqscopesim_reference_range_query, channel, range);
     return ins.query(vq::q("%s:RANG?", name), "%lg", range);
 }
 
@@ -52,7 +52,7 @@ VQSCOPE_API int vqscopeM_reference_offset(int handle, int channel, double offset
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_reference_offset(channel, offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_reference_offset, channel, offset);
     return ins.send("%s:OFFS %lg", name, offset);
 }
 
@@ -60,7 +60,7 @@ VQSCOPE_API int vqscopeM_reference_offset_query(int handle, int channel, double 
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_reference_offset_query(channel, offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_reference_offset_query, channel, offset);
     return ins.query(vq::q("%s:OFFS?", name), "%lg", offset);
 }
 
@@ -68,7 +68,7 @@ VQSCOPE_API int vqscopeM_reference_position(int handle, int channel, double posi
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_reference_position(channel, position);
+    if (ins.simulated()) return ins.twin(vqscopesim_reference_position, channel, position);
     return ins.send("%s:POS %lg", name, position);
 }
 
@@ -76,7 +76,7 @@ VQSCOPE_API int vqscopeM_reference_position_query(int handle, int channel, doubl
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_reference_position_query(channel, position);
+    if (ins.simulated()) return ins.twin(vqscopesim_reference_position_query, channel, position);
     return ins.query(vq::q("%s:POS?", name), "%lg", position);
 }
 
@@ -84,7 +84,7 @@ VQSCOPE_API int vqscopeM_reference_format(int handle, int channel, int format) {
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_reference_format(channel, format);
+    if (ins.simulated()) return ins.twin(vqscopesim_reference_format, channel, format);
     return ins.send("%s:FORM %s", name, kReferenceFormats.word(format));
 }
 
@@ -92,7 +92,7 @@ VQSCOPE_API int vqscopeM_reference_format_query(int handle, int channel, int *fo
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_reference_format_query(channel, format);
+    if (ins.simulated()) return ins.twin(vqscopesim_reference_format_query, channel, format);
     return ins.query_keyword(vq::q("%s:FORM?", name), kReferenceFormats, format);
 }
 

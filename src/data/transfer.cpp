@@ -45,7 +45,7 @@ extern "C" {
 VQSCOPE_API int vqscopeM_download_record(int handle, int channel, uint32_t count, double start,
                                          double stop, void *buffer, uint32_t type) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_download_record(channel, count, start, stop, buffer, type);
+    if (ins.simulated()) return ins.twin(vqscopesim_download_record, channel, count, start, stop, buffer, type);
     uint32_t download_size = 0, maximum_transfer = 0;
     int status = ins.download_sizes(&download_size, &maximum_transfer);
     if (status < 0) return status;
@@ -153,7 +153,7 @@ VQSCOPE_API int vqscopeM_store_reference_waveform(int handle, int destination, i
     if (status < 0) return status;
     status = vq::channel_name(source, from);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_store_reference_waveform(destination, source);
+    if (ins.simulated()) return ins.twin(vqscopesim_store_reference_waveform, destination, source);
     return ins.send("TRAC:COPY:%s %s", to, from);
 }
 

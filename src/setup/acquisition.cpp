@@ -39,7 +39,7 @@ extern "C" {
 VQSCOPE_API int vqscopeM_single_acquisition_type(int handle, int type) {
     vq::Instrument ins(handle);
     const char *keyword = kAcquisitionTypes.word(type);
-    if (ins.simulated()) return vqscopesim_single_acquisition_type(type);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_type, type);
     if (type == 0) return vqscopeM_single_acquisition_average(handle, 0);
     int status = vqscopeM_single_acquisition_average(handle, 1);
     if (status < 0) return status;
@@ -48,7 +48,7 @@ VQSCOPE_API int vqscopeM_single_acquisition_type(int handle, int type) {
 
 VQSCOPE_API int vqscopeM_single_acquisition_type_query(int handle, int *type) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_acquisition_type_query(type);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_type_query, type);
     int status = ins.ask("AVER?;AVER:TYPE?");
     if (status < 0) return status;
     int averaging = 0;
@@ -64,37 +64,37 @@ VQSCOPE_API int vqscopeM_single_acquisition_type_query(int handle, int *type) {
 
 VQSCOPE_API int vqscopeM_single_acquisition_average(int handle, int state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_acquisition_average(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_average, state);
     return ins.send("AVER:STAT %d", state);
 }
 
 VQSCOPE_API int vqscopeM_single_acquisition_average_query(int handle, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_acquisition_average_query(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_average_query, state);
     return ins.query("AVER?", "%d", state);
 }
 
 VQSCOPE_API int vqscopeM_single_acquisition_count(int handle, int count) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_acquisition_count(count);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_count, count);
     return ins.send("AVER:COUN %d", count);
 }
 
 VQSCOPE_API int vqscopeM_single_acquisition_count_query(int handle, int *count) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_acquisition_count_query(count);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_count_query, count);
     return ins.query("AVER:COUN?", "%d", count);
 }
 
 VQSCOPE_API int vqscopeM_single_acquisition_continuous(int handle, int state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_acquisition_continuous(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_continuous, state);
     return ins.send("INIT:CONT %d", state);
 }
 
 VQSCOPE_API int vqscopeM_single_acquisition_continuous_query(int handle, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_acquisition_continuous_query(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_continuous_query, state);
     return ins.query("INIT:CONT?", "%d", state);
 }
 
@@ -102,37 +102,37 @@ VQSCOPE_API int vqscopeM_single_acquisition_continuous_query(int handle, int *st
 
 VQSCOPE_API int vqscopeM_single_trigger_mode(int handle, int mode) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_mode(mode);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_mode, mode);
     return ins.send("SWE:MODE %s", kSweepModes.word(mode));
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_mode_query(int handle, int *mode) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_mode_query(mode);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_mode_query, mode);
     return ins.query_keyword("SWE:MODE?", kSweepModes, mode);
 }
 
 VQSCOPE_API int vqscopeM_average_view(int handle, int view) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_average_view(view);
+    if (ins.simulated()) return ins.twin(vqscopesim_average_view, view);
     return ins.send("AVER:VIEW %s", kAverageViews.word(view));
 }
 
 VQSCOPE_API int vqscopeM_average_view_query(int handle, int *view) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_average_view_query(view);
+    if (ins.simulated()) return ins.twin(vqscopesim_average_view_query, view);
     return ins.query_keyword("AVER:VIEW?", kAverageViews, view);
 }
 
 VQSCOPE_API int vqscopeM_envelope_view(int handle, int view) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_envelope_view(view);
+    if (ins.simulated()) return ins.twin(vqscopesim_envelope_view, view);
     return ins.send("AVER:ENV:VIEW %s", kEnvelopeViews.word(view));
 }
 
 VQSCOPE_API int vqscopeM_envelope_view_query(int handle, int *view) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_envelope_view_query(view);
+    if (ins.simulated()) return ins.twin(vqscopesim_envelope_view_query, view);
     return ins.query_keyword("AVER:ENV:VIEW?", kEnvelopeViews, view);
 }
 
@@ -143,25 +143,25 @@ VQSCOPE_API int vqscopeM_single_arm_source(int handle, int source) {
     vq::Name name;
     int status = vq::trigger_source_name(source, name);  // -220 on every instrument
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_arm_source(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_arm_source, source);
     return ins.send("ARM:SOUR %s", name);
 }
 
 VQSCOPE_API int vqscopeM_single_arm_source_query(int handle, int *source) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_arm_source_query(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_arm_source_query, source);
     return ins.query_converted("ARM:SOUR?", vqscopeM_trigger_source_string_to_int, source);
 }
 
 VQSCOPE_API int vqscopeM_single_arm_polarity(int handle, int polarity) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_arm_polarity(polarity);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_arm_polarity, polarity);
     return ins.send("ARM:POL %s", kArmPolarities.word(polarity));
 }
 
 VQSCOPE_API int vqscopeM_single_arm_polarity_query(int handle, int *polarity) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_arm_polarity_query(polarity);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_arm_polarity_query, polarity);
     return ins.query_keyword("ARM:POL?", kArmPolarities, polarity);
 }
 

@@ -20,61 +20,61 @@ extern "C" {
 
 VQSCOPE_API int vqscopeM_single_horizontal_points(int handle, uint32_t points) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_horizontal_points(points);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_horizontal_points, points);
     return ins.send("SWE:POIN %u", points);
 }
 
 VQSCOPE_API int vqscopeM_single_horizontal_points_query(int handle, uint32_t *points) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_horizontal_points_query(points);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_horizontal_points_query, points);
     return ins.query("SWE:POIN?", "%u", points);
 }
 
 VQSCOPE_API int vqscopeM_single_horizontal_time(int handle, double time) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_horizontal_time(time);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_horizontal_time, time);
     return ins.send("SWE:TIME %lg", time);
 }
 
 VQSCOPE_API int vqscopeM_single_horizontal_time_query(int handle, double *time) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_horizontal_time_query(time);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_horizontal_time_query, time);
     return ins.query("SWE:TIME?", "%lg", time);
 }
 
 VQSCOPE_API int vqscopeM_single_horizontal_offset_time(int handle, double offset) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_horizontal_offset_time(offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_horizontal_offset_time, offset);
     return ins.send("SWE:OFFS:TIME %lg", offset);
 }
 
 VQSCOPE_API int vqscopeM_single_horizontal_offset_time_query(int handle, double *offset) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_horizontal_offset_time_query(offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_horizontal_offset_time_query, offset);
     return ins.query("SWE:OFFS:TIME?", "%lg", offset);
 }
 
 VQSCOPE_API int vqscopeM_horizontal_interval_query(int handle, double *interval) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_horizontal_interval_query(interval);
+    if (ins.simulated()) return ins.twin(vqscopesim_horizontal_interval_query, interval);
     return ins.query("SWE:TINT?", "%lg", interval);
 }
 
 VQSCOPE_API int vqscopeM_horizontal_sample_rate_query(int handle, double *rate) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_horizontal_sample_rate_query(rate);
+    if (ins.simulated()) return ins.twin(vqscopesim_horizontal_sample_rate_query, rate);
     return ins.query("SWE:CLOC:FREQ?", "%lg", rate);
 }
 
 VQSCOPE_API int vqscopeM_horizontal_offset_reference(int handle, double location) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_horizontal_offset_reference(location);
+    if (ins.simulated()) return ins.twin(vqscopesim_horizontal_offset_reference, location);
     return ins.send("SWE:OREF:LOC %lg", location);
 }
 
 VQSCOPE_API int vqscopeM_horizontal_offset_reference_query(int handle, double *location) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_horizontal_offset_reference_query(location);
+    if (ins.simulated()) return ins.twin(vqscopesim_horizontal_offset_reference_query, location);
     return ins.query("SWE:OREF:LOC?", "%lg", location);
 }
 
@@ -96,14 +96,14 @@ VQSCOPE_API int vqscopeM_horizontal_query(int handle, uint32_t *points, double *
 
 VQSCOPE_API int vqscopeM_clock_source(int handle, int source) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_clock_source(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_clock_source, source);
     if (!ins.profile().features.sample_clock) return vq::kOk;
     return ins.send("SWE:CLOC:SOUR %s", kClockSources.word(source));
 }
 
 VQSCOPE_API int vqscopeM_clock_source_query(int handle, int *source) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_clock_source_query(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_clock_source_query, source);
     if (!ins.profile().features.sample_clock) return vq::kOk;
     vq::Word word;
     int status = ins.query_word("SWE:CLOC:SOUR?", word);
@@ -115,14 +115,14 @@ VQSCOPE_API int vqscopeM_clock_source_query(int handle, int *source) {
 
 VQSCOPE_API int vqscopeM_clock_divider(int handle, uint32_t divider) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_clock_divider(divider);
+    if (ins.simulated()) return ins.twin(vqscopesim_clock_divider, divider);
     if (!ins.profile().features.sample_clock) return vq::kOk;
     return ins.send("SWE:CLOC:DIV %u", divider);
 }
 
 VQSCOPE_API int vqscopeM_clock_divider_query(int handle, uint32_t *divider) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_clock_divider_query(divider);
+    if (ins.simulated()) return ins.twin(vqscopesim_clock_divider_query, divider);
     if (!ins.profile().features.sample_clock) return vq::kOk;
     return ins.query("SWE:CLOC:DIV?", "%u", divider);
 }
@@ -135,7 +135,7 @@ VQSCOPE_API int vqscopeM_input_delay(int handle, int channel, double delay) {
     vq::Name name;
     int status = vq::channel_name(channel, name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_input_delay(channel, delay);
+    if (ins.simulated()) return ins.twin(vqscopesim_input_delay, channel, delay);
     return ins.send("%s:DEL %lg", name, delay);
 }
 
@@ -144,7 +144,7 @@ VQSCOPE_API int vqscopeM_input_delay_query(int handle, int channel, double *dela
     vq::Name name;
     int status = vq::channel_name(channel, name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_input_delay_query(channel, delay);
+    if (ins.simulated()) return ins.twin(vqscopesim_input_delay_query, channel, delay);
     return ins.query(vq::q("%s:DEL?", name), "%lg", delay);
 }
 
@@ -153,7 +153,7 @@ VQSCOPE_API int vqscopeM_channel_enable(int handle, int channel, int state) {
     vq::Name name;
     int status = vq::channel_name(channel, name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_channel_enable(channel, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_channel_enable, channel, state);
     return ins.send("%s %d", name, state);
 }
 
@@ -162,7 +162,7 @@ VQSCOPE_API int vqscopeM_channel_query(int handle, int channel, int *state) {
     vq::Name name;
     int status = vq::channel_name(channel, name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_channel_query(channel, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_channel_query, channel, state);
     return ins.query(vq::q("%s?", name), "%d", state);
 }
 
@@ -170,31 +170,31 @@ VQSCOPE_API int vqscopeM_channel_query(int handle, int channel, int *state) {
 
 VQSCOPE_API int vqscopeM_segment_mode(int handle, int mode) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_segment_mode(mode);
+    if (ins.simulated()) return ins.twin(vqscopesim_segment_mode, mode);
     return ins.send("SWE:SEGM:MODE %s", kSegmentModes.word(mode));
 }
 
 VQSCOPE_API int vqscopeM_segment_mode_query(int handle, int *mode) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_segment_mode_query(mode);
+    if (ins.simulated()) return ins.twin(vqscopesim_segment_mode_query, mode);
     return ins.query_keyword("SWE:SEGM:MODE?", kSegmentModes, mode);
 }
 
 VQSCOPE_API int vqscopeM_segment_view(int handle, int view) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_segment_view(view);
+    if (ins.simulated()) return ins.twin(vqscopesim_segment_view, view);
     return ins.send("SWE:SEGM:VIEW %d", view);
 }
 
 VQSCOPE_API int vqscopeM_segment_view_query(int handle, int *view) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_segment_view_query(view);
+    if (ins.simulated()) return ins.twin(vqscopesim_segment_view_query, view);
     return ins.query("SWE:SEGM:VIEW?", "%d", view);
 }
 
 VQSCOPE_API int vqscopeM_segment_count_query(int handle, int *count) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_segment_count_query(count);
+    if (ins.simulated()) return ins.twin(vqscopesim_segment_count_query, count);
     return ins.query("SWE:SEGM:COUN?", "%d", count);
 }
 

@@ -76,7 +76,7 @@ extern "C" {
 
 VQSCOPE_API int vqscopeM_input_range_increment(int handle, int channel, int step) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_input_range_increment(channel, step);
+    if (ins.simulated()) return ins.twin(vqscopesim_input_range_increment, channel, step);
     if (ins.profile().ranges.continuous) return step_continuous(handle, channel, step);
     return step_ladder(ins, channel, step);
 }

@@ -55,7 +55,7 @@ VQSCOPE_API int vqscopeM_horizontal_next_sample_rate(int handle, const double *c
     const vq::Hold hold(handle);  // one lock over every step
     const double rate = *current;  // read before anything is written: the two may alias
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_horizontal_next_sample_rate(current, step, next);
+    if (ins.simulated()) return ins.twin(vqscopesim_horizontal_next_sample_rate, current, step, next);
     const Ladder ladder = ins.profile().rates.ladder;
     int type = 0;
     int status = vqscopeM_single_acquisition_type_query(handle, &type);
@@ -82,7 +82,7 @@ VQSCOPE_API int vqscopeM_horizontal_range_increment(int handle, int direction, u
     vq::Instrument ins(handle);
     if (*virtual_points == 0) *virtual_points = requested;  // a new series starts from the request
     // A simulated instrument never interleaves, so its step has no interleave flag to add.
-    if (ins.simulated()) return vqscopesim_horizontal_range_increment(direction, requested, virtual_points, flags);
+    if (ins.simulated()) return ins.twin(vqscopesim_horizontal_range_increment, direction, requested, virtual_points, flags);
 
     const int step = (direction > 0) - (direction < 0);
     int type = 0;
@@ -172,7 +172,7 @@ VQSCOPE_API double vqscopeM_get_max_real_rate(int handle) {
 
 VQSCOPE_API int vqscopeM_interleaving(int handle, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_interleaving(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_interleaving, state);
     if (vqscopeM_may_interleave(handle) == 0) {
         *state = 0;
         return vq::kOk;

@@ -34,13 +34,13 @@ VQSCOPE_API int vqscopeM_single_trigger_source(int handle, int source) {
     vq::Name name;
     int status = vq::trigger_source_name(source, name);  // before the simulator: -220 everywhere
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_trigger_source(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_source, source);
     return ins.send("TRIG:SOUR %s", name);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_source_query(int handle, int *source) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_source_query(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_source_query, source);
     return vqtrig::query_source(ins, "TRIG:SOUR?", source);
 }
 
@@ -48,7 +48,7 @@ VQSCOPE_API int vqscopeM_single_trigger_source_query(int handle, int *source) {
 
 VQSCOPE_API int vqscopeM_single_trigger_level(int handle, int source, double level) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_level(source, level);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_level, source, level);
     const LevelSource o = vq::level_source(source);
     switch (o.kind) {
         case LevelSource::kInput: return ins.send("TRIG:INP%d:LEV %lg", input_of(o), level);
@@ -60,7 +60,7 @@ VQSCOPE_API int vqscopeM_single_trigger_level(int handle, int source, double lev
 
 VQSCOPE_API int vqscopeM_single_trigger_level_query(int handle, int source, double *level) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_level_query(source, level);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_level_query, source, level);
     const LevelSource o = vq::level_source(source);
     switch (o.kind) {
         case LevelSource::kInput: return ins.query(vq::q("TRIG:INP%d:LEV?", input_of(o)), "%lg", level);
@@ -73,7 +73,7 @@ VQSCOPE_API int vqscopeM_single_trigger_level_query(int handle, int source, doub
 
 VQSCOPE_API int vqscopeM_trigger_noise_rejection_state(int handle, int source, int state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_trigger_noise_rejection_state(source, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_trigger_noise_rejection_state, source, state);
     const LevelSource o = vq::level_source(source);
     switch (o.kind) {
         case LevelSource::kInput: return ins.send("TRIG:INP%d:NREJ %d", input_of(o), state);
@@ -85,7 +85,7 @@ VQSCOPE_API int vqscopeM_trigger_noise_rejection_state(int handle, int source, i
 
 VQSCOPE_API int vqscopeM_trigger_noise_rejection_state_query(int handle, int source, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_trigger_noise_rejection_state_query(source, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_trigger_noise_rejection_state_query, source, state);
     const LevelSource o = vq::level_source(source);
     switch (o.kind) {
         case LevelSource::kInput: return ins.query(vq::q("TRIG:INP%d:NREJ?", input_of(o)), "%d", state);
@@ -99,25 +99,25 @@ VQSCOPE_API int vqscopeM_trigger_noise_rejection_state_query(int handle, int sou
 
 VQSCOPE_API int vqscopeM_single_trigger_slope(int handle, int slope) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_slope(slope);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_slope, slope);
     return ins.send("TRIG:SLOP %s", vqtrig::kSlopes.word(slope));
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_slope_query(int handle, int *slope) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_slope_query(slope);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_slope_query, slope);
     return ins.query_keyword("TRIG:SLOP?", vqtrig::kSlopes, slope);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_type(int handle, int type) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_type(type);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_type, type);
     return ins.send("TRIG:TYPE %s", kTypes.word(type));
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_type_query(int handle, int *type) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_type_query(type);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_type_query, type);
     return ins.query_keyword("TRIG:TYPE?", kTypes, type);
 }
 
@@ -125,26 +125,26 @@ VQSCOPE_API int vqscopeM_single_trigger_type_query(int handle, int *type) {
 
 VQSCOPE_API int vqscopeM_single_trigger_holdoff(int handle, double holdoff) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_holdoff(holdoff);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_holdoff, holdoff);
     return ins.send("TRIG:HOLD %lg", holdoff);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_holdoff_query(int handle, double *holdoff) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_holdoff_query(holdoff);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_holdoff_query, holdoff);
     return ins.query("TRIG:HOLD?", "%lg", holdoff);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_event_count(int handle, int count) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_event_count(count);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_event_count, count);
     return ins.send("TRIG:ECO %d", count);
 }
 
 // The instrument replies unsigned: read as such, then hand it over as the int of the interface.
 VQSCOPE_API int vqscopeM_single_trigger_event_count_query(int handle, int *count) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_event_count_query(count);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_event_count_query, count);
     uint32_t value = 0;
     int status = ins.query("TRIG:ECO?", "%u", &value);
     if (status >= 0) *count = static_cast<int>(value);
@@ -153,31 +153,31 @@ VQSCOPE_API int vqscopeM_single_trigger_event_count_query(int handle, int *count
 
 VQSCOPE_API int vqscopeM_single_trigger_impedance(int handle, double impedance) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_impedance(impedance);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_impedance, impedance);
     return ins.send("TRIG:EXT:IMP %lg", impedance);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_impedance_query(int handle, double *impedance) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_impedance_query(impedance);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_impedance_query, impedance);
     return ins.query("TRIG:EXT:IMP?", "%lg", impedance);
 }
 
 VQSCOPE_API int vqscopeM_trigger_glitch_limit(int handle, double limit) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_trigger_glitch_limit(limit);
+    if (ins.simulated()) return ins.twin(vqscopesim_trigger_glitch_limit, limit);
     return ins.send("TRIG:GLIT:LLIM %lg", limit);
 }
 
 VQSCOPE_API int vqscopeM_trigger_glitch_limit_query(int handle, double *limit) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_trigger_glitch_limit_query(limit);
+    if (ins.simulated()) return ins.twin(vqscopesim_trigger_glitch_limit_query, limit);
     return ins.query("TRIG:GLIT:LLIM?", "%lg", limit);
 }
 
 VQSCOPE_API int vqscopeM_trigger_analog_location_query(int handle, double *location) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_trigger_analog_location_query(location);
+    if (ins.simulated()) return ins.twin(vqscopesim_trigger_analog_location_query, location);
     return ins.query("TRIG:ALOC?", "%lg", location);
 }
 
@@ -186,7 +186,7 @@ VQSCOPE_API int vqscopeM_trigger_analog_location_query(int handle, double *locat
 // The simulator gets the source code as passed; only a model with a fiducial converts it.
 VQSCOPE_API int vqscopeM_fiducial_source(int handle, int source) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_fiducial_source(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_fiducial_source, source);
     if (!ins.profile().features.fiducial) return vq::kOk;
     vq::Name name;
     int status = vq::trigger_source_name(source, name);
@@ -196,21 +196,21 @@ VQSCOPE_API int vqscopeM_fiducial_source(int handle, int source) {
 
 VQSCOPE_API int vqscopeM_fiducial_source_query(int handle, int *source) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_fiducial_source_query(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_fiducial_source_query, source);
     if (!ins.profile().features.fiducial) return vq::kOk;
     return vqtrig::query_source(ins, "TRIG:FID:SOUR?", source);
 }
 
 VQSCOPE_API int vqscopeM_fiducial_state(int handle, int channel, int state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_fiducial_state(channel, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_fiducial_state, channel, state);
     if (!ins.profile().features.fiducial) return vq::kOk;
     return ins.send("INP%d:FID %d", vq::input_number(channel), state);
 }
 
 VQSCOPE_API int vqscopeM_fiducial_state_query(int handle, int channel, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_fiducial_state_query(channel, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_fiducial_state_query, channel, state);
     if (!ins.profile().features.fiducial) return vq::kOk;
     return ins.query(vq::q("INP%d:FID?", vq::input_number(channel)), "%d", state);
 }

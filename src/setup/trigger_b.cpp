@@ -20,14 +20,14 @@ extern "C" {
 
 VQSCOPE_API int vqscopeM_single_trigger_b_enable(int handle, int state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_b_enable(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_b_enable, state);
     return ins.send("TRIG:B %d", state);
 }
 
 // The instrument replies unsigned: read as such, then hand it over as the int of the interface.
 VQSCOPE_API int vqscopeM_single_trigger_b_state_query(int handle, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_b_state_query(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_b_state_query, state);
     uint32_t value = 0;
     int status = ins.query("TRIG:B?", "%u", &value);
     if (status >= 0) *state = static_cast<int>(value);
@@ -39,49 +39,49 @@ VQSCOPE_API int vqscopeM_single_trigger_b_source(int handle, int source) {
     vq::Name name;
     int status = vq::trigger_source_name(source, name);  // before the simulator: -220 everywhere
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_trigger_b_source(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_b_source, source);
     return ins.send("TRIG:B:SOUR %s", name);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_b_source_query(int handle, int *source) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_b_source_query(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_b_source_query, source);
     return vqtrig::query_source(ins, "TRIG:B:SOUR?", source);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_b_slope(int handle, int slope) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_b_slope(slope);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_b_slope, slope);
     return ins.send("TRIG:B:SLOP %s", vqtrig::kSlopes.word(slope));
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_b_slope_query(int handle, int *slope) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_b_slope_query(slope);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_b_slope_query, slope);
     return ins.query_keyword("TRIG:B:SLOP?", vqtrig::kSlopes, slope);
 }
 
 VQSCOPE_API int vqscopeM_trigger_b_event_count(int handle, int count) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_trigger_b_event_count(count);
+    if (ins.simulated()) return ins.twin(vqscopesim_trigger_b_event_count, count);
     return ins.send("TRIG:B:ECO %d", count);
 }
 
 VQSCOPE_API int vqscopeM_trigger_b_event_count_query(int handle, int *count) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_trigger_b_event_count_query(count);
+    if (ins.simulated()) return ins.twin(vqscopesim_trigger_b_event_count_query, count);
     return ins.query("TRIG:B:ECO?", "%d", count);
 }
 
 VQSCOPE_API int vqscopeM_trigger_b_holdoff(int handle, double holdoff) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_trigger_b_holdoff(holdoff);
+    if (ins.simulated()) return ins.twin(vqscopesim_trigger_b_holdoff, holdoff);
     return ins.send("TRIG:B:HOLD %lg", holdoff);
 }
 
 VQSCOPE_API int vqscopeM_trigger_b_holdoff_query(int handle, double *holdoff) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_trigger_b_holdoff_query(holdoff);
+    if (ins.simulated()) return ins.twin(vqscopesim_trigger_b_holdoff_query, holdoff);
     return ins.query("TRIG:B:HOLD?", "%lg", holdoff);
 }
 
@@ -89,37 +89,37 @@ VQSCOPE_API int vqscopeM_trigger_b_holdoff_query(int handle, double *holdoff) {
 
 VQSCOPE_API int vqscopeM_single_trigger_video_standard(int handle, int standard) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_video_standard(standard);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_video_standard, standard);
     return ins.send("TRIG:VID:STAN %s", kVideoStandards.word(standard));
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_video_standard_query(int handle, int *standard) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_video_standard_query(standard);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_video_standard_query, standard);
     return ins.query_keyword("TRIG:VID:STAN?", kVideoStandards, standard);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_video_field(int handle, int field) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_video_field(field);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_video_field, field);
     return ins.send("TRIG:VID:FIEL %d", field);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_video_field_query(int handle, int *field) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_video_field_query(field);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_video_field_query, field);
     return ins.query("TRIG:VID:FIEL?", "%d", field);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_video_line(int handle, int line) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_video_line(line);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_video_line, line);
     return ins.send("TRIG:VID:LINE %d", line);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_video_line_query(int handle, int *line) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_video_line_query(line);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_video_line_query, line);
     return ins.query("TRIG:VID:LINE?", "%d", line);
 }
 
@@ -127,25 +127,25 @@ VQSCOPE_API int vqscopeM_single_trigger_video_line_query(int handle, int *line) 
 
 VQSCOPE_API int vqscopeM_single_trigger_pattern_mask(int handle, int mask) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_pattern_mask(mask);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pattern_mask, mask);
     return ins.send("TRIG:PATT:MASK %d", mask);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_pattern_mask_query(int handle, int *mask) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_pattern_mask_query(mask);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pattern_mask_query, mask);
     return ins.query("TRIG:PATT:MASK?", "%d", mask);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_pattern_truth(int handle, int truth) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_pattern_truth(truth);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pattern_truth, truth);
     return ins.send("TRIG:PATT:TRUT %d", truth);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_pattern_truth_query(int handle, int *truth) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_pattern_truth_query(truth);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pattern_truth_query, truth);
     return ins.query("TRIG:PATT:TRUT?", "%d", truth);
 }
 
@@ -153,25 +153,25 @@ VQSCOPE_API int vqscopeM_single_trigger_pattern_truth_query(int handle, int *tru
 
 VQSCOPE_API int vqscopeM_single_trigger_pulse_width_upper_limit(int handle, double limit) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_pulse_width_upper_limit(limit);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pulse_width_upper_limit, limit);
     return ins.send("TRIG:PULS:HLIM %lg", limit);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_pulse_width_upper_limit_query(int handle, double *limit) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_pulse_width_upper_limit_query(limit);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pulse_width_upper_limit_query, limit);
     return ins.query("TRIG:PULS:HLIM?", "%lg", limit);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_pulse_width_lower_limit(int handle, double limit) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_pulse_width_lower_limit(limit);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pulse_width_lower_limit, limit);
     return ins.send("TRIG:PULS:LLIM %lg", limit);
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_pulse_width_lower_limit_query(int handle, double *limit) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_trigger_pulse_width_lower_limit_query(limit);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pulse_width_lower_limit_query, limit);
     return ins.query("TRIG:PULS:LLIM?", "%lg", limit);
 }
 

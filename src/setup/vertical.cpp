@@ -25,7 +25,7 @@ extern "C" {
 VQSCOPE_API int vqscopeM_single_input_range(int handle, int channel, double range) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (ins.simulated()) return vqscopesim_single_input_range(channel, range);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_range, channel, range);
     if (ins.profile().features.fixed_front_end) return vq::kOk;
     return ins.send("VOLT%d:RANG:PTP %lg", input, range);
 }
@@ -33,49 +33,49 @@ VQSCOPE_API int vqscopeM_single_input_range(int handle, int channel, double rang
 VQSCOPE_API int vqscopeM_single_input_range_query(int handle, int channel, double *range) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (ins.simulated()) return vqscopesim_single_input_range_query(channel, range);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_range_query, channel, range);
     return ins.query(vq::q("VOLT%d:RANG:PTP?", input), "%lg", range);
 }
 
 VQSCOPE_API int vqscopeM_single_input_offset(int handle, int channel, double offset) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (ins.simulated()) return vqscopesim_single_input_offset(channel, offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_offset, channel, offset);
     return ins.send("VOLT%d:RANG:OFFS %lg", input, offset);
 }
 
 VQSCOPE_API int vqscopeM_single_input_offset_query(int handle, int channel, double *offset) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (ins.simulated()) return vqscopesim_single_input_offset_query(channel, offset);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_offset_query, channel, offset);
     return ins.query(vq::q("VOLT%d:RANG:OFFS?", input), "%lg", offset);
 }
 
 VQSCOPE_API int vqscopeM_input_position(int handle, int channel, double position) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (ins.simulated()) return vqscopesim_input_position(channel, position);
+    if (ins.simulated()) return ins.twin(vqscopesim_input_position, channel, position);
     return ins.send("VOLT%d:RANG:POS %lg", input, position);
 }
 
 VQSCOPE_API int vqscopeM_input_position_query(int handle, int channel, double *position) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (ins.simulated()) return vqscopesim_input_position_query(channel, position);
+    if (ins.simulated()) return ins.twin(vqscopesim_input_position_query, channel, position);
     return ins.query(vq::q("VOLT%d:RANG:POS?", input), "%lg", position);
 }
 
 VQSCOPE_API int vqscopeM_input_protection_state(int handle, int channel, int state) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (ins.simulated()) return vqscopesim_input_protection_state(channel, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_input_protection_state, channel, state);
     return ins.send("VOLT%d:PROT %d", input, state);
 }
 
 VQSCOPE_API int vqscopeM_input_protection_state_query(int handle, int channel, int *state) {
     vq::Instrument ins(handle);
     int input = vq::input_number(channel);
-    if (ins.simulated()) return vqscopesim_input_protection_state_query(channel, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_input_protection_state_query, channel, state);
     return ins.query(vq::q("VOLT%d:PROT?", input), "%d", state);
 }
 
@@ -85,7 +85,7 @@ VQSCOPE_API int vqscopeM_single_input_impedance(int handle, int channel, double 
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_input_impedance(channel, impedance);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_impedance, channel, impedance);
     if (ins.profile().features.fixed_front_end) return vq::kOk;
     return ins.send("%s:IMP %lg", name, impedance);
 }
@@ -94,7 +94,7 @@ VQSCOPE_API int vqscopeM_single_input_impedance_query(int handle, int channel, d
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_input_impedance_query(channel, impedance);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_impedance_query, channel, impedance);
     return ins.query(vq::q("%s:IMP?", name), "%lg", impedance);
 }
 
@@ -102,7 +102,7 @@ VQSCOPE_API int vqscopeM_single_input_filter(int handle, int channel, int filter
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_input_filter(channel, filter);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_filter, channel, filter);
     if (ins.profile().features.fixed_front_end) return vq::kOk;
     return ins.send("%s:FILT %d", name, filter);
 }
@@ -111,7 +111,7 @@ VQSCOPE_API int vqscopeM_single_input_filter_query(int handle, int channel, int 
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_input_filter_query(channel, filter);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_filter_query, channel, filter);
     return ins.query(vq::q("%s:FILT?", name), "%d", filter);
 }
 
@@ -119,7 +119,7 @@ VQSCOPE_API int vqscopeM_single_input_attenuation(int handle, int channel, doubl
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_input_attenuation(channel, attenuation);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_attenuation, channel, attenuation);
     return ins.send("%s:ATT %lg", name, attenuation);
 }
 
@@ -127,7 +127,7 @@ VQSCOPE_API int vqscopeM_single_input_attenuation_query(int handle, int channel,
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_input_attenuation_query(channel, attenuation);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_attenuation_query, channel, attenuation);
     return ins.query(vq::q("%s:ATT?", name), "%lg", attenuation);
 }
 
@@ -138,7 +138,7 @@ VQSCOPE_API int vqscopeM_single_input_coupling(int handle, int channel, int coup
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     const char *keyword = kCouplings.word(coupling);
-    if (ins.simulated()) return vqscopesim_single_input_coupling(channel, coupling);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_coupling, channel, coupling);
     if (ins.profile().features.fixed_front_end) return vq::kOk;
     int status = ins.send("%s:COUP %s", name, keyword);
     if (!ins.profile().features.high_pass_filter || status < 0 || coupling == VQSCOPE_COUPLING_DC) return status;
@@ -149,7 +149,7 @@ VQSCOPE_API int vqscopeM_single_input_coupling_query(int handle, int channel, in
     vq::Instrument ins(handle);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_input_coupling_query(channel, coupling);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_input_coupling_query, channel, coupling);
     int read = VQSCOPE_COUPLING_AC;
     int status = ins.query_keyword(vq::q("%s:COUP?", name), kCouplings, &read);
     if (status < 0) return status;

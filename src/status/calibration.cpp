@@ -193,7 +193,7 @@ VQSCOPE_API int vqscopeM_calibrate_adc_data_query(int handle, int converter, uin
 
 VQSCOPE_API int vqscopeM_calibrate_date(int handle, uint16_t *first, uint16_t *second, uint16_t *third) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_calibrate_date(first, second, third);
+    if (ins.simulated()) return ins.twin(vqscopesim_calibrate_date, first, second, third);
     return ins.query("CAL:DATE?", "%hu,%hu,%hu", first, second, third);
 }
 
@@ -203,7 +203,7 @@ VQSCOPE_API int vqscopeM_calibrate_date(int handle, uint16_t *first, uint16_t *s
 // at once, before the run starts, like any other I/O failure.
 VQSCOPE_API int vqscopeM_calibrate(int handle, int *result) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_calibrate(result);
+    if (ins.simulated()) return ins.twin(vqscopesim_calibrate, result);
     vq::TimeoutSuspended no_timeout(ins);
     if (no_timeout.status() < 0) return no_timeout.status();
     int status = ins.query("*CAL?", "%d", result);

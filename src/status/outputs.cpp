@@ -52,7 +52,7 @@ VQSCOPE_API int vqscopeM_single_output_trigger_state_query(int handle, int line,
     vq::Name name;
     int status = vq::trigger_output_name(line, name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_output_trigger_state_query(line, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_trigger_state_query, line, state);
     return ins.query(vq::q("OUTP:%s?", name.c_str()), "%d", state);
 }
 
@@ -63,7 +63,7 @@ VQSCOPE_API int vqscopeM_single_output_trigger_source(int handle, int line, int 
     if (status < 0) return status;
     status = vq::output_source_name(source, source_name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_output_trigger_source(line, source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_trigger_source, line, source);
     return ins.send("OUTP:%s:SOUR %s", name, source_name);
 }
 
@@ -72,7 +72,7 @@ VQSCOPE_API int vqscopeM_single_output_trigger_source_query(int handle, int line
     vq::Name name;
     int status = vq::trigger_output_name(line, name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_output_trigger_source_query(line, source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_trigger_source_query, line, source);
     return query_source(ins, vq::q("OUTP:%s:SOUR?", name.c_str()), source);
 }
 
@@ -81,7 +81,7 @@ VQSCOPE_API int vqscopeM_single_output_trigger_polarity(int handle, int line, in
     vq::Name name;
     int status = vq::trigger_output_name(line, name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_output_trigger_polarity(line, polarity);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_trigger_polarity, line, polarity);
     return ins.send("OUTP:%s:POL %s", name, kPolarities.word(polarity));
 }
 
@@ -90,7 +90,7 @@ VQSCOPE_API int vqscopeM_single_output_trigger_polarity_query(int handle, int li
     vq::Name name;
     int status = vq::trigger_output_name(line, name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_output_trigger_polarity_query(line, polarity);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_trigger_polarity_query, line, polarity);
     return ins.query_keyword(vq::q("OUTP:%s:POL?", name.c_str()), kPolarities, polarity);
 }
 
@@ -101,14 +101,14 @@ VQSCOPE_API int vqscopeM_output_trigger_mode(int handle, int line, int mode) {
     if (status < 0) return status;
     const char *word = kDriveModes.word(mode);
     if (!word) return vq::kErrKeyword;
-    if (ins.simulated()) return vqscopesim_output_trigger_mode(line, mode);
+    if (ins.simulated()) return ins.twin(vqscopesim_output_trigger_mode, line, mode);
     return ins.send("OUTP:%s:MODE %s", name, word);
 }
 
 VQSCOPE_API int vqscopeM_output_trigger_mode_query(int handle, int line, int *mode) {
     vq::Instrument ins(handle);
     if (line < 0 || line >= kLxiLines) return vq::kErrRange;
-    if (ins.simulated()) return vqscopesim_output_trigger_mode_query(line, mode);
+    if (ins.simulated()) return ins.twin(vqscopesim_output_trigger_mode_query, line, mode);
     return ins.query_keyword(vq::q("OUTP:LXI%d:MODE?", line), kDriveModes, mode);
 }
 
@@ -117,7 +117,7 @@ VQSCOPE_API int vqscopeM_input_trigger_query(int handle, int line, int *state) {
     vq::Name name;
     int status = vq::trigger_output_name(line, name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_input_trigger_query(line, state);
+    if (ins.simulated()) return ins.twin(vqscopesim_input_trigger_query, line, state);
     return ins.query(vq::q("SENS:%s?", name.c_str()), "%d", state);
 }
 
@@ -139,13 +139,13 @@ VQSCOPE_API int vqscopeM_output_trigger_query(int handle, int line, int *state, 
 
 VQSCOPE_API int vqscopeM_single_output_external_enable(int handle, int state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_output_external_enable(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_enable, state);
     return ins.send("OUTP:EXT %d", state);
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_state_query(int handle, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_output_external_state_query(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_state_query, state);
     return ins.query("OUTP:EXT?", "%d", state);
 }
 
@@ -154,49 +154,49 @@ VQSCOPE_API int vqscopeM_single_output_external_source(int handle, int source) {
     vq::Name source_name;
     int status = vq::output_source_name(source, source_name);
     if (status < 0) return status;
-    if (ins.simulated()) return vqscopesim_single_output_external_source(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_source, source);
     return ins.send("OUTP:EXT:SOUR %s", source_name);
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_source_query(int handle, int *source) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_output_external_source_query(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_source_query, source);
     return query_source(ins, vq::q("OUTP:EXT:SOUR?"), source);
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_polarity(int handle, int polarity) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_output_external_polarity(polarity);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_polarity, polarity);
     return ins.send("OUTP:EXT:POL %s", kPolarities.word(polarity));
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_polarity_query(int handle, int *polarity) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_output_external_polarity_query(polarity);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_polarity_query, polarity);
     return ins.query_keyword("OUTP:EXT:POL?", kPolarities, polarity);
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_pulse_mode(int handle, int mode) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_output_external_pulse_mode(mode);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_pulse_mode, mode);
     return ins.send("OUTP:EXT:PULS:MODE %s", kPulseModes.word(mode));
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_pulse_mode_query(int handle, int *mode) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_output_external_pulse_mode_query(mode);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_pulse_mode_query, mode);
     return ins.query_keyword("OUTP:EXT:PULS:MODE?", kPulseModes, mode);
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_pulse_period(int handle, double period) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_output_external_pulse_period(period);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_pulse_period, period);
     return ins.send("OUTP:EXT:PULS:PER %lg", period);
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_pulse_period_query(int handle, double *period) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_output_external_pulse_period_query(period);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_pulse_period_query, period);
     return ins.query("OUTP:EXT:PULS:PER?", "%lg", period);
 }
 
@@ -229,25 +229,25 @@ VQSCOPE_API int vqscopeM_output_external_query(int handle, int *state, int *sour
 
 VQSCOPE_API int vqscopeM_single_reference_oscillator_source(int handle, int source) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_reference_oscillator_source(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_reference_oscillator_source, source);
     return ins.send("ROSC:SOUR %s", kOscillatorSources.word(source));
 }
 
 VQSCOPE_API int vqscopeM_single_reference_oscillator_source_query(int handle, int *source) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_reference_oscillator_source_query(source);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_reference_oscillator_source_query, source);
     return ins.query_keyword("ROSC:SOUR?", kOscillatorSources, source);
 }
 
 VQSCOPE_API int vqscopeM_single_output_reference_oscillator_enable(int handle, int state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_output_reference_oscillator_enable(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_reference_oscillator_enable, state);
     return ins.send("ROSC:OUTP %d", state);
 }
 
 VQSCOPE_API int vqscopeM_single_output_reference_oscillator_query(int handle, int *state) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_single_output_reference_oscillator_query(state);
+    if (ins.simulated()) return ins.twin(vqscopesim_single_output_reference_oscillator_query, state);
     return ins.query("ROSC:OUTP?", "%d", state);
 }
 
@@ -265,13 +265,13 @@ VQSCOPE_API int vqscopeM_output_reference_oscillator_query(int handle, int *stat
 
 VQSCOPE_API int vqscopeM_output_event_time(int handle, double time) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_output_event_time(time);
+    if (ins.simulated()) return ins.twin(vqscopesim_output_event_time, time);
     return ins.send("OUTP:EVEN %lg", time);
 }
 
 VQSCOPE_API int vqscopeM_output_event_time_query(int handle, double *time) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vqscopesim_output_event_time_query(time);
+    if (ins.simulated()) return ins.twin(vqscopesim_output_event_time_query, time);
     return ins.query("OUTP:EVEN?", "%lg", time);
 }
 
