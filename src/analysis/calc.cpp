@@ -76,6 +76,7 @@ VQSCOPE_API int vqscopeM_single_calculate_function(int handle, int calc, unsigne
 VQSCOPE_API int vqscopeM_single_calculate_function_query(int handle, int calc, int *function, int *first,
                                                          int *second) {
     vq::Instrument ins(handle);
+    if (!function || !first || !second) return vq::kErrRange;  // written apart from the reply
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;

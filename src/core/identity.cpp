@@ -76,6 +76,7 @@ VQSCOPE_API int vqscopeM_driver_rev(int /*handle*/, char *buffer) {
 
 VQSCOPE_API int vqscopeM_config(int handle, uint32_t config[8]) {
     vq::Instrument ins(handle);
+    if (!config) return vq::kErrRange;
     if (ins.simulated()) return vq::kOk;
     int status = ins.ask("PROG:CONF?");
     if (status < 0) return status;

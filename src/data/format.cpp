@@ -30,6 +30,7 @@ VQSCOPE_API int vqscopeM_format_data(int handle, int number_format, int bits) {
 // format waits for the word to be recognised.
 VQSCOPE_API int vqscopeM_format_data_query(int handle, int *number_format, int *bits) {
     vq::Instrument ins(handle);
+    if (!number_format) return vq::kErrRange;  // written after the reply, so checked first
     if (ins.simulated()) return ins.twin(vqscopesim_format_data_query, number_format, bits);
     vq::Word word;
     // A reply without the bits field leaves them as they were.

@@ -37,6 +37,18 @@ const NullCase kCases[] = {
      [](int h) { return vqscopeM_single_trigger_source_query(h, nullptr); }},
     {"cursors_source_query", 0x12000201, [](int h) { return vqscopeM_cursors_source_query(h, nullptr); }},
     {"segment_mode_query", 0x12000201, [](int h) { return vqscopeM_segment_mode_query(h, nullptr); }},
+    // outputs written after the reply, apart from it
+    {"single_calculate_function_query", 0x12000201,
+     [](int h) {
+         int function = 0, first = 0;
+         return vqscopeM_single_calculate_function_query(h, 4, &function, &first, nullptr);
+     }},
+    {"config", 0x12000201, [](int h) { return vqscopeM_config(h, nullptr); }},
+    {"format_data_query, number format", 0x12000201,
+     [](int h) {
+         int bits = 0;
+         return vqscopeM_format_data_query(h, nullptr, &bits);
+     }},
     // a number beside a word in one reply, the output after the reply
     {"format_data_query", 0x12000201,
      [](int h) {
