@@ -1,6 +1,6 @@
 # Runs one example and checks what it printed and wrote:
-#   cmake -DSPEC=<file> -P run_example.cmake
-# SPEC sets COMMAND (the program and its arguments), and optionally
+#   cmake -DCHECKS=<file> -P run_example.cmake
+# CHECKS sets COMMAND (the program and its arguments), and optionally
 #   WORKDIR      directory to run in, emptied first (the files the example writes land there)
 #   ENVIRONMENT  VAR=VALUE entries for the example
 #   EXPECT       regular expressions that must each match the output (stdout and stderr)
@@ -10,7 +10,7 @@
 #                must match) and FILE_LINES (its number of lines)
 #   PNG          a PNG file the example must have written, PNG_WIDTH by PNG_HEIGHT pixels
 # Every failed check is reported, then the script fails.
-include(${SPEC})
+include(${CHECKS})
 if(NOT DEFINED EXIT_CODE)
     set(EXIT_CODE 0)
 endif()

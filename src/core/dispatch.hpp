@@ -172,7 +172,7 @@ public:
     template <class R, class... P, class... A>
     static int twin(R (*fn)(P...), A... args) {
         static_assert(sizeof...(P) == sizeof...(A), "the twin takes the function's arguments");
-        if (any_null_pointer(args...)) return kErrRange;
+        if (any_null(args...)) return kErrRange;
         return fn(args...);
     }
     // What the driver knows about the model (core/models.hpp).
@@ -329,12 +329,9 @@ private:
         return io->send(handle_, 1, format, pass(args)...);
     }
 
-    template <class... P>
-    static bool any_null(P *...p) { return ((p == nullptr) || ...); }
+    // Whether any pointer among the arguments is null (values are never null).
     template <class... A>
-    static bool any_null_pointer(A... a) {
-        return ((std::is_pointer_v<A> && is_null(a)) || ...);
-    }
+    static bool any_null(A... a) { return (is_null(a) || ...); }
     template <class T>
     static bool is_null(T v) {
         if constexpr (std::is_pointer_v<T>) return v == nullptr;
