@@ -333,6 +333,17 @@ VQSCOPE_API int vqscopeM_channel_int(int channel, int *input);
  *  @return 1 on a match, else 0 */
 VQSCOPE_API int vqscopeM_float_match(double a, double b);
 
+/* ---- status texts (extension) --------------------------------------------------------- */
+
+/** Text of a status code (extension): the driver's own codes (0, 1, -1, -220, -902 ... -905)
+ *  by their meaning, any other negative code named as the I/O library's. Writes at most
+ *  @p size bytes, always terminated, cutting a longer text. Needs no handle and sends nothing.
+ *  @param status a status any function returned
+ *  @param[out] buffer receives the text @vqlength{size}
+ *  @param size room in @p buffer in bytes, at least 1
+ *  @return 0; -220 for a null @p buffer or a @p size below 1 (nothing written) */
+VQSCOPE_API int vqscopeM_status_text(int status, char *buffer, int size);
+
 #ifdef __cplusplus
 }
 #endif
