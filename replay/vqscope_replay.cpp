@@ -37,11 +37,27 @@ int usage() {
     return kUsage;
 }
 
-std::optional<Trace> open_trace(const char *path) {
+// Opens the trace at @p path in @p reader, or says why not.
+bool open_trace(vqtrace::TraceReader &reader, const char *path) {
     std::string error;
-    auto trace = vqtrace::read_trace(path, error);
-    if (!trace) std::fprintf(stderr, "vqscope-replay: %s\n", error.c_str());
-    return trace;
+    if (reader.open(path, error)) return true;
+    std::fprintf(stderr, "vqscope-replay: %s\n", error.c_str());
+    return false;
+}
+
+// Reads the whole trace at @p path once, keeping nothing but the number of its calls, so that
+// a broken trace is refused before anything is printed or run.
+bool check_trace(const char *path, std::size_t &calls) {
+    vqtrace::TraceReader reader;
+    if (!open_trace(reader, path)) return false;
+    std::string error;
+    Call call;
+    int got = 0;
+    calls = 0;
+    while ((got = reader.next(call, error)) > 0) ++calls;
+    if (got == 0) return true;
+    std::fprintf(stderr, "vqscope-replay: %s\n", error.c_str());
+    return false;
 }
 
 bool is_dir_with_library(const std::string &dir) {
@@ -109,8 +125,10 @@ int run(int argc, char **argv) {
     if (i + 2 >= argc || std::strcmp(argv[i + 1], "--") != 0) return usage();
     const char *trace_path = argv[i];
     char **program = argv + i + 2;
-    const auto trace = open_trace(trace_path);  // a broken trace stops here, before the program runs
-    if (!trace) return kUsage;
+    // A broken trace stops here, before the program runs; nothing of it is kept meanwhile (the
+    // replay library reads it again in the program).
+    std::size_t recorded_calls = 0;
+    if (!check_trace(trace_path, recorded_calls)) return kUsage;
 
     bool temporary = false;
     if (report_file.empty()) {
@@ -162,7 +180,7 @@ int run(int argc, char **argv) {
     }
     const int code = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1;
     const Summary s = summary_of(report);
-    if (!s.found && !trace->calls.empty()) {
+    if (!s.found && recorded_calls != 0) {
         std::fprintf(stderr, "vqscope-replay: %s replayed nothing (it never loaded the I/O library, or ended "
                              "without exiting)\n", program[0]);
         return code != 0 ? code : 1;
@@ -176,79 +194,110 @@ int run(int argc, char **argv) {
     return 0;
 }
 
+// One line per call as it is read: a count first, so a second pass prints.
 int show(const char *path) {
-    const auto trace = open_trace(path);
-    if (!trace) return kUsage;
-    std::printf("trace version %d, id %s, recorded %s, %zu calls\n", trace->version, trace->id.c_str(),
-                trace->created.c_str(), trace->calls.size());
-    for (const Call &c : trace->calls) {
+    std::size_t calls = 0;
+    if (!check_trace(path, calls)) return kUsage;
+    vqtrace::TraceReader reader;
+    if (!open_trace(reader, path)) return kUsage;
+    const Trace &trace = reader.trace();
+    std::printf("trace version %d, id %s, recorded %s, %zu calls\n", trace.version, trace.id.c_str(),
+                trace.created.c_str(), calls);
+    std::string error;
+    Call c;
+    int got = 0;
+    while ((got = reader.next(c, error)) > 0) {
         std::string extra;
         if (vqtrace::carries_block(c.op) && c.block.present)
-            extra = c.block.file >= 0 ? "  [bytes in " + trace->block_files[static_cast<std::size_t>(c.block.file)].name +
+            extra = c.block.file >= 0 ? "  [bytes in " + trace.block_files[static_cast<std::size_t>(c.block.file)].name +
                                             " at " + std::to_string(c.block.offset) + "]"
                                       : "  [bytes inline]";
         std::printf("%6zu  %s%s\n", c.line, vqtrace::describe(c).c_str(), extra.c_str());
     }
+    if (got < 0) {  // the trace changed since it was checked
+        std::fprintf(stderr, "vqscope-replay: %s\n", error.c_str());
+        return kUsage;
+    }
     return 0;
 }
 
-// Handles as the order in which each trace opened them, so that two recordings compare
-// whatever numbers the I/O library gave out.
-std::map<int64_t, int64_t> open_order(const Trace &t, std::vector<int64_t> &by_call) {
-    std::map<int64_t, int64_t> order;
-    int64_t opened = 0;
-    by_call.clear();
-    for (const Call &c : t.calls) {
-        if (c.op == Op::add && c.status == 0) order[c.h] = ++opened;
-        auto it = order.find(c.h);
-        by_call.push_back(vqtrace::is_global(c.op) && c.op != Op::add ? 0
-                          : it == order.end()                         ? -c.h - 1
-                                                                      : it->second);
+// One trace read call by call, with its handles numbered in the order it opened them, so that
+// two recordings compare whatever numbers the I/O library gave out.
+class Side {
+public:
+    explicit Side(const char *path) : path_(path) {}
+    bool open() { return open_trace(reader_, path_); }
+    // 1 with the next call, 0 at the end, -1 when it no longer reads (reported).
+    int next() {
+        std::string error;
+        const int got = reader_.next(call_, error);
+        if (got < 0) std::fprintf(stderr, "vqscope-replay: %s\n", error.c_str());
+        if (got <= 0) return got;
+        if (call_.op == Op::add && call_.status == 0) order_[call_.h] = ++opened_;
+        const auto it = order_.find(call_.h);
+        handle_ = vqtrace::is_global(call_.op) && call_.op != Op::add ? 0
+                  : it == order_.end()                                ? -call_.h - 1
+                                                                      : it->second;
+        return 1;
     }
-    return order;
+    const char *path() const { return path_; }
+    const Call &call() const { return call_; }
+    int64_t handle() const { return handle_; }
+    const Trace &trace() const { return reader_.trace(); }
+
+private:
+    const char *path_;
+    vqtrace::TraceReader reader_;
+    Call call_;
+    std::map<int64_t, int64_t> order_;
+    int64_t opened_ = 0;
+    int64_t handle_ = 0;
+};
+
+std::string first_byte_difference(const Side &a, const Side &b) {
+    const Call &x = a.call(), &y = b.call();
+    if (x.block.present != y.block.present) return x.block.present ? "only the first recorded bytes" : "only the second recorded bytes";
+    if (!x.block.present) return {};
+    const auto at = vqtrace::first_difference(a.trace(), x, b.trace(), y);
+    if (!at) return "recorded bytes cannot be read";
+    return *at < x.count ? "bytes differ from offset " + std::to_string(*at) : std::string();
 }
 
-std::string first_byte_difference(const Trace &ta, const Call &a, const Trace &tb, const Call &b) {
-    if (a.block.present != b.block.present) return a.block.present ? "only the first recorded bytes" : "only the second recorded bytes";
-    if (!a.block.present) return {};
-    std::vector<unsigned char> x(a.count), y(b.count);
-    if (!ta.read_block(a, x.data()) || !tb.read_block(b, y.data())) return "recorded bytes cannot be read";
-    for (std::size_t k = 0; k < x.size(); ++k)
-        if (x[k] != y[k]) return "bytes differ from offset " + std::to_string(k);
-    return {};
-}
-
+// Both traces are checked whole first (a broken one exits 2 whatever comes before its fault),
+// then read side by side: what is held is a line of each and a chunk of each block.
 int diff(const char *path_a, const char *path_b) {
-    const auto a = open_trace(path_a);
-    const auto b = open_trace(path_b);
-    if (!a || !b) return kUsage;
-    std::vector<int64_t> ha, hb;
-    open_order(*a, ha);
-    open_order(*b, hb);
-    const std::size_t n = std::min(a->calls.size(), b->calls.size());
-    for (std::size_t k = 0; k < n; ++k) {
-        const Call &x = a->calls[k];
-        const Call &y = b->calls[k];
+    std::size_t calls_a = 0, calls_b = 0;
+    const bool readable_a = check_trace(path_a, calls_a);
+    if (!check_trace(path_b, calls_b) || !readable_a) return kUsage;
+    Side a(path_a), b(path_b);
+    if (!a.open() || !b.open()) return kUsage;
+    std::size_t k = 0;
+    for (;; ++k) {
+        const int got_a = a.next();
+        const int got_b = b.next();
+        if (got_a < 0 || got_b < 0) return kUsage;
+        if (got_a == 0 || got_b == 0) {
+            if (got_a == got_b) break;
+            const Side &longer = got_a ? a : b;
+            std::printf("first difference at call %zu: only %s goes on\n  %s line %zu: %s\n", k + 1, longer.path(),
+                        longer.path(), longer.call().line, vqtrace::describe(longer.call()).c_str());
+            return 1;
+        }
+        const Call &x = a.call();
+        const Call &y = b.call();
         std::string what;
-        if (ha[k] != hb[k]) what = "another handle";
+        if (a.handle() != b.handle()) what = "another handle";
         else if (x.op != y.op || vqtrace::describe_arguments(x) != vqtrace::describe_arguments(y)) what = "another call";
         else if (x.status != y.status) what = "another status";
         else if (x.text != y.text) what = "another reply";
         else if (x.number != y.number || x.revision != y.revision || x.type != y.type) what = "another result";
-        else if (vqtrace::carries_block(x.op)) what = first_byte_difference(*a, x, *b, y);
+        else if (vqtrace::carries_block(x.op)) what = first_byte_difference(a, b);
         if (what.empty()) continue;
         std::printf("first difference at call %zu: %s\n  %s line %zu: %s\n  %s line %zu: %s\n", k + 1, what.c_str(),
                     path_a, x.line, vqtrace::describe(x).c_str(), path_b, y.line, vqtrace::describe(y).c_str());
         return 1;
     }
-    if (a->calls.size() != b->calls.size()) {
-        const bool a_longer = a->calls.size() > b->calls.size();
-        const Call &extra = (a_longer ? a : b)->calls[n];
-        std::printf("first difference at call %zu: only %s goes on\n  %s line %zu: %s\n", n + 1,
-                    a_longer ? path_a : path_b, a_longer ? path_a : path_b, extra.line, vqtrace::describe(extra).c_str());
-        return 1;
-    }
-    std::printf("the traces agree: %zu calls\n", n);
+    std::printf("the traces agree: %zu calls\n", k);
     return 0;
 }
 

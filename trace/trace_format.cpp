@@ -21,7 +21,7 @@ namespace vqtrace {
 
 namespace {
 
-constexpr uint64_t kMaxTraceFile = uint64_t{1} << 30;
+constexpr uint64_t kMaxTraceFile = uint64_t{1} << 30;  // the lines of one trace (blocks apart)
 constexpr std::size_t kMaxBlockHeader = 128;
 constexpr std::size_t kMaxIdLength = 64;
 
@@ -534,85 +534,249 @@ bool Trace::read_block(const Call &call, unsigned char *out) const {
     return read_exactly(file.fd, out, call.count, file.data_start + call.block.offset);
 }
 
-std::optional<Trace> parse_trace(std::string_view contents, int dir_fd, std::string &error) {
-    Trace trace;
-    Parser parser(trace, dir_fd);
-    std::size_t line_number = 0;
-    std::size_t position = 0;
-    while (position < contents.size()) {
-        ++line_number;
-        const std::size_t end = contents.find('\n', position);
-        if (end == std::string_view::npos) {
-            error = "line " + std::to_string(line_number) + ": truncated (the last line has no line end)";
-            return std::nullopt;
-        }
-        const std::string_view line = contents.substr(position, end - position);
-        position = end + 1;
-        if (line.size() > kMaxLine) {
-            error = "line " + std::to_string(line_number) + ": longer than the format allows";
-            return std::nullopt;
-        }
-        Fields fields;
-        std::string why;
-        ObjectReader reader(line);
-        bool ok = reader.read(fields, why);
-        if (ok) {
-            if (line_number == 1) {
-                ok = parser.header(fields, why);
-            } else if (trace.calls.size() >= kMaxCalls) {
-                why = "more calls than the format allows";
-                ok = false;
-            } else {
-                Call call;
-                call.line = line_number;
-                ok = parser.call(fields, call, why);
-                if (ok) trace.calls.push_back(std::move(call));
-            }
-        }
-        if (!ok) {
-            error = "line " + std::to_string(line_number) + ": " + why;
-            return std::nullopt;
-        }
+bool Trace::read_block_part(const Call &call, uint64_t from, std::span<unsigned char> out) const {
+    if (from > call.count || call.count - from < out.size()) return false;
+    if (out.empty()) return true;
+    if (call.block.file < 0) {
+        if (call.block.bytes.size() != call.count) return false;
+        std::memcpy(out.data(), call.block.bytes.data() + from, out.size());
+        return true;
     }
-    if (line_number == 0) {
-        error = "empty trace (no header line)";
-        return std::nullopt;
-    }
-    return trace;
+    const BlockFile &file = block_files[static_cast<std::size_t>(call.block.file)];
+    return read_exactly(file.fd, out.data(), out.size(), file.data_start + call.block.offset + from);
 }
 
-std::optional<Trace> read_trace(const char *path, std::string &error) {
+TraceReader::~TraceReader() { close_files(); }
+
+void TraceReader::close_files() {
+    if (fd_ >= 0) close(fd_);
+    if (own_dir_ && dir_fd_ >= 0) close(dir_fd_);
+    fd_ = dir_fd_ = -1;
+    own_dir_ = false;
+}
+
+bool TraceReader::open(std::string_view contents, int dir_fd, std::string &error) {
+    close_files();
+    reset("");
+    contents_ = contents;
+    dir_fd_ = dir_fd;
+    return read_header(error);
+}
+
+bool TraceReader::open(const char *path, std::string &error) {
+    close_files();
+    reset("");
     if (path == nullptr || *path == '\0') {
         error = "no trace file named";
-        return std::nullopt;
+        return false;
     }
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = std::string("cannot open ") + path + " as a regular file: " + std::strerror(errno);
+        error = std::string("cannot open ") + path + " as a regular file: " +
+                (fd < 0 ? std::strerror(errno) : "it is not one");
         if (fd >= 0) close(fd);
-        return std::nullopt;
+        return false;
     }
     if (static_cast<uint64_t>(st.st_size) > kMaxTraceFile) {
         close(fd);
         error = std::string(path) + " is larger than a trace may be (blocks belong in the block file)";
-        return std::nullopt;
-    }
-    std::string contents(static_cast<std::size_t>(st.st_size), '\0');
-    const bool complete = read_exactly(fd, reinterpret_cast<unsigned char *>(contents.data()), contents.size(), 0);
-    close(fd);
-    if (!complete) {
-        error = std::string("cannot read ") + path;
-        return std::nullopt;
+        return false;
     }
     std::string dir(path);
     const std::size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
-    const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    auto trace = parse_trace(contents, dir_fd, error);
-    if (dir_fd >= 0) close(dir_fd);
-    if (!trace) error = std::string(path) + ": " + error;
-    return trace;
+    fd_ = fd;
+    dir_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    own_dir_ = dir_fd_ >= 0;
+    prefix_ = std::string(path) + ": ";
+    return read_header(error);
+}
+
+void TraceReader::reset(std::string prefix) {
+    trace_ = Trace();
+    prefix_ = std::move(prefix);
+    contents_ = {};
+    buffer_.clear();
+    position_ = 0;
+    buffer_start_ = 0;
+    end_of_file_ = false;
+    line_number_ = calls_ = 0;
+    line_offset_ = line_length_ = 0;
+}
+
+bool TraceReader::read_header(std::string &error) {
+    std::string_view header;
+    std::string why;
+    const int got = line(header, why);
+    if (got == 0) {
+        error = prefix_ + "empty trace (no header line)";
+        return false;
+    }
+    Fields fields;
+    if (got > 0 && ObjectReader(header).read(fields, why) && Parser(trace_, dir_fd_).header(fields, why)) return true;
+    error = prefix_ + "line 1: " + why;
+    return false;
+}
+
+// The next line without its line end: 1, 0 at the end, -1 with @p why.
+int TraceReader::line(std::string_view &out, std::string &why) {
+    constexpr std::size_t kRead = std::size_t{1} << 20;
+    std::size_t end = std::string_view::npos;
+    if (fd_ < 0) {
+        if (position_ >= contents_.size()) return 0;
+        end = contents_.find('\n', position_);
+        ++line_number_;
+        if (end == std::string_view::npos) {
+            why = "truncated (the last line has no line end)";
+            return -1;
+        }
+        out = contents_.substr(position_, end - position_);
+        line_offset_ = position_;
+    } else {
+        std::size_t searched = position_;
+        for (;;) {
+            end = buffer_.find('\n', searched);
+            if (end != std::string::npos) break;
+            if (buffer_.size() - position_ > kMaxLine) {
+                ++line_number_;
+                why = "longer than the format allows";
+                return -1;
+            }
+            if (end_of_file_) {
+                if (position_ == buffer_.size()) return 0;
+                ++line_number_;
+                why = "truncated (the last line has no line end)";
+                return -1;
+            }
+            // Keep only the line being read, then read on.
+            buffer_.erase(0, position_);
+            buffer_start_ += position_;
+            position_ = 0;
+            searched = buffer_.size();
+            buffer_.resize(searched + kRead);
+            ssize_t n = 0;
+            do n = read(fd_, buffer_.data() + searched, kRead);
+            while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                why = std::string("cannot be read: ") + std::strerror(errno);
+                buffer_.resize(searched);
+                return -1;
+            }
+            buffer_.resize(searched + static_cast<std::size_t>(n));
+            end_of_file_ = n == 0;
+        }
+        ++line_number_;
+        out = std::string_view(buffer_).substr(position_, end - position_);
+        line_offset_ = buffer_start_ + position_;
+    }
+    line_length_ = end + 1 - position_;
+    position_ = end + 1;
+    if (out.size() > kMaxLine) {
+        why = "longer than the format allows";
+        return -1;
+    }
+    return 1;
+}
+
+bool TraceReader::parse_call(std::string_view text, Call &call, std::string &why) {
+    Fields fields;
+    call = Call();
+    call.line = line_number_;
+    return ObjectReader(text).read(fields, why) && Parser(trace_, dir_fd_).call(fields, call, why);
+}
+
+int TraceReader::next(Call &call, std::string &error) {
+    std::string_view text;
+    std::string why;
+    const int got = line(text, why);
+    if (got == 0) return 0;
+    if (got > 0 && calls_ >= kMaxCalls) {
+        why = "more calls than the format allows";
+    } else if (got > 0 && parse_call(text, call, why)) {
+        ++calls_;
+        return 1;
+    }
+    error = prefix_ + "line " + std::to_string(line_number_) + ": " + why;
+    return -1;
+}
+
+bool TraceReader::reread(uint64_t offset, uint64_t length, std::size_t line, Call &call, std::string &error) {
+    std::string why;
+    std::string text(length <= kMaxLine + 1 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (fd_ < 0 || text.empty() ||
+        !read_exactly(fd_, reinterpret_cast<unsigned char *>(text.data()), text.size(), offset) ||
+        text.back() != '\n') {
+        error = prefix_ + "line " + std::to_string(line) + ": no longer where it was (the trace changed while it was read)";
+        return false;
+    }
+    text.pop_back();
+    const std::size_t kept = line_number_;
+    line_number_ = line;
+    const bool ok = parse_call(text, call, why);
+    line_number_ = kept;
+    if (!ok) error = prefix_ + "line " + std::to_string(line) + ": " + why + " (the trace changed while it was read)";
+    return ok;
+}
+
+std::optional<Trace> parse_trace(std::string_view contents, int dir_fd, std::string &error) {
+    TraceReader reader;
+    if (!reader.open(contents, dir_fd, error)) return std::nullopt;
+    Call call;
+    int got = 0;
+    while ((got = reader.next(call, error)) > 0) reader.trace().calls.push_back(std::move(call));
+    if (got < 0) return std::nullopt;
+    return std::move(reader.trace());
+}
+
+std::optional<Trace> read_trace(const char *path, std::string &error) {
+    TraceReader reader;
+    if (!reader.open(path, error)) return std::nullopt;
+    Call call;
+    int got = 0;
+    while ((got = reader.next(call, error)) > 0) reader.trace().calls.push_back(std::move(call));
+    if (got < 0) return std::nullopt;
+    return std::move(reader.trace());
+}
+
+namespace {
+
+// Compares @p count bytes from two sources a chunk at a time.
+template <typename ReadA, typename ReadB>
+std::optional<uint64_t> first_different_byte(uint64_t count, ReadA read_a, ReadB read_b) {
+    std::vector<unsigned char> x(static_cast<std::size_t>(std::min<uint64_t>(count, kBlockChunk)));
+    std::vector<unsigned char> y(x.size());
+    for (uint64_t at = 0; at < count; at += x.size()) {
+        const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(count - at, x.size()));
+        const std::span<unsigned char> a(x.data(), n), b(y.data(), n);
+        if (!read_a(at, a) || !read_b(at, b)) return std::nullopt;
+        if (const auto m = std::mismatch(a.begin(), a.end(), b.begin()); m.first != a.end())
+            return at + static_cast<uint64_t>(m.first - a.begin());
+    }
+    return count;
+}
+
+}  // namespace
+
+std::optional<uint64_t> first_difference(const Trace &ta, const Call &a, const Trace &tb, const Call &b) {
+    return first_different_byte(
+        std::min(a.count, b.count), [&](uint64_t at, std::span<unsigned char> out) { return ta.read_block_part(a, at, out); },
+        [&](uint64_t at, std::span<unsigned char> out) { return tb.read_block_part(b, at, out); });
+}
+
+std::optional<uint64_t> first_difference(const Trace &t, const Call &recorded, std::span<const unsigned char> bytes) {
+    // Only the recorded side is copied; the bytes in memory are compared where they are.
+    std::vector<unsigned char> x(static_cast<std::size_t>(std::min<uint64_t>(std::min<uint64_t>(recorded.count, bytes.size()), kBlockChunk)));
+    const uint64_t count = std::min<uint64_t>(recorded.count, bytes.size());
+    for (uint64_t at = 0; at < count; at += x.size()) {
+        const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(count - at, x.size()));
+        if (!t.read_block_part(recorded, at, std::span<unsigned char>(x.data(), n))) return std::nullopt;
+        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+        if (const auto m = std::mismatch(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), from);
+            m.first != x.begin() + static_cast<std::ptrdiff_t>(n))
+            return at + static_cast<uint64_t>(m.first - x.begin());
+    }
+    return count;
 }
 
 void append_json_string(std::string &out, std::string_view bytes) {

@@ -123,17 +123,78 @@ public:
     // Copies the bytes of @p call's block into @p out (call.count bytes). False when the block
     // file cannot be read in full.
     bool read_block(const Call &call, unsigned char *out) const;
+    // Copies bytes [from, from + out.size()) of @p call's block into @p out; false when that
+    // part is outside the block or cannot be read.
+    bool read_block_part(const Call &call, uint64_t from, std::span<unsigned char> out) const;
 
 private:
     void close_files();
 };
 
+// Reads a trace one call at a time: it holds one line and the table of block files, whatever
+// the trace's length, so showing, comparing and checking a trace costs no more for a long one.
+class TraceReader {
+public:
+    TraceReader() = default;
+    ~TraceReader();
+    TraceReader(const TraceReader &) = delete;
+    TraceReader &operator=(const TraceReader &) = delete;
+
+    // Opens the trace at @p path and reads its header; false with the reason in @p error.
+    bool open(const char *path, std::string &error);
+    // Reads the trace in @p contents (kept by the caller while the reader is used); block files
+    // are looked up in the directory open as @p dir_fd (not taken; -1 refuses them).
+    bool open(std::string_view contents, int dir_fd, std::string &error);
+    // The next call: 1 with @p call filled, 0 after the last, -1 with the reason, which names
+    // the line ("line 7: ..."), in @p error.
+    int next(Call &call, std::string &error);
+    // Where the line of the call last read starts in the trace, and its bytes with the line end.
+    uint64_t line_offset() const { return line_offset_; }
+    uint64_t line_length() const { return line_length_; }
+    // Reads the call on line @p line again, from @p length bytes at @p offset of a trace opened
+    // by path (a player that keeps only where each call is); false when it no longer reads.
+    bool reread(uint64_t offset, uint64_t length, std::size_t line, Call &call, std::string &error);
+    // The header and the block files named so far (its calls stay empty).
+    const Trace &trace() const { return trace_; }
+    Trace &trace() { return trace_; }
+
+private:
+    void reset(std::string prefix);
+    bool read_header(std::string &error);
+    int line(std::string_view &out, std::string &why);
+    bool parse_call(std::string_view text, Call &call, std::string &why);
+    void close_files();
+
+    Trace trace_;
+    std::string prefix_;  // "PATH: " for a trace read from a file
+    int fd_ = -1;
+    int dir_fd_ = -1;
+    bool own_dir_ = false;
+    std::string_view contents_;  // a trace in memory
+    std::string buffer_;         // a trace from a file: the lines not read yet
+    std::size_t position_ = 0;   // in contents_ or buffer_
+    uint64_t buffer_start_ = 0;  // where buffer_ starts in the file
+    bool end_of_file_ = false;
+    std::size_t line_number_ = 0;
+    std::size_t calls_ = 0;
+    uint64_t line_offset_ = 0;
+    uint64_t line_length_ = 0;
+};
+
 // Reads the trace at @p path. On failure returns nothing and writes a one-line reason that
-// names the line ("line 7: ...") into @p error.
+// names the line ("line 7: ...") into @p error. Holds every call: for long traces use TraceReader.
 std::optional<Trace> read_trace(const char *path, std::string &error);
 // Reads a trace from @p contents; block files are looked up in the directory open as @p dir_fd
 // (-1: a trace that names a block file is refused).
 std::optional<Trace> parse_trace(std::string_view contents, int dir_fd, std::string &error);
+
+// Blocks are compared and copied at most this many bytes at a time, whatever their size.
+inline constexpr std::size_t kBlockChunk = std::size_t{1} << 20;
+// Where two recorded blocks (each with the trace that holds it) first differ: the offset, the
+// common length when one is the other's start, or nothing when one cannot be read.
+std::optional<uint64_t> first_difference(const Trace &ta, const Call &a, const Trace &tb, const Call &b);
+// The same for a recorded block against @p bytes in memory.
+std::optional<uint64_t> first_difference(const Trace &t, const Call &recorded, std::span<const unsigned char> bytes);
 
 // ---- writing ----
 // Appends @p bytes to @p out as a JSON string: control bytes, quotes, backslashes and bytes
