@@ -2,7 +2,9 @@
 //
 // It exports every operation the driver uses, forwards each call to the real I/O library named
 // by VQLINK_TRACE_LIBRARY (a path) and records it in the file named by VQLINK_TRACE_FILE
-// (standard error when unset). The record is the replayable trace (one JSON object per line,
+// (standard error when unset). The trace and its block file are created new, mode 0600, never
+// through a link; an existing name is refused unless it is this user's own earlier recording,
+// which is replaced. The record is the replayable trace (one JSON object per line,
 // docs/trace-format.md); VQLINK_TRACE_FORMAT=text writes the human-readable lines instead:
 //
 //     <time> h=<handle> <operation> <details> -> <result>
@@ -11,11 +13,14 @@
 // shows exactly what went out; replies are received as one text line and parsed here with the
 // driver's format, so the record shows exactly what came back.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +71,69 @@ std::string random_id() {
     return id;
 }
 
+// Whether the existing @p path may be replaced by a new recording: only this user's own earlier
+// recording (a regular file it owns that starts with @p mark), never a link, another user's
+// file or anything else. The reason is in @p why when not.
+bool replaceable(const std::string &path, std::string_view mark, std::string &why) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;  // gone meanwhile
+        why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) why = "it exists and is a symbolic link (not followed)";
+    else if (!S_ISREG(st.st_mode)) why = "it exists and is not a regular file";
+    else if (st.st_uid != geteuid()) why = "it exists and belongs to another user";
+    if (!why.empty()) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    std::string head(mark.size(), '\0');
+    const bool ours = fd >= 0 && read(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) && head == mark;
+    if (fd >= 0) close(fd);
+    if (!ours) why = "it exists and is not an earlier recording (not overwritten)";
+    return ours;
+}
+
+// Creates @p path for a new recording, readable by its owner only. A file or link planted under
+// the name is never followed or written; this user's own earlier recording is replaced, so that
+// recording again under one name goes on working.
+FILE *create_recording(const std::string &path, std::string_view mark, std::string &why) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            FILE *f = fdopen(fd, "w");
+            if (!f) close(fd);
+            return f;
+        }
+        if (errno != EEXIST || attempt != 0) break;
+        if (!replaceable(path, mark, why)) return nullptr;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) break;
+    }
+    why = std::strerror(errno);
+    return nullptr;
+}
+
+// Opens the text form's file for adding lines: created as above, or an existing regular file
+// of this user's; never through a link.
+FILE *append_to(const std::string &path, std::string &why) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link (not followed)" : std::strerror(errno);
+        return nullptr;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        why = "it is not a regular file of this user's";
+        close(fd);
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, "a");
+    if (!f) close(fd);
+    return f;
+}
+
+constexpr std::string_view kTraceMark = "{\"vqlink_trace\":";
+constexpr std::string_view kBlocksMark = "vqlink_blocks ";
+
 class Tracer {
 public:
     Tracer() {
@@ -75,14 +143,19 @@ public:
         if (file && *file) {
             path_ = file;
             // A replayable trace is one recording; the text form keeps adding to its file.
-            out_ = std::fopen(file, json_ ? "w" : "a");
+            std::string why;
+            out_ = json_ ? create_recording(path_, kTraceMark, why) : append_to(path_, why);
+            if (!out_)
+                std::fprintf(stderr, "vqlink-trace: not recording: cannot create the trace file %s: %s\n", file,
+                             why.c_str());
+        } else {
+            out_ = stderr;
         }
-        if (!out_) out_ = stderr;
         c_locale_ = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
         const char *library_path = std::getenv("VQLINK_TRACE_LIBRARY");
         void *library = library_path && *library_path ? dlopen(library_path, RTLD_NOW | RTLD_LOCAL) : nullptr;
         id_ = random_id();
-        if (json_) {
+        if (json_ && out_) {
             std::string header = "{\"vqlink_trace\":";
             header += std::to_string(vqtrace::kVersion) + ",\"id\":\"" + id_ + "\",\"created\":";
             vqtrace::append_json_string(header, utc_now());
@@ -116,26 +189,25 @@ public:
         const std::string time = utc_now();
         std::lock_guard<std::mutex> g(lock_);
         call.n = next_++;
+        if (!out_) return;
         if (!json_) {
             std::fprintf(out_, "%s %s\n", time.c_str(), vqtrace::describe(call).c_str());
             std::fflush(out_);
             return;
         }
-        if (bytes != nullptr) {
+        if (bytes != nullptr && call.count <= vqtrace::kMaxInlineBlock) {
             call.block.present = true;
-            if (call.count > vqtrace::kMaxInlineBlock && open_blocks()) {
-                call.block.file = 0;
-                call.block.offset = blocks_offset_;
-                if (std::fwrite(bytes, 1, call.count, blocks_) == call.count) {
-                    blocks_offset_ += call.count;
-                    std::fflush(blocks_);
-                } else {
-                    call.block.present = false;  // recorded without its bytes rather than wrongly
-                }
-            } else {
-                call.block.bytes.assign(bytes, bytes + call.count);
-            }
+            call.block.bytes.assign(bytes, bytes + call.count);
+        } else if (bytes != nullptr && open_blocks()) {
+            call.block.file = 0;
+            call.block.offset = blocks_offset_;
+            // Recorded without its bytes rather than wrongly.
+            call.block.present = std::fwrite(bytes, 1, call.count, blocks_) == call.count;
+            blocks_offset_ += call.block.present ? call.count : 0;
+            std::fflush(blocks_);
         }
+        // Without the block file a large block is recorded without its bytes: a line holds no
+        // more than the reader takes.
         const std::string line = vqtrace::json_line(call, blocks_name_, time);
         std::fwrite(line.data(), 1, line.size(), out_);
         std::fflush(out_);
@@ -147,9 +219,12 @@ private:
         if (blocks_) return true;
         if (path_.empty() || blocks_failed_) return false;
         const std::string path = path_ + ".blocks";
-        blocks_ = std::fopen(path.c_str(), "w");
+        std::string why;
+        blocks_ = create_recording(path, kBlocksMark, why);
         if (!blocks_) {
             blocks_failed_ = true;
+            std::fprintf(stderr, "vqlink-trace: cannot create the block file %s: %s; blocks over %zu bytes are "
+                                 "recorded without their bytes\n", path.c_str(), why.c_str(), vqtrace::kMaxInlineBlock);
             return false;
         }
         const std::size_t slash = path.rfind('/');
