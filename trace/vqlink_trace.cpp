@@ -4,7 +4,7 @@
 // by VQLINK_TRACE_LIBRARY (a path) and records it in the file named by VQLINK_TRACE_FILE
 // (standard error when unset). The trace and its block file are created new, mode 0600, never
 // through a link; an existing name is refused unless it is this user's own earlier recording,
-// which is replaced. The record is the replayable trace (one JSON object per line,
+// which is replaced, or an empty file of its own, which is written. The record is the replayable trace (one JSON object per line,
 // docs/trace-format.md); VQLINK_TRACE_FORMAT=text writes the human-readable lines instead:
 //
 //     <time> h=<handle> <operation> <details> -> <result>
@@ -93,10 +93,27 @@ bool replaceable(const std::string &path, std::string_view mark, std::string &wh
     return ours;
 }
 
+// An empty regular file of this user's with no other name (made by mktemp for the recording,
+// say), open for writing; -1 for anything else.
+int own_empty_file(const std::string &path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+        st.st_size == 0)
+        return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
 // Creates @p path for a new recording, readable by its owner only. A file or link planted under
 // the name is never followed or written; this user's own earlier recording is replaced, so that
-// recording again under one name goes on working.
+// recording again under one name goes on working, and an empty file of its own is written.
 FILE *create_recording(const std::string &path, std::string_view mark, std::string &why) {
+    if (const int fd = own_empty_file(path); fd >= 0) {
+        FILE *f = fdopen(fd, "w");
+        if (!f) close(fd);
+        return f;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {

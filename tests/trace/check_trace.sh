@@ -2,8 +2,9 @@
 # Runs the traced session and checks one line per call with the texts that crossed.
 set -eu
 program=$1; trace_dir=$2; standin=$3
-file=$(mktemp)
-trap 'rm -f "$file"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+file=$work/session.trace
 # The human-readable form.
 LD_LIBRARY_PATH="$trace_dir" VQLINK_TRACE_LIBRARY="$standin" VQLINK_TRACE_FILE="$file" VQLINK_TRACE_FORMAT=text \
     "$program" "$standin"
@@ -17,6 +18,7 @@ expect ' receive format=%255s "VQAR,VQ7312,PXI,1.0" -> 0$'
 expect ' remove -> 0$'
 test "$(grep -c ' -> ' "$file")" -ge 6
 # The replayable form: a header, then one JSON object per call with its texts and results.
+file=$work/session.jsonl
 LD_LIBRARY_PATH="$trace_dir" VQLINK_TRACE_LIBRARY="$standin" VQLINK_TRACE_FILE="$file" "$program" "$standin"
 cat "$file"
 expect '^{"vqlink_trace":1,"id":"[0-9a-f]\{16\}","created":"20[0-9-]*T[0-9:.]*Z","library":"'"$standin"'"}$'
