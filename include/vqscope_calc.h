@@ -82,12 +82,17 @@ extern "C" {
  *  arguments to its twin unchecked.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param function a VQSCOPE_CALC_ function code 0-13 (-220 above 13)
+ *      @vqcodes{VQSCOPE_CALC} @vqrange{0,13}
  *  @param first first operand channel index 0-11 (converted even when unused)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param second second operand channel index 0-11 (converted even when unused)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; -220 for a function above 13; the simulator
- *      twin's status on a simulated instrument (arguments unchecked) */
+ *      twin's status on a simulated instrument (arguments unchecked)
+ *      @vqpair{vqscopeM_single_calculate_function_query} */
 VQSCOPE_API int vqscopeM_single_calculate_function(int handle, int calc, unsigned function, int first,
                                                    int second);
 /** Reads the function ("<calc>:FUNC?"): the function code and the operand channels. An
@@ -97,9 +102,10 @@ VQSCOPE_API int vqscopeM_single_calculate_function(int handle, int calc, unsigne
  *  status of the reply.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param function receives the VQSCOPE_CALC_ function code
- *  @param first receives the first operand (untouched when the reply names none)
- *  @param second receives the second operand (untouched when the reply names none)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] function receives the VQSCOPE_CALC_ function code @vqcodes{VQSCOPE_CALC}
+ *  @param[out] first receives the first operand (untouched when the reply names none)
+ *  @param[out] second receives the second operand (untouched when the reply names none)
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7; -902 for an unknown reply word */
@@ -108,35 +114,40 @@ VQSCOPE_API int vqscopeM_single_calculate_function_query(int handle, int calc, i
 /** Display range of @p calc ("<calc>:RANG <range>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param range display range
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
- *      sent); a negative I/O status on failure */
+ *      sent); a negative I/O status on failure @vqpair{vqscopeM_single_calculate_range_query} */
 VQSCOPE_API int vqscopeM_single_calculate_range(int handle, int calc, double range);
 /** Reads the display range ("<calc>:RANG?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param range receives the display range
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] range receives the display range
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_calculate_range_query(int handle, int calc, double *range);
 /** Display offset of @p calc ("<calc>:OFFS <offset>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param offset display offset
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
- *      sent); a negative I/O status on failure */
+ *      sent); a negative I/O status on failure @vqpair{vqscopeM_single_calculate_offset_query} */
 VQSCOPE_API int vqscopeM_single_calculate_offset(int handle, int calc, double offset);
 /** Reads the display offset ("<calc>:OFFS?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param offset receives the display offset
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] offset receives the display offset
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_single_calculate_offset_query(int handle, int calc, double *offset);
 /** Makes @p calc the FFT of channel @p source ("<calc>:TRAN:FREQ <source>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source source channel index 0-11
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param source source channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -145,16 +156,18 @@ VQSCOPE_API int vqscopeM_single_calculate_fft(int handle, int calc, int source);
  *  "HANN" (a simulated instrument stores the code as given).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param window a VQSCOPE_FFT_WINDOW_ code (any other code: "HANN")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param window a VQSCOPE_FFT_WINDOW_ code (any other code: "HANN") @vqcodes{VQSCOPE_FFT_WINDOW}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7 */
+ *      4-7 @vqpair{vqscopeM_single_calculate_fft_window_query} */
 VQSCOPE_API int vqscopeM_single_calculate_fft_window(int handle, int calc, int window);
 /** Reads the FFT window code; an unknown reply word returns -902. Returns the status of the
  *  reply.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param window receives a VQSCOPE_FFT_WINDOW_ code
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] window receives a VQSCOPE_FFT_WINDOW_ code @vqcodes{VQSCOPE_FFT_WINDOW}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7; -902 for an unknown reply word */
@@ -162,7 +175,8 @@ VQSCOPE_API int vqscopeM_single_calculate_fft_window_query(int handle, int calc,
 /** Makes @p calc the time transform of channel @p source ("<calc>:TRAN:TIME <source>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source source channel index 0-11
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param source source channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -170,15 +184,17 @@ VQSCOPE_API int vqscopeM_single_calculate_time_transform(int handle, int calc, i
 /** Time-transform length in points ("<calc>:TRAN:TIME:POIN <points>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param points time-transform length in points
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7 */
+ *      4-7 @vqpair{vqscopeM_single_calculate_time_transform_points_query} */
 VQSCOPE_API int vqscopeM_single_calculate_time_transform_points(int handle, int calc, int points);
 /** Reads the time-transform length ("<calc>:TRAN:TIME:POIN?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param points receives the time-transform length in points
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] points receives the time-transform length in points
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -186,6 +202,7 @@ VQSCOPE_API int vqscopeM_single_calculate_time_transform_points_query(int handle
 /** Switches @p calc on (1) or off (0) ("<calc> <state>", the state sent as given).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param state 1 on, 0 off (sent as given)
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure */
@@ -193,7 +210,8 @@ VQSCOPE_API int vqscopeM_calc_channel_enable(int handle, int calc, int state);
 /** Reads whether @p calc is on ("<calc>?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param state receives the calc channel's state
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] state receives the calc channel's state
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_calc_channel_query(int handle, int calc, int *state);
@@ -201,30 +219,34 @@ VQSCOPE_API int vqscopeM_calc_channel_query(int handle, int calc, int *state);
  *  (a simulated instrument stores the code as given).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param format a VQSCOPE_CALC_FORMAT_ code (any other code: "MLIN")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param format a VQSCOPE_CALC_FORMAT_ code (any other code: "MLIN") @vqcodes{VQSCOPE_CALC_FORMAT}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
- *      sent); a negative I/O status on failure */
+ *      sent); a negative I/O status on failure @vqpair{vqscopeM_calc_channel_format_query} */
 VQSCOPE_API int vqscopeM_calc_channel_format(int handle, int calc, int format);
 /** Reads the display format code; an unknown reply word returns -902. Returns the status of
  *  the reply.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param format receives a VQSCOPE_CALC_FORMAT_ code
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] format receives a VQSCOPE_CALC_FORMAT_ code @vqcodes{VQSCOPE_CALC_FORMAT}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; -902 for an unknown reply word */
 VQSCOPE_API int vqscopeM_calc_channel_format_query(int handle, int calc, int *format);
 /** Vertical position of @p calc ("<calc>:POS <position>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param position vertical position
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7 */
+ *      4-7 @vqpair{vqscopeM_calculate_position_query} */
 VQSCOPE_API int vqscopeM_calculate_position(int handle, int calc, double position);
 /** Reads the vertical position ("<calc>:POS?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param position receives the vertical position
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] position receives the vertical position
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -232,6 +254,7 @@ VQSCOPE_API int vqscopeM_calculate_position_query(int handle, int calc, double *
 /** Recalculates @p calc now ("<calc>:IMM"). A simulated instrument returns 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 0 when simulated */
 VQSCOPE_API int vqscopeM_calculate_immediate(int handle, int calc);
@@ -239,38 +262,44 @@ VQSCOPE_API int vqscopeM_calculate_immediate(int handle, int calc);
  *  returns 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 0 when simulated */
 VQSCOPE_API int vqscopeM_calculate_measure_clear(int handle, int calc);
 /** Source channel of the measurement of @p calc ("<calc>:MEAS <source>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source source channel index 0-11
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param source source channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7 */
+ *      4-7 @vqpair{vqscopeM_single_calculate_measure_source_query} */
 VQSCOPE_API int vqscopeM_single_calculate_measure_source(int handle, int calc, int source);
 /** Reads the measurement source ("<calc>:MEAS?"); a reply that is no channel returns -902.
  *  Returns 0 on success.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source receives the source channel index
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] source receives the source channel index @vqcodes{VQSCOPE_CHANNEL}
  *  @return 0; -902 for an unknown reply word; -220 for a channel index outside 0-11; a negative I/O
  *      status on failure; 1 from the simulator for a calc index outside 4-7 */
 VQSCOPE_API int vqscopeM_single_calculate_measure_source_query(int handle, int calc, int *source);
 /** Measurement of @p calc ("<calc>:MEAS:TYPE <keyword>"); -220 for a code outside 0-40.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param measurement measurement code 0-40 (-220 otherwise)
+ *      @vqcodes{VQSCOPE_MEASUREMENT} @vqrange{0,40}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7; -220 for a code outside 0-40 */
+ *      4-7; -220 for a code outside 0-40 @vqpair{vqscopeM_single_calculate_measure_type_query} */
 VQSCOPE_API int vqscopeM_single_calculate_measure_type(int handle, int calc, int measurement);
 /** Reads the measurement code ("<calc>:MEAS:TYPE?"); a reply that is no measurement keyword
  *  returns -902. Returns 0 on success.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param measurement receives the measurement code
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] measurement receives the measurement code @vqcodes{VQSCOPE_MEASUREMENT}
  *  @return 0; -902 for an unknown reply word; -220 for a channel index outside 0-11; a negative I/O
  *      status on failure; 1 from the simulator for a calc index outside 4-7 */
 VQSCOPE_API int vqscopeM_single_calculate_measure_type_query(int handle, int calc, int *measurement);
@@ -281,24 +310,27 @@ VQSCOPE_API int vqscopeM_single_calculate_measure_type_query(int handle, int cal
  *  vqscopeM_single_calculate_range and vqscopeM_single_calculate_offset.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param function a VQSCOPE_CALC_ function code 0-13 (-220 above 13)
- *  @param first first operand channel index 0-11
- *  @param second second operand channel index 0-11
+ *      @vqcodes{VQSCOPE_CALC} @vqrange{0,13}
+ *  @param first first operand channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param second second operand channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param scale non-zero: also set @p range and @p offset
  *  @param range display range (sent only when @p scale is non-zero)
  *  @param offset display offset (sent only when @p scale is non-zero)
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
- *      calls) */
+ *      calls) @vqpair{vqscopeM_calculate_function_query} */
 VQSCOPE_API int vqscopeM_calculate_function(int handle, int calc, int function, int first, int second,
                                             int scale, double range, double offset);
 /** Function query, range query, offset query.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param function receives the VQSCOPE_CALC_ function code
- *  @param first receives the first operand channel index
- *  @param second receives the second operand channel index
- *  @param range receives the display range
- *  @param offset receives the display offset
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] function receives the VQSCOPE_CALC_ function code @vqcodes{VQSCOPE_CALC}
+ *  @param[out] first receives the first operand channel index @vqcodes{VQSCOPE_CHANNEL}
+ *  @param[out] second receives the second operand channel index @vqcodes{VQSCOPE_CHANNEL}
+ *  @param[out] range receives the display range
+ *  @param[out] offset receives the display offset
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
  *      calls) */
 VQSCOPE_API int vqscopeM_calculate_function_query(int handle, int calc, int *function, int *first,
@@ -306,17 +338,19 @@ VQSCOPE_API int vqscopeM_calculate_function_query(int handle, int calc, int *fun
 /** Window first (vqscopeM_single_calculate_fft_window), then vqscopeM_single_calculate_fft.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source source channel index 0-11
- *  @param window a VQSCOPE_FFT_WINDOW_ code (any other code: "HANN")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param source source channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param window a VQSCOPE_FFT_WINDOW_ code (any other code: "HANN") @vqcodes{VQSCOPE_FFT_WINDOW}
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
- *      calls) */
+ *      calls) @vqpair{vqscopeM_calculate_fft_query} */
 VQSCOPE_API int vqscopeM_calculate_fft(int handle, int calc, int source, int window);
 /** Function query (its first operand is written to @p source; the function need not be an
  *  FFT), then the window query.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source receives the function's first operand
- *  @param window receives a VQSCOPE_FFT_WINDOW_ code
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] source receives the function's first operand
+ *  @param[out] window receives a VQSCOPE_FFT_WINDOW_ code @vqcodes{VQSCOPE_FFT_WINDOW}
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
  *      calls) */
 VQSCOPE_API int vqscopeM_calculate_fft_query(int handle, int calc, int *source, int *window);
@@ -324,32 +358,37 @@ VQSCOPE_API int vqscopeM_calculate_fft_query(int handle, int calc, int *source, 
  *  vqscopeM_single_calculate_time_transform.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source source channel index 0-11
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param source source channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param points time-transform length in points
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
- *      calls) */
+ *      calls) @vqpair{vqscopeM_calculate_time_transform_query} */
 VQSCOPE_API int vqscopeM_calculate_time_transform(int handle, int calc, int source, int points);
 /** Function query (its first operand is written to @p source), then the points query.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source receives the function's first operand
- *  @param points receives the time-transform length in points
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] source receives the function's first operand
+ *  @param[out] points receives the time-transform length in points
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
  *      calls) */
 VQSCOPE_API int vqscopeM_calculate_time_transform_query(int handle, int calc, int *source, int *points);
 /** Measurement source, then measurement type.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source measurement source channel index 0-11
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param source measurement source channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param measurement measurement code 0-40 (-220 otherwise)
+ *      @vqcodes{VQSCOPE_MEASUREMENT} @vqrange{0,40}
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
- *      calls) */
+ *      calls) @vqpair{vqscopeM_calculate_measurement_query} */
 VQSCOPE_API int vqscopeM_calculate_measurement(int handle, int calc, int source, int measurement);
 /** Measurement source query, then measurement type query.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source receives the measurement source channel index
- *  @param measurement receives the measurement code
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] source receives the measurement source channel index @vqcodes{VQSCOPE_CHANNEL}
+ *  @param[out] measurement receives the measurement code @vqcodes{VQSCOPE_MEASUREMENT}
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
  *      calls) */
 VQSCOPE_API int vqscopeM_calculate_measurement_query(int handle, int calc, int *source, int *measurement);
@@ -359,7 +398,8 @@ VQSCOPE_API int vqscopeM_calculate_measurement_query(int handle, int calc, int *
 /** Makes @p calc a limit test of channel @p source ("<calc>:LIM <source>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source source channel index 0-11
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param source source channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -368,16 +408,20 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test(int handle, int calc, int s
  *  makes it a mask test.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param measurement measurement code 0-40 (-220 otherwise); 40 makes a mask test
+ *      @vqcodes{VQSCOPE_MEASUREMENT} @vqrange{0,40}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7; -220 for a code outside 0-40 */
+ *      4-7; -220 for a code outside 0-40
+ *      @vqpair{vqscopeM_single_calculate_limit_test_measurement_query} */
 VQSCOPE_API int vqscopeM_single_calculate_limit_test_measurement(int handle, int calc, int measurement);
 /** Reads the quantity tested ("<calc>:LIM:MEAS?"); a reply that is no measurement keyword
  *  returns -902. Returns 0 on success.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param measurement receives the measurement code
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] measurement receives the measurement code @vqcodes{VQSCOPE_MEASUREMENT}
  *  @return 0; -902 for an unknown reply word; -220 for a channel index outside 0-11; a negative I/O
  *      status on failure; 1 from the simulator for a calc index outside 4-7 */
 VQSCOPE_API int vqscopeM_single_calculate_limit_test_measurement_query(int handle, int calc,
@@ -385,15 +429,17 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_measurement_query(int handl
 /** Lower limit ("<calc>:LIM:LOW <limit>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param limit limit value in the tested quantity's unit
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7 */
+ *      4-7 @vqpair{vqscopeM_single_calculate_limit_test_lower_limit_query} */
 VQSCOPE_API int vqscopeM_single_calculate_limit_test_lower_limit(int handle, int calc, double limit);
 /** Reads the lower limit ("<calc>:LIM:LOW?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param limit receives the limit value
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] limit receives the limit value
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -401,15 +447,17 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_lower_limit_query(int handl
 /** Upper limit ("<calc>:LIM:UPP <limit>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param limit limit value in the tested quantity's unit
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7 */
+ *      4-7 @vqpair{vqscopeM_single_calculate_limit_test_upper_limit_query} */
 VQSCOPE_API int vqscopeM_single_calculate_limit_test_upper_limit(int handle, int calc, double limit);
 /** Reads the upper limit ("<calc>:LIM:UPP?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param limit receives the limit value
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] limit receives the limit value
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -419,11 +467,12 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_upper_limit_query(int handl
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param number limit number, sent as unsigned
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure
- *      (instrument-wide; no channel); simulated: 0 */
+ *      (instrument-wide; no channel); simulated: 0
+ *      @vqpair{vqscopeM_single_calculate_limit_number_query} */
 VQSCOPE_API int vqscopeM_single_calculate_limit_number(int handle, int number);
 /** Reads the limit number ("CALC:LIM:NUMB?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param number receives the limit number
+ *  @param[out] number receives the limit number
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure
  *      (instrument-wide; no channel); simulated: 0 */
 VQSCOPE_API int vqscopeM_single_calculate_limit_number_query(int handle, int *number);
@@ -431,7 +480,8 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_number_query(int handle, int *nu
  *  instrument returns 1 and writes nothing for a mask test.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param failed receives 1 failed, 0 passed
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] failed receives 1 failed, 0 passed
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7; 1 from the simulator for a mask test */
@@ -441,13 +491,14 @@ VQSCOPE_API int vqscopeM_calculate_limit_test_fail(int handle, int calc, int *fa
  *  instrument's order.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param tested receives the number of results tested
- *  @param failures receives the number of failures
- *  @param stat1 receives the first statistic
- *  @param stat2 receives the second statistic
- *  @param stat3 receives the third statistic
- *  @param stat4 receives the fourth statistic
- *  @param stat5 receives the fifth statistic
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] tested receives the number of results tested
+ *  @param[out] failures receives the number of failures
+ *  @param[out] stat1 receives the first statistic
+ *  @param[out] stat2 receives the second statistic
+ *  @param[out] stat3 receives the third statistic
+ *  @param[out] stat4 receives the fourth statistic
+ *  @param[out] stat5 receives the fifth statistic
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -458,6 +509,7 @@ VQSCOPE_API int vqscopeM_calculate_limit_test_report(int handle, int calc, unsig
  *  returns 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 0 when simulated */
 VQSCOPE_API int vqscopeM_calculate_limit_test_clear(int handle, int calc);
@@ -467,7 +519,7 @@ VQSCOPE_API int vqscopeM_calculate_limit_test_clear(int handle, int calc);
  *  1 whenever the register read succeeds. Returns the register read's status; on its failure
  *  @p flag is untouched.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param flag receives 1 when the limit-test bit is set, else 0
+ *  @param[out] flag receives 1 when the limit-test bit is set, else 0
  *  @return the operation register read's status (0 or positive), or its negative status */
 VQSCOPE_API int vqscopeM_calculate_limit_test_event(int handle, int *flag);
 
@@ -475,24 +527,27 @@ VQSCOPE_API int vqscopeM_calculate_limit_test_event(int handle, int *flag);
  *  the limit number.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source source channel index 0-11
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param source source channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param measurement measurement code 0-40 (-220 otherwise)
+ *      @vqcodes{VQSCOPE_MEASUREMENT} @vqrange{0,40}
  *  @param lower lower limit
  *  @param upper upper limit
  *  @param number limit number, sent as unsigned
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
- *      calls) */
+ *      calls) @vqpair{vqscopeM_calculate_limit_test_query} */
 VQSCOPE_API int vqscopeM_calculate_limit_test(int handle, int calc, int source, int measurement, double lower,
                                               double upper, int number);
 /** Function query (its first operand is written to @p source), then the measurement, lower
  *  limit, upper limit and limit number queries.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source receives the function's first operand
- *  @param measurement receives the measurement code
- *  @param lower receives the lower limit
- *  @param upper receives the upper limit
- *  @param number receives the limit number
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] source receives the function's first operand
+ *  @param[out] measurement receives the measurement code @vqcodes{VQSCOPE_MEASUREMENT}
+ *  @param[out] lower receives the lower limit
+ *  @param[out] upper receives the upper limit
+ *  @param[out] number receives the limit number
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
  *      calls) */
 VQSCOPE_API int vqscopeM_calculate_limit_test_query(int handle, int calc, int *source, int *measurement,
@@ -503,16 +558,18 @@ VQSCOPE_API int vqscopeM_calculate_limit_test_query(int handle, int calc, int *s
 /** Channel holding the lower mask ("<calc>:LIM:MASK:LOW <reference>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param reference channel index 0-11 holding the mask
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param reference channel index 0-11 holding the mask @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7 */
+ *      4-7 @vqpair{vqscopeM_single_calculate_mask_test_lower_reference_query} */
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_lower_reference(int handle, int calc, int reference);
 /** Reads the lower mask channel; a reply that is no channel returns -902. Returns 0 on
  *  success.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param reference receives the mask channel index
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] reference receives the mask channel index @vqcodes{VQSCOPE_CHANNEL}
  *  @return 0; -902 for an unknown reply word; -220 for a channel index outside 0-11; a negative I/O
  *      status on failure; 1 from the simulator for a calc index outside 4-7 */
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_lower_reference_query(int handle, int calc,
@@ -520,16 +577,18 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_lower_reference_query(int ha
 /** Channel holding the upper mask ("<calc>:LIM:MASK:UPP <reference>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param reference channel index 0-11 holding the mask
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param reference channel index 0-11 holding the mask @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7 */
+ *      4-7 @vqpair{vqscopeM_single_calculate_mask_test_upper_reference_query} */
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_upper_reference(int handle, int calc, int reference);
 /** Reads the upper mask channel; a reply that is no channel returns -902. Returns 0 on
  *  success.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param reference receives the mask channel index
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] reference receives the mask channel index @vqcodes{VQSCOPE_CHANNEL}
  *  @return 0; -902 for an unknown reply word; -220 for a channel index outside 0-11; a negative I/O
  *      status on failure; 1 from the simulator for a calc index outside 4-7 */
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_upper_reference_query(int handle, int calc,
@@ -538,16 +597,20 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_upper_reference_query(int ha
  *  returns -902 and sends nothing, on simulated instruments too.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param method VQSCOPE_MASK_METHOD_ALL or VQSCOPE_MASK_METHOD_GATE (-902 otherwise)
+ *      @vqcodes{VQSCOPE_MASK_METHOD}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7; -902 for a method other than 0 or 1 (nothing sent, simulated too) */
+ *      4-7; -902 for a method other than 0 or 1 (nothing sent, simulated too)
+ *      @vqpair{vqscopeM_calculate_mask_test_method_query} */
 VQSCOPE_API int vqscopeM_calculate_mask_test_method(int handle, int calc, int method);
 /** Reads the mask method; an unknown reply word returns -902. Returns the status of the
  *  reply.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param method receives a VQSCOPE_MASK_METHOD_ code
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] method receives a VQSCOPE_MASK_METHOD_ code @vqcodes{VQSCOPE_MASK_METHOD}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7; -902 for an unknown reply word */
@@ -555,18 +618,20 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_method_query(int handle, int calc, 
 /** Mask gate by times in seconds ("<calc>:LIM:MASK:GATE <start>,<stop>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param start gate start time in seconds
- *  @param stop gate stop time in seconds
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param start gate start time in seconds @vqunit{s}
+ *  @param stop gate stop time in seconds @vqunit{s}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7 */
+ *      4-7 @vqpair{vqscopeM_single_calculate_mask_test_gate_time_query} */
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_time(int handle, int calc, double start,
                                                               double stop);
 /** Reads the mask gate times ("<calc>:LIM:MASK:GATE?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param start receives the gate start time in seconds
- *  @param stop receives the gate stop time in seconds
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] start receives the gate start time in seconds @vqunit{s}
+ *  @param[out] stop receives the gate stop time in seconds @vqunit{s}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -575,18 +640,20 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_time_query(int handle, 
 /** Mask gate by point numbers ("<calc>:LIM:MASK:GATE:POIN <first>,<last>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param first first gate point number
  *  @param last last gate point number
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7 */
+ *      4-7 @vqpair{vqscopeM_single_calculate_mask_test_gate_points_query} */
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_points(int handle, int calc, unsigned first,
                                                                 unsigned last);
 /** Reads the mask gate points ("<calc>:LIM:MASK:GATE:POIN?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param first receives the first gate point number
- *  @param last receives the last gate point number
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] first receives the first gate point number
+ *  @param[out] last receives the last gate point number
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -595,18 +662,20 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_points_query(int handle
 /** Mask gate by frequencies in hertz ("<calc>:LIM:MASK:GATE:FREQ <lower>,<upper>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param lower lower gate frequency in hertz
- *  @param upper upper gate frequency in hertz
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param lower lower gate frequency in hertz @vqunit{Hz}
+ *  @param upper upper gate frequency in hertz @vqunit{Hz}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7 */
+ *      4-7 @vqpair{vqscopeM_single_calculate_mask_test_gate_frequency_query} */
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_frequency(int handle, int calc, double lower,
                                                                    double upper);
 /** Reads the mask gate frequencies ("<calc>:LIM:MASK:GATE:FREQ?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param lower receives the lower gate frequency in hertz
- *  @param upper receives the upper gate frequency in hertz
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] lower receives the lower gate frequency in hertz @vqunit{Hz}
+ *  @param[out] upper receives the upper gate frequency in hertz @vqunit{Hz}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -615,6 +684,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_frequency_query(int han
 /** Mask gate at the current cursors ("<calc>:LIM:MASK:GATE:CURS").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */
@@ -623,11 +693,12 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_cursors(int handle, int
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param offset horizontal mask offset
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure
- *      (instrument-wide; no channel); simulated: 0 */
+ *      (instrument-wide; no channel); simulated: 0
+ *      @vqpair{vqscopeM_calculate_mask_test_horizontal_offset_query} */
 VQSCOPE_API int vqscopeM_calculate_mask_test_horizontal_offset(int handle, double offset);
 /** Reads the horizontal mask offset ("CALC:LIM:MASK:HDEL?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param offset receives the horizontal mask offset
+ *  @param[out] offset receives the horizontal mask offset
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure
  *      (instrument-wide; no channel); simulated: 0 */
 VQSCOPE_API int vqscopeM_calculate_mask_test_horizontal_offset_query(int handle, double *offset);
@@ -635,11 +706,12 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_horizontal_offset_query(int handle,
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param offset vertical mask offset
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure
- *      (instrument-wide; no channel); simulated: 0 */
+ *      (instrument-wide; no channel); simulated: 0
+ *      @vqpair{vqscopeM_calculate_mask_test_vertical_offset_query} */
 VQSCOPE_API int vqscopeM_calculate_mask_test_vertical_offset(int handle, double offset);
 /** Reads the vertical mask offset ("CALC:LIM:MASK:VDEL?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param offset receives the vertical mask offset
+ *  @param[out] offset receives the vertical mask offset
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure
  *      (instrument-wide; no channel); simulated: 0 */
 VQSCOPE_API int vqscopeM_calculate_mask_test_vertical_offset_query(int handle, double *offset);
@@ -649,7 +721,8 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_vertical_offset_query(int handle, d
  *  reply. A simulated instrument writes 0 and generates nothing.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param result receives the instrument's result (0 when simulated)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] result receives the instrument's result (0 when simulated)
  *  @return the reply's status; -220 for a channel index outside 0-11; a negative I/O status on
  *      failure */
 VQSCOPE_API int vqscopeM_calculate_mask_test_generate_masks(int handle, int calc, int *result);
@@ -658,22 +731,26 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_generate_masks(int handle, int calc
  *  upper mask channels, the limit number.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source source channel index 0-11
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param source source channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param lower_reference channel index 0-11 holding the lower mask
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param upper_reference channel index 0-11 holding the upper mask
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param number limit number, sent as unsigned
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
- *      calls) */
+ *      calls) @vqpair{vqscopeM_calculate_mask_test_query} */
 VQSCOPE_API int vqscopeM_calculate_mask_test(int handle, int calc, int source, int lower_reference,
                                              int upper_reference, int number);
 /** Function query (its first operand is written to @p source), then the lower mask, upper
  *  mask and limit number queries.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param source receives the function's first operand
- *  @param lower_reference receives the lower mask channel index
- *  @param upper_reference receives the upper mask channel index
- *  @param number receives the limit number
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] source receives the function's first operand
+ *  @param[out] lower_reference receives the lower mask channel index @vqcodes{VQSCOPE_CHANNEL}
+ *  @param[out] upper_reference receives the upper mask channel index @vqcodes{VQSCOPE_CHANNEL}
+ *  @param[out] number receives the limit number
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
  *      calls) */
 VQSCOPE_API int vqscopeM_calculate_mask_test_query(int handle, int calc, int *source, int *lower_reference,
@@ -684,20 +761,24 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_query(int handle, int calc, int *so
  *  -220 and sends nothing.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
- *  @param kind a VQSCOPE_MASK_GATE_ kind (-220 otherwise)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param kind a VQSCOPE_MASK_GATE_ kind (-220 otherwise) @vqcodes{VQSCOPE_MASK_GATE}
  *  @param first start time, first point or lower frequency (unused for cursors)
  *  @param second stop time, last point or upper frequency (unused for cursors)
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
- *      4-7; -220 for an unknown @p kind (nothing sent) */
+ *      4-7; -220 for an unknown @p kind (nothing sent)
+ *      @vqpair{vqscopeM_calculate_mask_test_gate_query} */
 VQSCOPE_API int vqscopeM_calculate_mask_test_gate(int handle, int calc, int kind, double first, double second);
 /** Reads the mask gate by @p kind: points (as doubles), frequencies, and the times for every
  *  other kind (cursors and unknown kinds included).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param kind a VQSCOPE_MASK_GATE_ kind; points and frequencies as such, every other kind times
- *  @param first receives the start time, first point or lower frequency
- *  @param second receives the stop time, last point or upper frequency
+ *      @vqcodes{VQSCOPE_MASK_GATE}
+ *  @param[out] first receives the start time, first point or lower frequency
+ *  @param[out] second receives the stop time, last point or upper frequency
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7 */

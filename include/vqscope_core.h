@@ -19,38 +19,38 @@ extern "C" {
  *  as unsigned), otherwise the I/O library's code (0 when no I/O library can be loaded).
  *  Always returns 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param model receives the model code
+ *  @param[out] model receives the model code
  *  @return always 0 */
 VQSCOPE_API int vqscopeM_model(int handle, uint32_t *model);
 
 /** Opens an instrument.
- *  @param resource  resource string; one containing "SIM" opens the simulated instrument.
+ *  @param[in] resource  resource string; one containing "SIM" opens the simulated instrument.
  *  @param id_query  1: reject (and remove again) an instrument whose model code has a bit of
  *                   0xed000000 set; any other value: no check.
  *  @param reset     1: send "*RST;*CLS" after opening a hardware instrument.
  *  @param interface_type handed to the I/O library's add operation.
- *  @param model     receives the model code.
- *  @param handle    receives the instrument handle (0 on failure).
+ *  @param[out] model     receives the model code.
+ *  @param[out] handle    receives the instrument handle (0 on failure).
  *  @return 1 simulated instrument opened, 0 hardware instrument opened, -1 not opened
- *          (I/O library missing, add failed, or rejected by the identity check). */
+ *          (I/O library missing, add failed, or rejected by the identity check). @vqanswer */
 VQSCOPE_API int vqscopeM_init(const char *resource, int id_query, int reset,
                               uint16_t interface_type, uint32_t *model, int *handle);
 
 /** Opens an instrument, choosing interface type 514 when @p resource contains "VXI" and 2
  *  otherwise. Returns what vqscopeM_init returns.
- *  @param resource resource string; one containing "SIM" opens the simulated instrument
+ *  @param[in] resource resource string; one containing "SIM" opens the simulated instrument
  *  @param id_query 1: reject an instrument whose model code has a bit of 0xed000000 set; other
  *      values: no check
  *  @param reset 1: send "*RST;*CLS" after opening a hardware instrument; other values: no reset
- *  @param handle receives the instrument handle (0 on failure)
- *  @return as vqscopeM_init: 1 simulated, 0 hardware, -1 not opened */
+ *  @param[out] handle receives the instrument handle (0 on failure)
+ *  @return as vqscopeM_init: 1 simulated, 0 hardware, -1 not opened @vqanswer */
 VQSCOPE_API int vqscopeM_initialize(const char *resource, int id_query, int reset, int *handle);
 
 /** Finds the @p n-th oscilloscope card (n from 1) known to the I/O library. On success
  *  @p resource (at least 256 bytes) and @p interface_type hold that card. Returns 0 when
  *  found (or n is 0), -1 when fewer than n oscilloscope cards exist.
- *  @param resource receives the card's resource string (at least 256 bytes)
- *  @param interface_type receives the card's interface type
+ *  @param[out] resource receives the card's resource string (at least 256 bytes) @vqlength{256}
+ *  @param[out] interface_type receives the card's interface type
  *  @param n card number, counted from 1 (0 returns 0 at once, outputs untouched)
  *  @return 0 when found or @p n is 0, -1 when fewer than @p n oscilloscope cards exist */
 VQSCOPE_API int vqscopeM_card(char *resource, uint16_t *interface_type, int n);
@@ -102,17 +102,17 @@ VQSCOPE_API int vqscopeM_reset(int handle);
 /** Extension: takes the session lock of @p handle for the calling thread, waiting while
  *  another thread holds it or is in a call on it. A thread may take a lock it holds again.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param caller_has_lock null, or a flag of the caller's: when it is non-zero nothing is done;
+ *  @param[out] caller_has_lock null, or a flag of the caller's: when it is non-zero nothing is done;
  *      otherwise it is set to 1 once the lock is taken (so a function can lock once and unlock
- *      once whatever its callers hold)
+ *      once whatever its callers hold) @vqnull
  *  @return 0, or -1 for a hardware handle that is not open */
 VQSCOPE_API int vqscopeM_lock_session(int handle, int *caller_has_lock);
 
 /** Extension: gives back one hold of @p handle's session lock taken by vqscopeM_lock_session
  *  on the calling thread. Closing a handle gives back every hold of the closing thread.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param caller_has_lock null, or the flag given to vqscopeM_lock_session: when it is zero
- *      nothing is done; otherwise it is set to 0 once the lock is given back
+ *  @param[out] caller_has_lock null, or the flag given to vqscopeM_lock_session: when it is zero
+ *      nothing is done; otherwise it is set to 0 once the lock is given back @vqnull
  *  @return 0; VQSCOPE_ERROR_NOT_LOCKED (-904) when the calling thread does not hold the lock;
  *      -1 for a hardware handle that is not open */
 VQSCOPE_API int vqscopeM_unlock_session(int handle, int *caller_has_lock);
@@ -123,47 +123,54 @@ VQSCOPE_API int vqscopeM_unlock_session(int handle, int *caller_has_lock);
 
 /** Identification string ("*IDN?") into @p buffer (at least 256 bytes).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param buffer receives the text, NUL-terminated (at least VQSCOPE_TEXT_SIZE bytes)
+ *  @param[out] buffer receives the text, NUL-terminated (at least VQSCOPE_TEXT_SIZE bytes)
+ *      @vqlength{VQSCOPE_TEXT_SIZE}
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_idn(int handle, char *buffer);
 /** Chassis family as an integer whose bytes spell "PCI", "PXI", "VXI", "LXI" or "LAN";
  *  left unchanged when the identification names none of them.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param chassis receives one of the VQSCOPE_CHASSIS_ values (unchanged when none matches)
+ *  @param[out] chassis receives one of the VQSCOPE_CHASSIS_ values (unchanged when none matches)
+ *      @vqcodes{VQSCOPE_CHASSIS}
  *  @return 0, or the negative status of the identification query */
 VQSCOPE_API int vqscopeM_chassis_type(int handle, int *chassis);
 /** Number of input channels, then the calc and reference channel counts (both 4).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param inputs receives the number of input channels
- *  @param second receives the number of calc channels (4)
- *  @param third receives the number of reference channels (4)
+ *  @param[out] inputs receives the number of input channels
+ *  @param[out] second receives the number of calc channels (4)
+ *  @param[out] third receives the number of reference channels (4)
  *  @return the identification query's status (a negative one leaves the outputs untouched) */
 VQSCOPE_API int vqscopeM_num_of_chan(int handle, int *inputs, int *second, int *third);
 /** Writes the driver revision "Rev3.0 (Build 0)" into @p buffer; the handle is not used.
  *  @param handle not used; any value
- *  @param buffer receives "Rev3.0 (Build 0)" (at least VQSCOPE_TEXT_SIZE bytes)
+ *  @param[out] buffer receives "Rev3.0 (Build 0)" (at least VQSCOPE_TEXT_SIZE bytes)
+ *      @vqlength{VQSCOPE_TEXT_SIZE}
  *  @return always 0 */
 VQSCOPE_API int vqscopeM_driver_rev(int handle, char *buffer);
 /** Configuration report ("PROG:CONF?"): eight values (six on model 0x12000101). A simulated
  *  instrument leaves the array untouched.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param config receives eight values (six on model 0x12000101)
+ *  @param[out] config receives eight values (six on model 0x12000101) @vqlength{8}
  *  @return 0 on a simulated instrument; otherwise 0 or a positive I/O status, a negative I/O status
  *      on failure */
 VQSCOPE_API int vqscopeM_config(int handle, uint32_t config[8]);
 /** vqscopeM_idn, vqscopeM_driver_rev and vqscopeM_config in that order; stops at the first
  *  failure.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param idn receives the identification (at least VQSCOPE_TEXT_SIZE bytes)
- *  @param driver_rev receives the driver revision (at least VQSCOPE_TEXT_SIZE bytes)
- *  @param config receives the configuration report as vqscopeM_config
+ *  @param[out] idn receives the identification (at least VQSCOPE_TEXT_SIZE bytes)
+ *      @vqlength{VQSCOPE_TEXT_SIZE}
+ *  @param[out] driver_rev receives the driver revision (at least VQSCOPE_TEXT_SIZE bytes)
+ *      @vqlength{VQSCOPE_TEXT_SIZE}
+ *  @param[out] config receives the configuration report as vqscopeM_config @vqlength{8}
  *  @return the status of vqscopeM_config, or the first negative status */
 VQSCOPE_API int vqscopeM_versions(int handle, char *idn, char *driver_rev, uint32_t config[8]);
 /** Identification of the accessory on the input of @p channel (0-11, taken mod 4) into
  *  @p buffer (at least 256 bytes); a simulated instrument writes "".
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11, taken mod 4 (input 1-4)
- *  @param buffer receives the text, NUL-terminated (at least VQSCOPE_TEXT_SIZE bytes)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] buffer receives the text, NUL-terminated (at least VQSCOPE_TEXT_SIZE bytes)
+ *      @vqlength{VQSCOPE_TEXT_SIZE}
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer);
 
@@ -214,6 +221,32 @@ VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer);
 #define VQSCOPE_TRIGGER_SOURCE_PATT  17 /**< "PATT" */
 #define VQSCOPE_TRIGGER_SOURCE_IMM   18 /**< "IMM" */
 
+/* Trigger output (and trigger line) codes 0-9 (extension: names of the table's codes). */
+#define VQSCOPE_TRIGGER_OUTPUT_TTLT0 0 /**< "TTLT0" */
+#define VQSCOPE_TRIGGER_OUTPUT_TTLT1 1 /**< "TTLT1" */
+#define VQSCOPE_TRIGGER_OUTPUT_TTLT2 2 /**< "TTLT2" */
+#define VQSCOPE_TRIGGER_OUTPUT_TTLT3 3 /**< "TTLT3" */
+#define VQSCOPE_TRIGGER_OUTPUT_TTLT4 4 /**< "TTLT4" */
+#define VQSCOPE_TRIGGER_OUTPUT_TTLT5 5 /**< "TTLT5" */
+#define VQSCOPE_TRIGGER_OUTPUT_TTLT6 6 /**< "TTLT6" */
+#define VQSCOPE_TRIGGER_OUTPUT_TTLT7 7 /**< "TTLT7" */
+#define VQSCOPE_TRIGGER_OUTPUT_ECLT0 8 /**< "ECLT0" */
+#define VQSCOPE_TRIGGER_OUTPUT_ECLT1 9 /**< "ECLT1" */
+
+/* Output source codes 0-11 (extension: names of the table's codes; 8, "PULS", is
+ * VQSCOPE_OUTPUT_SOURCE_PULSE in vqscope_status.h). */
+#define VQSCOPE_OUTPUT_SOURCE_ARM  0  /**< "ARM" */
+#define VQSCOPE_OUTPUT_SOURCE_TRIG 1  /**< "TRIG" */
+#define VQSCOPE_OUTPUT_SOURCE_ATR  2  /**< "ATR" */
+#define VQSCOPE_OUTPUT_SOURCE_BTR  3  /**< "BTR" */
+#define VQSCOPE_OUTPUT_SOURCE_CAPT 4  /**< "CAPT" */
+#define VQSCOPE_OUTPUT_SOURCE_OPC  5  /**< "OPC" */
+#define VQSCOPE_OUTPUT_SOURCE_MSS  6  /**< "MSS" */
+#define VQSCOPE_OUTPUT_SOURCE_CONS 7  /**< "CONS" */
+#define VQSCOPE_OUTPUT_SOURCE_REF  9  /**< "REF" */
+#define VQSCOPE_OUTPUT_SOURCE_LIM  10 /**< "LIM" */
+#define VQSCOPE_OUTPUT_SOURCE_PCOM 11 /**< "PCOM" */
+
 /* Measurement codes 0-39; 40 ("MASK") is VQSCOPE_MEASUREMENT_MASK in vqscope_calc.h. */
 #define VQSCOPE_MEASUREMENT_NONE   0 /**< "NONE" */
 #define VQSCOPE_MEASUREMENT_AC     1 /**< "AC" */
@@ -263,45 +296,49 @@ VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer);
 
 /** Channels 0-11 (VQSCOPE_CHANNEL_ constants): "INP1".."INP4", "CALC1".."CALC4",
  *  "REF1".."REF4".
- *  @param code channel index 0-11
- *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param code channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *      @vqlength{6}
  *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_channel_int_to_string(int code, char *keyword);
 /** Channel keyword "INP1".."REF4" to its index 0-11.
- *  @param keyword the keyword, NUL-terminated (read only)
- *  @param code receives the code of the keyword (unchanged on -902)
+ *  @param[in] keyword the keyword, NUL-terminated (read only)
+ *  @param[out] code receives the code of the keyword (unchanged on -902)
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_channel_string_to_int(const char *keyword, int *code);
 /** Trigger sources 0-18 (VQSCOPE_TRIGGER_SOURCE_ constants): "TTLT0".."TTLT7", "ECLT0",
  *  "ECLT1", "INP1".."INP4", "EXT", "STAR", "MAN", "PATT", "IMM".
- *  @param code trigger source code 0-18
- *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param code trigger source code 0-18 @vqcodes{VQSCOPE_TRIGGER_SOURCE} @vqrange{0,18}
+ *  @param[out] keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *      @vqlength{6}
  *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_source_int_to_string(int code, char *keyword);
 /** Trigger source keyword to its code 0-18.
- *  @param keyword the keyword, NUL-terminated (read only)
- *  @param code receives the code of the keyword (unchanged on -902)
+ *  @param[in] keyword the keyword, NUL-terminated (read only)
+ *  @param[out] code receives the code of the keyword (unchanged on -902)
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_source_string_to_int(const char *keyword, int *code);
 /** Trigger outputs 0-9: "TTLT0".."TTLT7", "ECLT0", "ECLT1".
- *  @param code trigger output code 0-9
- *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param code trigger output code 0-9 @vqcodes{VQSCOPE_TRIGGER_OUTPUT} @vqrange{0,9}
+ *  @param[out] keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *      @vqlength{6}
  *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_output_int_to_string(int code, char *keyword);
 /** Trigger output keyword to its code 0-9.
- *  @param keyword the keyword, NUL-terminated (read only)
- *  @param code receives the code of the keyword (unchanged on -902)
+ *  @param[in] keyword the keyword, NUL-terminated (read only)
+ *  @param[out] code receives the code of the keyword (unchanged on -902)
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_output_string_to_int(const char *keyword, int *code);
 /** Output sources 0-11: "ARM", "TRIG", "ATR", "BTR", "CAPT", "OPC", "MSS", "CONS", "PULS",
  *  "REF", "LIM", "PCOM".
- *  @param code output source code 0-11
- *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param code output source code 0-11 @vqcodes{VQSCOPE_OUTPUT_SOURCE} @vqrange{0,11}
+ *  @param[out] keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *      @vqlength{6}
  *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_output_source_int_to_string(int code, char *keyword);
 /** Output source keyword to its code 0-11.
- *  @param keyword the keyword, NUL-terminated (read only)
- *  @param code receives the code of the keyword (unchanged on -902)
+ *  @param[in] keyword the keyword, NUL-terminated (read only)
+ *  @param[out] code receives the code of the keyword (unchanged on -902)
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_output_source_string_to_int(const char *keyword, int *code);
 /** Measurements 0-40 (VQSCOPE_MEASUREMENT_ constants):
@@ -310,19 +347,20 @@ VQSCOPE_API int vqscopeM_output_source_string_to_int(const char *keyword, int *c
  *  17 "LOW", 18 "MAX", 19 "MIN", 20 "MID", 21 "NDUT", 22 "NWID", 23 "PDUT", 24 "PER",
  *  25 "PHAS", 26 "PTP", 27 "PWID", 28 "REDG", 29 "ROV", 30 "RPR", 31 "RTCR", 32 "RTIM",
  *  33 "SDEV", 34 "SFDR", 35 "SNDR", 36 "SNR", 37 "THD", 38 "TMAX", 39 "TMIN", 40 "MASK".
- *  @param code measurement code 0-40
- *  @param keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *  @param code measurement code 0-40 @vqcodes{VQSCOPE_MEASUREMENT} @vqrange{0,40}
+ *  @param[out] keyword receives the keyword, NUL-terminated (at least 6 bytes; unchanged on -220)
+ *      @vqlength{6}
  *  @return 0, or -220 for a code outside the table (nothing written) */
 VQSCOPE_API int vqscopeM_measurement_int_to_string(int code, char *keyword);
 /** Measurement keyword to its code 0-40.
- *  @param keyword the keyword, NUL-terminated (read only)
- *  @param code receives the code of the keyword (unchanged on -902)
+ *  @param[in] keyword the keyword, NUL-terminated (read only)
+ *  @param[out] code receives the code of the keyword (unchanged on -902)
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_measurement_string_to_int(const char *keyword, int *code);
 
 /** Input number 1-4 of a channel index: (index mod 4) + 1 for 0-11, 1 otherwise. Returns 0.
- *  @param channel channel index (any value)
- *  @param input receives the input number 1-4
+ *  @param channel channel index (any value) @vqcodes{VQSCOPE_CHANNEL}
+ *  @param[out] input receives the input number 1-4
  *  @return always 0 */
 VQSCOPE_API int vqscopeM_channel_int(int channel, int *input);
 
@@ -330,7 +368,7 @@ VQSCOPE_API int vqscopeM_channel_int(int channel, int *input);
  *  below |a|), else 0. a = 0 matches only b = 0; an infinite or NaN argument gives 0.
  *  @param a reference value
  *  @param b value compared with @p a
- *  @return 1 on a match, else 0 */
+ *  @return 1 on a match, else 0 @vqanswer */
 VQSCOPE_API int vqscopeM_float_match(double a, double b);
 
 /* ---- status texts (extension) --------------------------------------------------------- */

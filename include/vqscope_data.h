@@ -22,7 +22,7 @@ extern "C" {
 /** Starts an acquisition ("INIT"). A simulated instrument returns 0 and does nothing.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure; 0 when
- *      simulated */
+ *      simulated @vqpair{vqscopeM_initiate_query} */
 VQSCOPE_API int vqscopeM_initiate(int handle);
 /** Aborts the acquisition in progress ("ABOR" through the I/O library's abort operation).
  *  A simulated instrument returns 0 and does nothing.
@@ -48,28 +48,28 @@ VQSCOPE_API int vqscopeM_soft_trigger_a(int handle);
 VQSCOPE_API int vqscopeM_soft_arm(int handle, int value);
 /** Arm state ("ARM?") into @p state.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param state receives the arm state
+ *  @param[out] state receives the arm state
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_arm_state_query(int handle, int *state);
 /** Running state ("INIT?") into @p running: 1 while an acquisition is in progress.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param running receives 1 while an acquisition runs, else 0
+ *  @param[out] running receives 1 while an acquisition runs, else 0
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_initiate_query(int handle, int *running);
 /** Writes 1 to @p complete when the running state is 0, else 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param complete receives 1 when no acquisition runs, else 0
+ *  @param[out] complete receives 1 when no acquisition runs, else 0
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_capture_complete_query(int handle, int *complete);
 /** Writes 1 to @p triggered when bit 8 (256) of the operation status register is set,
  *  else 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param triggered receives 1 when a trigger occurred, else 0
+ *  @param[out] triggered receives 1 when a trigger occurred, else 0
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_trigger_event_query(int handle, int *triggered);
 /** Time stamp of the last trigger ("TRIG:TIM?") into @p timestamp.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param timestamp receives the time stamp of the last trigger
+ *  @param[out] timestamp receives the time stamp of the last trigger
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_trigger_timestamp(int handle, double *timestamp);
 /** Starts an acquisition and waits, polling "INIT?" every 50 ms, until it no longer runs
@@ -90,14 +90,15 @@ VQSCOPE_API int vqscopeM_capture_waveform(int handle, int limit);
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param number_format 1 "REAL", any other value "INT"
  *  @param bits bits per value, sent unchanged (8, 16, 32 for INT; 32, 64 for REAL)
- *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure
+ *      @vqpair{vqscopeM_format_data_query} */
 VQSCOPE_API int vqscopeM_format_data(int handle, int number_format, int bits);
 /** Reads the transfer format: @p number_format 0 ("INT") or 1 ("REAL") and @p bits. The bits
  *  are written even when the format word is unknown, which returns -902 with
  *  @p number_format unchanged.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param number_format receives 0 ("INT") or 1 ("REAL")
- *  @param bits receives the bits per value
+ *  @param[out] number_format receives 0 ("INT") or 1 ("REAL")
+ *  @param[out] bits receives the bits per value
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -902 for an
  *      unknown format word (@p bits still written) */
 VQSCOPE_API int vqscopeM_format_data_query(int handle, int *number_format, int *bits);
@@ -105,22 +106,24 @@ VQSCOPE_API int vqscopeM_format_data_query(int handle, int *number_format, int *
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param first first precision value, sent unchanged
  *  @param second second precision value, sent unchanged
- *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure
+ *      @vqpair{vqscopeM_format_precision_query} */
 VQSCOPE_API int vqscopeM_format_precision(int handle, uint16_t first, uint16_t second);
 /** Reads the two precision values ("FORM:PREC?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param first receives the first precision value
- *  @param second receives the second precision value
+ *  @param[out] first receives the first precision value
+ *  @param[out] second receives the second precision value
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_format_precision_query(int handle, uint16_t *first, uint16_t *second);
 /** Sets the interpolation ("FORM:INT"): 0 "ZERO", 2 "SINC", every other value "FIRS".
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param mode 0 "ZERO", 2 "SINC", any other value "FIRS"
- *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure
+ *      @vqpair{vqscopeM_interpolation_query} */
 VQSCOPE_API int vqscopeM_interpolation(int handle, int mode);
 /** Reads the interpolation: 0 "ZERO", 1 "FIRS", 2 "SINC"; -902 for any other reply.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param mode receives 0 ("ZERO"), 1 ("FIRS") or 2 ("SINC")
+ *  @param[out] mode receives 0 ("ZERO"), 1 ("FIRS") or 2 ("SINC")
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -902 for any
  *      other reply */
 VQSCOPE_API int vqscopeM_interpolation_query(int handle, int *mode);
@@ -134,14 +137,14 @@ VQSCOPE_API int vqscopeM_interpolation_query(int handle, int *mode);
  *  Time of point i: i * x_increment + x_origin. Volts of an integer code:
  *  y_origin + y_increment * code. Returns -220 for a channel outside 0-11, sending nothing.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11 (-220 otherwise)
- *  @param kind receives the record kind (low byte 16: codes scaled by the display format)
- *  @param points receives the number of points
- *  @param attribute receives the attribute, carried for the instrument
- *  @param x_increment receives the time between points in seconds
- *  @param x_origin receives the time of the first point in seconds
- *  @param y_increment receives the volts per code
- *  @param y_origin receives the volts of code 0
+ *  @param channel channel index 0-11 (-220 otherwise) @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] kind receives the record kind (low byte 16: codes scaled by the display format)
+ *  @param[out] points receives the number of points
+ *  @param[out] attribute receives the attribute, carried for the instrument
+ *  @param[out] x_increment receives the time between points in seconds @vqunit{s}
+ *  @param[out] x_origin receives the time of the first point in seconds @vqunit{s}
+ *  @param[out] y_increment receives the volts per code @vqunit{V}
+ *  @param[out] y_origin receives the volts of code 0 @vqunit{V}
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
  *      I/O status on failure */
 VQSCOPE_API int vqscopeM_read_waveform_preamble(int handle, int channel, int *kind,
@@ -156,6 +159,7 @@ VQSCOPE_API int vqscopeM_read_waveform_preamble(int handle, int channel, int *ki
 /** Switches the channel's display on (1) or off (0).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11, normally 8-11 (-220 otherwise)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param state 1 on, 0 off
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
  *      I/O status on failure */
@@ -163,49 +167,56 @@ VQSCOPE_API int vqscopeM_reference_enable(int handle, int channel, int state);
 /** Reads the channel's display state.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11, normally 8-11 (-220 otherwise)
- *  @param state receives the display state
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] state receives the display state
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
  *      I/O status on failure */
 VQSCOPE_API int vqscopeM_reference_query(int handle, int channel, int *state);
 /** Sets the channel's vertical range in volts.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11, normally 8-11 (-220 otherwise)
- *  @param range vertical range in volts
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param range vertical range in volts @vqunit{V}
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
- *      I/O status on failure */
+ *      I/O status on failure @vqpair{vqscopeM_reference_range_query} */
 VQSCOPE_API int vqscopeM_reference_range(int handle, int channel, double range);
 /** Reads the channel's vertical range in volts.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11, normally 8-11 (-220 otherwise)
- *  @param range receives the vertical range in volts
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] range receives the vertical range in volts @vqunit{V}
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
  *      I/O status on failure */
 VQSCOPE_API int vqscopeM_reference_range_query(int handle, int channel, double *range);
 /** Sets the channel's vertical offset in volts.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11, normally 8-11 (-220 otherwise)
- *  @param offset vertical offset in volts
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param offset vertical offset in volts @vqunit{V}
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
- *      I/O status on failure */
+ *      I/O status on failure @vqpair{vqscopeM_reference_offset_query} */
 VQSCOPE_API int vqscopeM_reference_offset(int handle, int channel, double offset);
 /** Reads the channel's vertical offset in volts.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11, normally 8-11 (-220 otherwise)
- *  @param offset receives the vertical offset in volts
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] offset receives the vertical offset in volts @vqunit{V}
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
  *      I/O status on failure */
 VQSCOPE_API int vqscopeM_reference_offset_query(int handle, int channel, double *offset);
 /** Sets the channel's vertical position (a fraction of the screen).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11, normally 8-11 (-220 otherwise)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param position vertical position, a fraction of the screen
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
- *      I/O status on failure */
+ *      I/O status on failure @vqpair{vqscopeM_reference_position_query} */
 VQSCOPE_API int vqscopeM_reference_position(int handle, int channel, double position);
 /** Reads the channel's vertical position.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11, normally 8-11 (-220 otherwise)
- *  @param position receives the vertical position
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] position receives the vertical position
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
  *      I/O status on failure */
 VQSCOPE_API int vqscopeM_reference_position_query(int handle, int channel, double *position);
@@ -213,14 +224,17 @@ VQSCOPE_API int vqscopeM_reference_position_query(int handle, int channel, doubl
  *  3 real part "REAL", 4 imaginary part "IMAG"; any other value sends "MLIN".
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11, normally 8-11 (-220 otherwise)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param format display format code 0-4 (any other value: "MLIN")
+ *      @vqcodes{VQSCOPE_CALC_FORMAT} @vqrange{0,4}
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
- *      I/O status on failure */
+ *      I/O status on failure @vqpair{vqscopeM_reference_format_query} */
 VQSCOPE_API int vqscopeM_reference_format(int handle, int channel, int format);
 /** Reads the display format (codes as vqscopeM_reference_format); -902 for another reply.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11, normally 8-11 (-220 otherwise)
- *  @param format receives the display format code 0-4
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] format receives the display format code 0-4 @vqcodes{VQSCOPE_CALC_FORMAT}
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
  *      I/O status on failure; -902 for an unknown reply */
 VQSCOPE_API int vqscopeM_reference_format_query(int handle, int channel, int *format);

@@ -36,19 +36,20 @@ VQSCOPE_API int vqscopeM_device_clear(int handle);
 /** Next code of the instrument's error queue ("SYST:ERR?"; only the number is read, 0 when
  *  the queue is empty). Simulated: 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param code receives the next error code (0: queue empty)
+ *  @param[out] code receives the next error code (0: queue empty)
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure (0 when
  *      simulated) */
 VQSCOPE_API int vqscopeM_error_next(int handle, int *code);
 /** Number of entries in the error queue ("SYST:ERR:COUN?"). Simulated: 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param count receives the number of queued errors
+ *  @param[out] count receives the number of queued errors
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure (0 when
  *      simulated) */
 VQSCOPE_API int vqscopeM_error_count(int handle, int *count);
 /** Error report line ("SYST:ERR:REP?") into @p buffer (at least 256 bytes). Simulated: "".
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param buffer receives the text, NUL-terminated (at least VQSCOPE_TEXT_SIZE bytes)
+ *  @param[out] buffer receives the text, NUL-terminated (at least VQSCOPE_TEXT_SIZE bytes)
+ *      @vqlength{VQSCOPE_TEXT_SIZE}
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure (0 when
  *      simulated) */
 VQSCOPE_API int vqscopeM_error_report(int handle, char *buffer);
@@ -58,8 +59,9 @@ VQSCOPE_API int vqscopeM_error_report(int handle, char *buffer);
  *  before each step. Stops at the first failure; otherwise returns the last call's status
  *  (the count query's when the count is 0 or negative).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param count receives the error count; read back before each step
- *  @param codes receives the codes (room for as many as the instrument counts)
+ *  @param[out] count receives the error count; read back before each step
+ *  @param[out] codes receives the codes (room for as many as the instrument counts)
+ *      @vqlength{queue}
  *  @return the last call's status, or the first negative status */
 VQSCOPE_API int vqscopeM_errors(int handle, int *count, int *codes);
 /** Extension: the error queue into an array of @p capacity codes; prefer it to
@@ -73,8 +75,9 @@ VQSCOPE_API int vqscopeM_errors(int handle, int *count, int *codes);
  *  for the count alone. Simulated: the count is 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param capacity number of codes @p codes holds (0 or more; -220 when negative)
- *  @param count receives the instrument's count (-220 when null)
- *  @param codes receives the codes; null only with capacity 0 (-220 otherwise)
+ *  @param[out] count receives the instrument's count (-220 when null)
+ *  @param[out] codes receives the codes; null only with capacity 0 (-220 otherwise)
+ *      @vqlength{capacity}
  *  @return the last code query's status (the count query's when the queue is empty);
  *      VQSCOPE_ERROR_CAPACITY (-905) when the queue holds more than @p capacity codes (only
  *      @p count written); -220 for a null @p count, a negative capacity or a null @p codes
@@ -89,7 +92,7 @@ VQSCOPE_API int vqscopeM_error_description(int32_t first, int32_t second);
 
 /** Operation-complete flag ("*OPC?"). Simulated: 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param flag receives the operation-complete flag
+ *  @param[out] flag receives the operation-complete flag
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure (0 when
  *      simulated) */
 VQSCOPE_API int vqscopeM_operation_complete(int handle, int *flag);
@@ -104,7 +107,7 @@ VQSCOPE_API int vqscopeM_wait_operation_complete(int handle);
 
 /** Self-test result ("*TST?"; 0: passed). Simulated: 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param result receives the self-test result (0: passed)
+ *  @param[out] result receives the self-test result (0: passed)
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure (0 when
  *      simulated) */
 VQSCOPE_API int vqscopeM_self_test(int handle, int *result);
@@ -114,7 +117,9 @@ VQSCOPE_API int vqscopeM_self_test(int handle, int *result);
  *  "Invalid Log Selection" is written and 0 returned without further I/O. Simulated: "".
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param selector test selector, a VQSCOPE_TEST_ value (any other value sends "BAS")
- *  @param buffer receives the text, NUL-terminated (at least VQSCOPE_TEXT_SIZE bytes)
+ *      @vqcodes{VQSCOPE_TEST}
+ *  @param[out] buffer receives the text, NUL-terminated (at least VQSCOPE_TEXT_SIZE bytes)
+ *      @vqlength{VQSCOPE_TEXT_SIZE}
  *  @return the reply's status; 0 with two inputs or fewer for selector 2; a negative status on
  *      failure */
 VQSCOPE_API int vqscopeM_test_report(int handle, int selector, char *buffer);
@@ -122,20 +127,21 @@ VQSCOPE_API int vqscopeM_test_report(int handle, int selector, char *buffer);
  *  vqscopeM_test_report, writing 0 with two inputs or fewer. Simulated: 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param selector test selector, a VQSCOPE_TEST_ value (any other value sends "BAS")
- *  @param count receives the test count (0 with two inputs or fewer for selector 2)
+ *      @vqcodes{VQSCOPE_TEST}
+ *  @param[out] count receives the test count (0 with two inputs or fewer for selector 2)
  *  @return the reply's status; 0 with two inputs or fewer for selector 2; a negative status on
  *      failure */
 VQSCOPE_API int vqscopeM_test_count(int handle, int selector, int *count);
 
 /** Instrument temperature in degrees Celsius ("SYST:TEMP?"). Simulated: -273.0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param value receives the temperature in degrees Celsius
+ *  @param[out] value receives the temperature in degrees Celsius
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure (0 when
  *      simulated) */
 VQSCOPE_API int vqscopeM_temperature(int handle, double *value);
 /** Memory report ("SYST:MEM?"). Simulated: 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param value receives the memory report
+ *  @param[out] value receives the memory report
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure (0 when
  *      simulated) */
 VQSCOPE_API int vqscopeM_memory(int handle, int *value);
@@ -161,7 +167,7 @@ VQSCOPE_API int vqscopeM_recall_state(int handle, int location);
 /** Operation 0 saves, 1 recalls (see VQSCOPE_SETUP_*); any other operation returns -220 and
  *  sends nothing. Simulated: nothing, 0 for any operation.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param operation VQSCOPE_SETUP_SAVE (0) or VQSCOPE_SETUP_RECALL (1)
+ *  @param operation VQSCOPE_SETUP_SAVE (0) or VQSCOPE_SETUP_RECALL (1) @vqcodes{VQSCOPE_SETUP}
  *  @param location setup memory location, sent unchecked
  *  @return the command's status; -220 for another operation (nothing sent); 0 when simulated */
 VQSCOPE_API int vqscopeM_save_recall_state(int handle, int operation, int location);
@@ -173,22 +179,24 @@ VQSCOPE_API int vqscopeM_undo(int handle);
 /** System restore selector ("SYST:REST %hu"). Simulated: stored.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param value restore selector, sent unchanged
- *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure
+ *      @vqpair{vqscopeM_system_restore_query} */
 VQSCOPE_API int vqscopeM_system_restore(int handle, uint16_t value);
 /** System restore selector ("SYST:REST?"). Simulated: the stored value.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param value receives the restore selector
+ *  @param[out] value receives the restore selector
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_system_restore_query(int handle, uint16_t *value);
 
 /** Identification LED on (non-zero) or off ("SYST:IDEN %d"). Simulated: stored.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param state non-zero: LED on, 0: off
- *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure
+ *      @vqpair{vqscopeM_identification_led_query} */
 VQSCOPE_API int vqscopeM_identification_led(int handle, int state);
 /** Identification LED state ("SYST:IDEN?"). Simulated: the stored state.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param state receives the LED state read
+ *  @param[out] state receives the LED state read
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_identification_led_query(int handle, int *state);
 
@@ -207,19 +215,19 @@ VQSCOPE_API int vqscopeM_auto_synch(int handle);
  *  @param first first value of the zoom window, sent as given
  *  @param second second value of the zoom window, sent as given
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure (0 when
- *      simulated) */
+ *      simulated) @vqpair{vqscopeM_auto_zoom_query} */
 VQSCOPE_API int vqscopeM_auto_zoom(int handle, double first, double second);
 /** Automatic zoom window ("TRAC:AUT:ZOOM?"). Simulated: 0, outputs unchanged.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param first receives the first value of the zoom window
- *  @param second receives the second value of the zoom window
+ *  @param[out] first receives the first value of the zoom window
+ *  @param[out] second receives the second value of the zoom window
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure (0 when
  *      simulated) */
 VQSCOPE_API int vqscopeM_auto_zoom_query(int handle, double *first, double *second);
 
 /** Reference oscillator frequency in hertz ("SENS:ROSC:FREQ?"). Simulated: 10e6.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param value receives the frequency in hertz (10e6 when simulated)
+ *  @param[out] value receives the frequency in hertz (10e6 when simulated) @vqunit{Hz}
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure (0 when
  *      simulated) */
 VQSCOPE_API int vqscopeM_reference_oscillator_frequency(int handle, double *value);

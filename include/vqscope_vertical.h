@@ -38,64 +38,64 @@ extern "C" {
 /** Full-scale range in volts peak to peak ("VOLT<n>:RANG:PTP <range>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index; sent as input number (index mod 4) + 1, 1 for an index outside
- *      0-11
- *  @param range full-scale range in volts peak to peak
+ *      0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param range full-scale range in volts peak to peak @vqunit{V}
  *  @return the command's status, or a negative I/O status; 1 from the simulator for an index
- *      outside 0-11 */
+ *      outside 0-11 @vqpair{vqscopeM_single_input_range_query} */
 VQSCOPE_API int vqscopeM_single_input_range(int handle, int channel, double range);
 /** Reads the full-scale range, volts peak to peak ("VOLT<n>:RANG:PTP?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index; sent as input number (index mod 4) + 1, 1 for an index outside
- *      0-11
- *  @param range receives the range in volts peak to peak
+ *      0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] range receives the range in volts peak to peak @vqunit{V}
  *  @return the reply's status, or the first negative status; 1 from the simulator for a channel it
  *      lacks */
 VQSCOPE_API int vqscopeM_single_input_range_query(int handle, int channel, double *range);
 /** Offset in volts ("VOLT<n>:RANG:OFFS <offset>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index; sent as input number (index mod 4) + 1, 1 for an index outside
- *      0-11
- *  @param offset offset in volts
+ *      0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param offset offset in volts @vqunit{V}
  *  @return the command's status, or a negative I/O status; 1 from the simulator for an index
- *      outside 0-11 */
+ *      outside 0-11 @vqpair{vqscopeM_single_input_offset_query} */
 VQSCOPE_API int vqscopeM_single_input_offset(int handle, int channel, double offset);
 /** Reads the offset in volts ("VOLT<n>:RANG:OFFS?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index; sent as input number (index mod 4) + 1, 1 for an index outside
- *      0-11
- *  @param offset receives the offset in volts
+ *      0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] offset receives the offset in volts @vqunit{V}
  *  @return the reply's status, or the first negative status; 1 from the simulator for a channel it
  *      lacks */
 VQSCOPE_API int vqscopeM_single_input_offset_query(int handle, int channel, double *offset);
 /** Vertical position ("VOLT<n>:RANG:POS <position>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index; sent as input number (index mod 4) + 1, 1 for an index outside
- *      0-11
+ *      0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param position vertical position (a fraction of the screen on the simulator)
  *  @return the command's status, or a negative I/O status; 1 from the simulator for a channel it
- *      lacks */
+ *      lacks @vqpair{vqscopeM_input_position_query} */
 VQSCOPE_API int vqscopeM_input_position(int handle, int channel, double position);
 /** Reads the vertical position ("VOLT<n>:RANG:POS?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index; sent as input number (index mod 4) + 1, 1 for an index outside
- *      0-11
- *  @param position receives the vertical position
+ *      0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] position receives the vertical position
  *  @return the reply's status, or the first negative status; 1 from the simulator for a channel it
  *      lacks */
 VQSCOPE_API int vqscopeM_input_position_query(int handle, int channel, double *position);
 /** Overload protection state, 0 off or 1 on ("VOLT<n>:PROT <state>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index; sent as input number (index mod 4) + 1, 1 for an index outside
- *      0-11
+ *      0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param state 0 off, 1 on
  *  @return the command's status, or a negative I/O status; 1 from the simulator for a channel it
- *      lacks */
+ *      lacks @vqpair{vqscopeM_input_protection_state_query} */
 VQSCOPE_API int vqscopeM_input_protection_state(int handle, int channel, int state);
 /** Reads the overload protection state ("VOLT<n>:PROT?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index; sent as input number (index mod 4) + 1, 1 for an index outside
- *      0-11
- *  @param state receives the protection state
+ *      0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] state receives the protection state
  *  @return the reply's status, or the first negative status; 1 from the simulator for a channel it
  *      lacks */
 VQSCOPE_API int vqscopeM_input_protection_state_query(int handle, int channel, int *state);
@@ -104,43 +104,43 @@ VQSCOPE_API int vqscopeM_input_protection_state_query(int handle, int channel, i
 
 /** Input impedance in ohms, e.g. 50 or 1e6 ("<ch>:IMP <ohms>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11 (-220 otherwise)
- *  @param impedance input impedance in ohms, e.g. 50 or 1e6
+ *  @param channel channel index 0-11 (-220 otherwise) @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param impedance input impedance in ohms, e.g. 50 or 1e6 @vqunit{Ohm}
  *  @return the command's status; -220 for an index outside 0-11; a negative I/O status; -1 from the
- *      simulator for a channel it lacks */
+ *      simulator for a channel it lacks @vqpair{vqscopeM_single_input_impedance_query} */
 VQSCOPE_API int vqscopeM_single_input_impedance(int handle, int channel, double impedance);
 /** Reads the input impedance in ohms ("<ch>:IMP?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11 (-220 otherwise)
- *  @param impedance receives the impedance in ohms
+ *  @param channel channel index 0-11 (-220 otherwise) @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] impedance receives the impedance in ohms @vqunit{Ohm}
  *  @return the reply's status; -220 for an index outside 0-11; a negative I/O status; 1 from the
  *      simulator for a channel it lacks */
 VQSCOPE_API int vqscopeM_single_input_impedance_query(int handle, int channel, double *impedance);
 /** Bandwidth filter, 0 off or 1 on ("<ch>:FILT <filter>").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11 (-220 otherwise)
+ *  @param channel channel index 0-11 (-220 otherwise) @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param filter 0 off, 1 on
  *  @return the command's status; -220 for an index outside 0-11; a negative I/O status; -1 from the
- *      simulator for a channel it lacks */
+ *      simulator for a channel it lacks @vqpair{vqscopeM_single_input_filter_query} */
 VQSCOPE_API int vqscopeM_single_input_filter(int handle, int channel, int filter);
 /** Reads the bandwidth filter state ("<ch>:FILT?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11 (-220 otherwise)
- *  @param filter receives the filter state
+ *  @param channel channel index 0-11 (-220 otherwise) @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] filter receives the filter state
  *  @return the reply's status; -220 for an index outside 0-11; a negative I/O status; 1 from the
  *      simulator for a channel it lacks */
 VQSCOPE_API int vqscopeM_single_input_filter_query(int handle, int channel, int *filter);
 /** Probe attenuation factor ("<ch>:ATT <factor>"); sent to every model.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11 (-220 otherwise)
+ *  @param channel channel index 0-11 (-220 otherwise) @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param attenuation probe attenuation factor
  *  @return the command's status; -220 for an index outside 0-11; a negative I/O status; -1 from the
- *      simulator for a channel it lacks */
+ *      simulator for a channel it lacks @vqpair{vqscopeM_single_input_attenuation_query} */
 VQSCOPE_API int vqscopeM_single_input_attenuation(int handle, int channel, double attenuation);
 /** Reads the probe attenuation factor ("<ch>:ATT?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11 (-220 otherwise)
- *  @param attenuation receives the attenuation factor
+ *  @param channel channel index 0-11 (-220 otherwise) @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] attenuation receives the attenuation factor
  *  @return the reply's status; -220 for an index outside 0-11; a negative I/O status; 1 from the
  *      simulator for a channel it lacks */
 VQSCOPE_API int vqscopeM_single_input_attenuation_query(int handle, int channel, double *attenuation);
@@ -150,16 +150,16 @@ VQSCOPE_API int vqscopeM_single_input_attenuation_query(int handle, int channel,
  *  filter ("<ch>:FILT:HPAS 1" for code 2, 0 otherwise); that model returns the status of
  *  the second command.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11 (-220 otherwise)
- *  @param coupling a VQSCOPE_COUPLING_ code (any other value: AC)
+ *  @param channel channel index 0-11 (-220 otherwise) @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param coupling a VQSCOPE_COUPLING_ code (any other value: AC) @vqcodes{VQSCOPE_COUPLING}
  *  @return the command's status; -220 for an index outside 0-11; a negative I/O status; -1 from the
- *      simulator for a channel it lacks */
+ *      simulator for a channel it lacks @vqpair{vqscopeM_single_input_coupling_query} */
 VQSCOPE_API int vqscopeM_single_input_coupling(int handle, int channel, int coupling);
 /** Reads the coupling: "DC" gives 1, "AC" gives 0, or on model 0x12000102 2 when the
  *  high-pass filter reads 1. Any other reply returns -902 with the output untouched.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11 (-220 otherwise)
- *  @param coupling receives a VQSCOPE_COUPLING_ code
+ *  @param channel channel index 0-11 (-220 otherwise) @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] coupling receives a VQSCOPE_COUPLING_ code @vqcodes{VQSCOPE_COUPLING}
  *  @return the reply's status; -220 for an index outside 0-11; a negative I/O status; 1 from the
  *      simulator for a channel it lacks; -902 for an unknown reply */
 VQSCOPE_API int vqscopeM_single_input_coupling_query(int handle, int channel, int *coupling);
@@ -172,27 +172,28 @@ VQSCOPE_API int vqscopeM_single_input_coupling_query(int handle, int channel, in
  *  the first negative status (what was applied stays applied); else returns the status of
  *  the filter setter.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11 (-220 otherwise)
- *  @param range range in volts peak to peak
- *  @param offset offset in volts
- *  @param coupling a VQSCOPE_COUPLING_ code
- *  @param impedance input impedance in ohms
+ *  @param channel channel index 0-11 (-220 otherwise) @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param range range in volts peak to peak @vqunit{V}
+ *  @param offset offset in volts @vqunit{V}
+ *  @param coupling a VQSCOPE_COUPLING_ code @vqcodes{VQSCOPE_COUPLING}
+ *  @param impedance input impedance in ohms @vqunit{Ohm}
  *  @param filter bandwidth filter, 0 off or 1 on
  *  @param attenuation probe attenuation factor
- *  @return the filter setter's status, or the first negative status */
+ *  @return the filter setter's status, or the first negative status
+ *      @vqpair{vqscopeM_vertical_query} */
 VQSCOPE_API int vqscopeM_vertical(int handle, int channel, double range, double offset, int coupling,
                                   double impedance, int filter, double attenuation);
 /** Reads range, offset, coupling, impedance, attenuation and filter in that order; stops at
  *  the first negative status, else returns the status of the last query. Outputs of the
  *  queries not reached are left untouched.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11 (-220 otherwise)
- *  @param range receives the range in volts peak to peak
- *  @param offset receives the offset in volts
- *  @param coupling receives a VQSCOPE_COUPLING_ code
- *  @param impedance receives the impedance in ohms
- *  @param filter receives the filter state
- *  @param attenuation receives the attenuation factor
+ *  @param channel channel index 0-11 (-220 otherwise) @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] range receives the range in volts peak to peak @vqunit{V}
+ *  @param[out] offset receives the offset in volts @vqunit{V}
+ *  @param[out] coupling receives a VQSCOPE_COUPLING_ code @vqcodes{VQSCOPE_COUPLING}
+ *  @param[out] impedance receives the impedance in ohms @vqunit{Ohm}
+ *  @param[out] filter receives the filter state
+ *  @param[out] attenuation receives the attenuation factor
  *  @return the last query's status, or the first negative status */
 VQSCOPE_API int vqscopeM_vertical_query(int handle, int channel, double *range, double *offset,
                                         int *coupling, double *impedance, int *filter,
@@ -209,7 +210,7 @@ VQSCOPE_API int vqscopeM_vertical_query(int handle, int channel, double *range, 
  *  Returns the first negative status of the queries, else the range setter's status; on a
  *  simulated instrument the twin scales the range by 2 to the power @p step.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param channel channel index 0-11
+ *  @param channel channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param step ladder entries to move (any integer; positive is larger)
  *  @return the range setter's status, or the first negative status of the queries; 1 from the
  *      simulator for a channel it lacks */

@@ -54,9 +54,13 @@ extern "C" {
  *  Simulated: returns -1 when the channel holds no waveform (nothing written).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11 (-220 otherwise on hardware, 1 from the simulator)
- *  @param volts receives the volts, one per point; null: not written
- *  @param times receives the time of each point in seconds; null: not written
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] volts receives the volts, one per point; null: not written
+ *      @vqlength{record} @vqnull @vqunit{V}
+ *  @param[out] times receives the time of each point in seconds; null: not written
+ *      @vqlength{record} @vqnull @vqunit{s}
  *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
+ *      @vqcodes{VQSCOPE_DATA_TYPE} @vqrange{0,4}
  *  @return the last block read's status; -220, -903 or a negative I/O status on failure; simulated:
  *      0, 1 for a channel outside 0-11, -1 when the channel holds no waveform */
 VQSCOPE_API int vqscopeM_read_waveform(int handle, int channel, double *volts, double *times,
@@ -76,11 +80,15 @@ VQSCOPE_API int vqscopeM_read_waveform(int handle, int channel, double *volts, d
  *  @p points untouched.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11 (-220 otherwise on hardware, 1 from the simulator)
- *  @param volts room for @p capacity volts; null: not written
- *  @param times room for @p capacity times in seconds; null: not written
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[out] volts room for @p capacity volts; null: not written
+ *      @vqlength{capacity} @vqnull @vqunit{V}
+ *  @param[out] times room for @p capacity times in seconds; null: not written
+ *      @vqlength{capacity} @vqnull @vqunit{s}
  *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
+ *      @vqcodes{VQSCOPE_DATA_TYPE} @vqrange{0,4}
  *  @param capacity number of points @p volts and @p times each hold
- *  @param points receives the record's length in points (-220 when null, nothing sent)
+ *  @param[out] points receives the record's length in points (-220 when null, nothing sent)
  *  @return the last block read's status; VQSCOPE_ERROR_CAPACITY (-905) when the record holds
  *      more than @p capacity points (only @p points written); -220, -903 or a negative I/O
  *      status on failure; simulated: 0, 1 for a channel outside 0-11, -1 when the channel holds
@@ -102,16 +110,18 @@ VQSCOPE_API int vqscopeM_read_waveform_sized(int handle, int channel, double *vo
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize (revision and display
  *      format are read from it)
  *  @param channel channel index 0-11 whose display format scales a kind with low byte 16
- *  @param raw @p points raw samples of @p type
- *  @param type data type code 0-4 (-220 above 4)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[in] raw @p points raw samples of @p type @vqlength{points}
+ *  @param type data type code 0-4 (-220 above 4) @vqcodes{VQSCOPE_DATA_TYPE} @vqrange{0,4}
  *  @param kind record kind from the preamble (low byte 16: scaled by the display format)
  *  @param attribute not used
  *  @param points number of samples to convert
- *  @param y_increment volts per code
- *  @param y_origin volts of code 0
+ *  @param y_increment volts per code @vqunit{V}
+ *  @param y_origin volts of code 0 @vqunit{V}
  *  @param x_increment not used
  *  @param x_origin not used
- *  @param volts receives @p points volts (may begin at @p raw); null: nothing written
+ *  @param[out] volts receives @p points volts (may begin at @p raw); null: nothing written
+ *      @vqlength{points} @vqnull @vqunit{V}
  *  @return 0, or -220 for a type above 4 */
 VQSCOPE_API int vqscopeM_convert_code_to_volt(int handle, int channel, const void *raw,
                                               uint32_t type, int kind, int attribute,
@@ -130,11 +140,14 @@ VQSCOPE_API int vqscopeM_convert_code_to_volt(int handle, int channel, const voi
  *  (0 outside the record), so that the conversion gives back the stored volts; returns 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11 (-220 otherwise on hardware, 1 from the simulator)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param count number of samples to read
- *  @param start start of the time window in seconds
- *  @param stop end of the time window in seconds (the simulator ignores it)
- *  @param buffer receives @p count samples (at least @p count times the bytes per point)
+ *  @param start start of the time window in seconds @vqunit{s}
+ *  @param stop end of the time window in seconds (the simulator ignores it) @vqunit{s}
+ *  @param[out] buffer receives @p count samples (at least @p count times the bytes per point)
+ *      @vqlength{count}
  *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
+ *      @vqcodes{VQSCOPE_DATA_TYPE} @vqrange{0,4}
  *  @return the last block read's status (the format selection's when @p count is 0); -220 or a
  *      negative I/O status on failure; simulated: 0, or 1 for a channel outside 0-11 */
 VQSCOPE_API int vqscopeM_download_record(int handle, int channel, uint32_t count, double start,
@@ -151,15 +164,17 @@ VQSCOPE_API int vqscopeM_download_record(int handle, int channel, uint32_t count
  *  returns 0, or -903 when no buffer can be allocated (the channel keeps what it held).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11 (-220 otherwise, also when simulated)
- *  @param raw @p count raw samples of @p type
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[in] raw @p count raw samples of @p type @vqlength{count}
  *  @param kind preamble record kind
  *  @param count number of samples (also the preamble's point count)
  *  @param attribute preamble attribute, carried for the instrument
  *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
- *  @param x_increment seconds between points
- *  @param x_origin time of the first point in seconds
- *  @param y_increment volts per code
- *  @param y_origin volts of code 0
+ *      @vqcodes{VQSCOPE_DATA_TYPE} @vqrange{0,4}
+ *  @param x_increment seconds between points @vqunit{s}
+ *  @param x_origin time of the first point in seconds @vqunit{s}
+ *  @param y_increment volts per code @vqunit{V}
+ *  @param y_origin volts of code 0 @vqunit{V}
  *  @return the last "TRAC:LOAD" status ("TRAC:PRE" when @p count is 0); -220 or a negative I/O
  *      status on failure; simulated: 0 or -903 */
 VQSCOPE_API int vqscopeM_upload_record(int handle, int channel, const void *raw, int kind,
@@ -178,15 +193,17 @@ VQSCOPE_API int vqscopeM_upload_record(int handle, int channel, const void *raw,
  *  can be allocated (the channel keeps what it held).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param channel channel index 0-11 (-220 otherwise on hardware, 1 from the simulator)
- *  @param volts @p count volts to load
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
+ *  @param[in] volts @p count volts to load @vqlength{count} @vqunit{V}
  *  @param kind preamble record kind
  *  @param count number of points
  *  @param attribute preamble attribute, carried for the instrument
  *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
- *  @param x_increment seconds between points
- *  @param x_origin time of the first point in seconds
- *  @param y_increment volts per code
- *  @param y_origin volts of code 0
+ *      @vqcodes{VQSCOPE_DATA_TYPE} @vqrange{0,4}
+ *  @param x_increment seconds between points @vqunit{s}
+ *  @param x_origin time of the first point in seconds @vqunit{s}
+ *  @param y_increment volts per code @vqunit{V}
+ *  @param y_origin volts of code 0 @vqunit{V}
  *  @return the upload's status; -220, -903 or a negative I/O status on failure; simulated: 0, 1 for
  *      a channel outside 0-11, -903 */
 VQSCOPE_API int vqscopeM_load_waveform(int handle, int channel, const double *volts, int kind,
@@ -201,7 +218,9 @@ VQSCOPE_API int vqscopeM_load_waveform(int handle, int channel, const double *vo
  *  changed).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param destination channel index 0-11 to copy into (-220 otherwise)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param source channel index 0-11 to copy from (-220 otherwise)
+ *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @return 0 or a positive I/O status; -220 for an index outside 0-11 (also when simulated); a
  *      negative I/O status on failure; simulated: 0, 1 when the source is off, -903 */
 VQSCOPE_API int vqscopeM_store_reference_waveform(int handle, int destination, int source);

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Reads the public C headers of vqscope and lists every exported function with its signature.
+"""Reads the public C headers of vqscope: every exported function with its signature and its
+description, the tags of its doc comment (docs/describing-functions.md says what each means).
 
-Used to generate and check the Python binding and the fault-injection registry, so both follow
-the headers as they change. Run it to print the functions as JSON:
+Every generator (the Python binding, the server's protos and handlers, the name tables, the
+fault sweep) reads the functions through parse(); none reads the English of a comment. Run it
+to print the functions as JSON:
 
     tools/vqscope_api.py include/*.h src/sim/vqscopesim*.h
 """
@@ -13,6 +15,12 @@ from dataclasses import asdict, dataclass, field
 
 _COMMENT = re.compile(r"/\*.*?\*/|//[^\n]*", re.S)
 _DECL = re.compile(r"VQSCOPE_API\s+(?!extern\b)([^;{}()]*?)\b([A-Za-z_]\w*)\s*\(([^;{}]*?)\)\s*;", re.S)
+_DOC_DECL = re.compile(r"/\*\*((?:(?!\*/).)*)\*/\s*VQSCOPE_API\s+(?!extern\b)[^;{}()]*?\b([A-Za-z_]\w*)\s*\(",
+                       re.S)
+_PARAM_DOC = re.compile(r"@param(?:\[(in|out|in,\s*out)\])?\s+(\w+)\s((?:(?!@param\b|@return\b|@vqanswer\b|@vqpair\b).)*)",
+                        re.S)
+_TAG = re.compile(r"@(vqlength|vqcodes|vqrange|vqunit|vqpair)\{([^}]*)\}|@(vqnull|vqanswer)\b")
+_DEFINE = re.compile(r"^\s*#define\s+(VQSCOPE_[A-Z0-9_]+)\s+\(?\s*(-?(?:0x[0-9a-fA-F]+|\d+))u?\s*\)?", re.M)
 _DATA = re.compile(r"VQSCOPE_API\s+extern\s+([^;]*?)\b([A-Za-z_]\w*)\s*((?:\[[^\]]*\])*)\s*;", re.S)
 
 
@@ -23,6 +31,14 @@ class Param:
     pointer: int   # levels of indirection (an array parameter counts as one)
     array: int     # declared array length (0 when none)
     name: str
+    role: str = "in"         # "in", "out" or "inout" (@param[in], [out], [in,out])
+    nullable: bool = False   # @vqnull: a null pointer is documented behaviour
+    length: object = None    # @vqlength{x}: parameter name, constant name, number, "record" or "queue"
+    codes: object = None     # @vqcodes{PREFIX}: one of the constants PREFIX_*
+    range: object = None     # @vqrange{lo,hi}: (lo, hi)
+    unit: object = None      # @vqunit{unit}
+    doc: str = ""            # the parameter's text, tags removed
+    tagged: bool = False     # the @param line gave a direction
 
     def c_type(self):
         text = ("const " if self.const else "") + self.type
@@ -35,6 +51,10 @@ class Function:
     result: str
     params: list = field(default_factory=list)
     header: str = ""
+    doc: str = ""            # the brief text before the first @param, tags removed
+    returns: str = ""        # the @return text
+    answer: bool = False     # @vqanswer: a positive return is a value, not a warning status
+    pair: object = None      # @vqpair{query}: the query that reads this setter's setting back
 
 
 @dataclass
@@ -66,18 +86,92 @@ def _param(text, index):
     return Param(base, const, pointer, max(array, 0), name)
 
 
+def _clean(text):
+    return " ".join(_TAG.sub(" ", text.replace("*", " ")).split())
+
+
+def _number(text):
+    text = text.strip()
+    try:
+        return int(text, 0)
+    except ValueError:
+        return float(text)
+
+
+def _describe(function, doc):
+    """Fills in the description of @p function from its doc comment @p doc."""
+    head = re.split(r"@param\b|@return\b", doc, maxsplit=1)[0]
+    function.doc = _clean(head)
+    m = re.search(r"@return\s((?:(?!@vqanswer\b|@vqpair\b).)*)", doc, re.S)
+    function.returns = _clean(m.group(1)) if m else ""
+    function.answer = "@vqanswer" in doc
+    m = re.search(r"@vqpair\{(\w+)\}", doc)
+    function.pair = m.group(1) if m else None
+    params = {p.name: p for p in function.params}
+    for m in _PARAM_DOC.finditer(doc):
+        direction, name, text = m.group(1), m.group(2), m.group(3)
+        param = params.get(name)
+        if param is None:
+            raise SystemExit("%s: @param %s names no parameter" % (function.name, name))
+        if direction:
+            param.tagged = True
+            param.role = {"in": "in", "out": "out"}.get(direction, "inout")
+        param.doc = _clean(text)
+        for t in _TAG.finditer(text):
+            tag, value = t.group(1) or t.group(3), t.group(2)
+            if tag == "vqlength":
+                param.length = value.strip()
+            elif tag == "vqcodes":
+                param.codes = value.strip()
+            elif tag == "vqrange":
+                lo, hi = value.split(",")
+                param.range = (_number(lo), _number(hi))
+            elif tag == "vqunit":
+                param.unit = value.strip()
+            elif tag == "vqnull":
+                param.nullable = True
+            else:
+                raise SystemExit("%s: @%s belongs to the function, not to @param %s" % (function.name, tag, name))
+
+
+def constants(paths):
+    """{name: value} of every integer constant the headers define (#define VQSCOPE_...)."""
+    out = {}
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            for m in _DEFINE.finditer(f.read()):
+                out[m.group(1)] = int(m.group(2), 0)
+    return out
+
+
+def code_set(values, prefix, prefixes=()):
+    """The members {suffix: value} of the code set @p prefix: the constants PREFIX_*, leaving out
+    those of any longer set in @p prefixes (VQSCOPE_CALC_FORMAT_* is not in VQSCOPE_CALC)."""
+    longer = [p + "_" for p in prefixes if p != prefix and p.startswith(prefix + "_")]
+    return {name[len(prefix) + 1:]: value for name, value in values.items()
+            if name.startswith(prefix + "_") and not any(name.startswith(p) for p in longer)}
+
+
 def parse(paths):
     functions, data = [], []
     for path in paths:
         with open(path, encoding="utf-8") as f:
-            text = _COMMENT.sub(" ", f.read())
+            raw = f.read()
+        docs = {m.group(2): m.group(1) for m in _DOC_DECL.finditer(raw)}
+        text = _COMMENT.sub(" ", raw)
         text = re.sub(r"^\s*#.*$", " ", text, flags=re.M)
         for m in _DECL.finditer(text):
             result, name, params = " ".join(m.group(1).split()), m.group(2), m.group(3).strip()
             plist = []
             if params and params != "void":
                 plist = [_param(p, i) for i, p in enumerate(params.split(","))]
-            functions.append(Function(name, result, plist, path))
+            function = Function(name, result, plist, path)
+            for p in plist:
+                if p.pointer and p.const:
+                    p.role = "in"
+            if name in docs:
+                _describe(function, docs[name])
+            functions.append(function)
         for m in _DATA.finditer(text):
             dims = [d for d in re.findall(r"\[([^\]]*)\]", m.group(3))]
             data.append(Data(m.group(2), " ".join(m.group(1).split()), dims, path))
