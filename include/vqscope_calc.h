@@ -105,7 +105,9 @@ VQSCOPE_API int vqscopeM_single_calculate_function(int handle, int calc, unsigne
  *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param[out] function receives the VQSCOPE_CALC_ function code @vqcodes{VQSCOPE_CALC}
  *  @param[out] first receives the first operand (untouched when the reply names none)
+ *      @vqcodes{VQSCOPE_CHANNEL}
  *  @param[out] second receives the second operand (untouched when the reply names none)
+ *      @vqcodes{VQSCOPE_CHANNEL}
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
  *      sent); a negative I/O status on failure; 1 from the simulator for a calc index outside
  *      4-7; -902 for an unknown reply word */
@@ -349,7 +351,7 @@ VQSCOPE_API int vqscopeM_calculate_fft(int handle, int calc, int source, int win
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
  *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
- *  @param[out] source receives the function's first operand
+ *  @param[out] source receives the function's first operand @vqcodes{VQSCOPE_CHANNEL}
  *  @param[out] window receives a VQSCOPE_FFT_WINDOW_ code @vqcodes{VQSCOPE_FFT_WINDOW}
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
  *      calls) */
@@ -368,7 +370,7 @@ VQSCOPE_API int vqscopeM_calculate_time_transform(int handle, int calc, int sour
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
  *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
- *  @param[out] source receives the function's first operand
+ *  @param[out] source receives the function's first operand @vqcodes{VQSCOPE_CHANNEL}
  *  @param[out] points receives the time-transform length in points
  *  @return the last call's status, or the first negative status (-220, -902 or 1 as for the single
  *      calls) */
@@ -543,7 +545,7 @@ VQSCOPE_API int vqscopeM_calculate_limit_test(int handle, int calc, int source, 
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
  *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
- *  @param[out] source receives the function's first operand
+ *  @param[out] source receives the function's first operand @vqcodes{VQSCOPE_CHANNEL}
  *  @param[out] measurement receives the measurement code @vqcodes{VQSCOPE_MEASUREMENT}
  *  @param[out] lower receives the lower limit
  *  @param[out] upper receives the upper limit
@@ -747,7 +749,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test(int handle, int calc, int source, i
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param calc calc channel index 0-11 (normally 4-7, "CALC1".."CALC4")
  *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
- *  @param[out] source receives the function's first operand
+ *  @param[out] source receives the function's first operand @vqcodes{VQSCOPE_CHANNEL}
  *  @param[out] lower_reference receives the lower mask channel index @vqcodes{VQSCOPE_CHANNEL}
  *  @param[out] upper_reference receives the upper mask channel index @vqcodes{VQSCOPE_CHANNEL}
  *  @param[out] number receives the limit number

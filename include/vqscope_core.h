@@ -303,7 +303,7 @@ VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer);
 VQSCOPE_API int vqscopeM_channel_int_to_string(int code, char *keyword);
 /** Channel keyword "INP1".."REF4" to its index 0-11.
  *  @param[in] keyword the keyword, NUL-terminated (read only)
- *  @param[out] code receives the code of the keyword (unchanged on -902)
+ *  @param[out] code receives the code of the keyword (unchanged on -902) @vqcodes{VQSCOPE_CHANNEL}
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_channel_string_to_int(const char *keyword, int *code);
 /** Trigger sources 0-18 (VQSCOPE_TRIGGER_SOURCE_ constants): "TTLT0".."TTLT7", "ECLT0",
@@ -316,6 +316,7 @@ VQSCOPE_API int vqscopeM_trigger_source_int_to_string(int code, char *keyword);
 /** Trigger source keyword to its code 0-18.
  *  @param[in] keyword the keyword, NUL-terminated (read only)
  *  @param[out] code receives the code of the keyword (unchanged on -902)
+ *      @vqcodes{VQSCOPE_TRIGGER_SOURCE}
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_source_string_to_int(const char *keyword, int *code);
 /** Trigger outputs 0-9: "TTLT0".."TTLT7", "ECLT0", "ECLT1".
@@ -327,6 +328,7 @@ VQSCOPE_API int vqscopeM_trigger_output_int_to_string(int code, char *keyword);
 /** Trigger output keyword to its code 0-9.
  *  @param[in] keyword the keyword, NUL-terminated (read only)
  *  @param[out] code receives the code of the keyword (unchanged on -902)
+ *      @vqcodes{VQSCOPE_TRIGGER_OUTPUT}
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_trigger_output_string_to_int(const char *keyword, int *code);
 /** Output sources 0-11: "ARM", "TRIG", "ATR", "BTR", "CAPT", "OPC", "MSS", "CONS", "PULS",
@@ -339,6 +341,7 @@ VQSCOPE_API int vqscopeM_output_source_int_to_string(int code, char *keyword);
 /** Output source keyword to its code 0-11.
  *  @param[in] keyword the keyword, NUL-terminated (read only)
  *  @param[out] code receives the code of the keyword (unchanged on -902)
+ *      @vqcodes{VQSCOPE_OUTPUT_SOURCE}
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_output_source_string_to_int(const char *keyword, int *code);
 /** Measurements 0-40 (VQSCOPE_MEASUREMENT_ constants):
@@ -355,6 +358,7 @@ VQSCOPE_API int vqscopeM_measurement_int_to_string(int code, char *keyword);
 /** Measurement keyword to its code 0-40.
  *  @param[in] keyword the keyword, NUL-terminated (read only)
  *  @param[out] code receives the code of the keyword (unchanged on -902)
+ *      @vqcodes{VQSCOPE_MEASUREMENT}
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_measurement_string_to_int(const char *keyword, int *code);
 

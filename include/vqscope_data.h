@@ -85,10 +85,14 @@ VQSCOPE_API int vqscopeM_capture_waveform(int handle, int limit);
 
 /* ---- transfer formats ----------------------------------------------------------------- */
 
+/* Number format codes (extension: names of the codes vqscopeM_format_data takes). */
+#define VQSCOPE_NUMBER_FORMAT_INT  0 /**< "INT" (any value but 1) */
+#define VQSCOPE_NUMBER_FORMAT_REAL 1 /**< "REAL" */
+
 /** Selects the transfer format ("FORM:DATA"): @p number_format 1 is "REAL", every other
  *  value "INT"; @p bits is sent unchanged (8, 16, 32 for "INT", 32, 64 for "REAL").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param number_format 1 "REAL", any other value "INT"
+ *  @param number_format 1 "REAL", any other value "INT" @vqcodes{VQSCOPE_NUMBER_FORMAT}
  *  @param bits bits per value, sent unchanged (8, 16, 32 for INT; 32, 64 for REAL)
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure
  *      @vqpair{vqscopeM_format_data_query} */
@@ -97,7 +101,7 @@ VQSCOPE_API int vqscopeM_format_data(int handle, int number_format, int bits);
  *  are written even when the format word is unknown, which returns -902 with
  *  @p number_format unchanged.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param[out] number_format receives 0 ("INT") or 1 ("REAL")
+ *  @param[out] number_format receives 0 ("INT") or 1 ("REAL") @vqcodes{VQSCOPE_NUMBER_FORMAT}
  *  @param[out] bits receives the bits per value
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -902 for an
  *      unknown format word (@p bits still written) */
@@ -115,15 +119,20 @@ VQSCOPE_API int vqscopeM_format_precision(int handle, uint16_t first, uint16_t s
  *  @param[out] second receives the second precision value
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
 VQSCOPE_API int vqscopeM_format_precision_query(int handle, uint16_t *first, uint16_t *second);
+/* Interpolation codes (extension: names of the codes vqscopeM_interpolation takes). */
+#define VQSCOPE_INTERPOLATION_ZERO 0 /**< "ZERO" */
+#define VQSCOPE_INTERPOLATION_FIRS 1 /**< "FIRS" (any value but 0 and 2) */
+#define VQSCOPE_INTERPOLATION_SINC 2 /**< "SINC" */
+
 /** Sets the interpolation ("FORM:INT"): 0 "ZERO", 2 "SINC", every other value "FIRS".
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param mode 0 "ZERO", 2 "SINC", any other value "FIRS"
+ *  @param mode 0 "ZERO", 2 "SINC", any other value "FIRS" @vqcodes{VQSCOPE_INTERPOLATION}
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure
  *      @vqpair{vqscopeM_interpolation_query} */
 VQSCOPE_API int vqscopeM_interpolation(int handle, int mode);
 /** Reads the interpolation: 0 "ZERO", 1 "FIRS", 2 "SINC"; -902 for any other reply.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param[out] mode receives 0 ("ZERO"), 1 ("FIRS") or 2 ("SINC")
+ *  @param[out] mode receives 0 ("ZERO"), 1 ("FIRS") or 2 ("SINC") @vqcodes{VQSCOPE_INTERPOLATION}
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -902 for any
  *      other reply */
 VQSCOPE_API int vqscopeM_interpolation_query(int handle, int *mode);

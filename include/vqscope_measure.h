@@ -240,7 +240,7 @@ VQSCOPE_API int vqscopeM_measure_method(int handle, int method, int gate_kind, d
  *  @param[out] lower_frequency receives the lower gate frequency in hertz @vqunit{Hz}
  *  @param[out] upper_frequency receives the upper gate frequency in hertz @vqunit{Hz}
  *  @param[out] edge receives the edge number
- *  @param[out] reference_method receives 0 ("ABS") or 1 ("REL")
+ *  @param[out] reference_method receives 0 ("ABS") or 1 ("REL") @vqcodes{VQSCOPE_MEASURE_REFERENCE}
  *  @param[out] lower receives the lower reference level
  *  @param[out] middle receives the middle reference level
  *  @param[out] upper receives the upper reference level

@@ -107,17 +107,22 @@ VQSCOPE_API int vqscopeM_horizontal_query(int handle, uint32_t *points, double *
 /* ---- sample clock (models 0x12010201, 0x12010202, 0x12010204 only; every other hardware
  * model sends nothing, returns 0 and leaves query outputs untouched) -------------------- */
 
+/* Sample clock source codes (extension: names of the codes vqscopeM_clock_source takes). */
+#define VQSCOPE_CLOCK_SOURCE_INTERNAL 0 /**< "INT" (any value but 1) */
+#define VQSCOPE_CLOCK_SOURCE_EXTERNAL 1 /**< "EXT" */
+
 /** Sample clock source ("SWE:CLOC:SOUR %s"): 1 external ("EXT"), any other value internal
  *  ("INT").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param source 1 external ("EXT"), any other value internal ("INT")
+ *      @vqcodes{VQSCOPE_CLOCK_SOURCE}
  *  @return 0 or a positive I/O status; 0 on models without a sample clock; a negative I/O status on
  *      failure @vqpair{vqscopeM_clock_source_query} */
 VQSCOPE_API int vqscopeM_clock_source(int handle, int source);
 /** Sample clock source ("SWE:CLOC:SOUR?"): 1 when the reply is "EXT", 0 for any other reply
  *  (never -902).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param[out] source receives 1 for "EXT", 0 for any other reply
+ *  @param[out] source receives 1 for "EXT", 0 for any other reply @vqcodes{VQSCOPE_CLOCK_SOURCE}
  *  @return 0 or a positive I/O status (never -902); 0 on models without a sample clock; a negative
  *      I/O status on failure */
 VQSCOPE_API int vqscopeM_clock_source_query(int handle, int *source);
@@ -172,15 +177,19 @@ VQSCOPE_API int vqscopeM_channel_query(int handle, int channel, int *state);
 
 /* ---- segmented acquisition ----------------------------------------------------------- */
 
+/* Segment mode codes (extension: names of the codes vqscopeM_segment_mode takes). */
+#define VQSCOPE_SEGMENT_MODE_ZOOM 0 /**< "ZOOM" */
+#define VQSCOPE_SEGMENT_MODE_HIST 1 /**< "HIST" (any non-zero value) */
+
 /** Segment mode ("SWE:SEGM:MODE %s"): 0 "ZOOM", any non-zero value "HIST".
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param mode 0 "ZOOM", any non-zero value "HIST"
+ *  @param mode 0 "ZOOM", any non-zero value "HIST" @vqcodes{VQSCOPE_SEGMENT_MODE}
  *  @return 0 or a positive I/O status on success; a negative status on failure (see the file
  *      description) @vqpair{vqscopeM_segment_mode_query} */
 VQSCOPE_API int vqscopeM_segment_mode(int handle, int mode);
 /** Segment mode ("SWE:SEGM:MODE?"): "ZOOM" gives 0, "HIST" 1, any other reply -902.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param[out] mode receives 0 ("ZOOM") or 1 ("HIST")
+ *  @param[out] mode receives 0 ("ZOOM") or 1 ("HIST") @vqcodes{VQSCOPE_SEGMENT_MODE}
  *  @return 0 or a positive I/O status on success; -902 for a reply that matches no keyword; another
  *      negative I/O status on failure */
 VQSCOPE_API int vqscopeM_segment_mode_query(int handle, int *mode);

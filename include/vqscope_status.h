@@ -667,13 +667,13 @@ VQSCOPE_API int vqscopeM_single_output_external_polarity(int handle, int polarit
 VQSCOPE_API int vqscopeM_single_output_external_polarity_query(int handle, int *polarity);
 /** Pulse mode ("OUTP:EXT:PULS:MODE %s"): 1 clock, any other value pulse.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param mode 1 clock ("CLOC"), any other value pulse ("PULS")
+ *  @param mode 1 clock ("CLOC"), any other value pulse ("PULS") @vqcodes{VQSCOPE_PULSE_MODE}
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure
  *      @vqpair{vqscopeM_single_output_external_pulse_mode_query} */
 VQSCOPE_API int vqscopeM_single_output_external_pulse_mode(int handle, int mode);
 /** Pulse mode: 1 clock, 0 pulse.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param[out] mode receives 1 clock or 0 pulse
+ *  @param[out] mode receives 1 clock or 0 pulse @vqcodes{VQSCOPE_PULSE_MODE}
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure; -902 for an
  *      unknown reply */
 VQSCOPE_API int vqscopeM_single_output_external_pulse_mode_query(int handle, int *mode);
@@ -696,6 +696,7 @@ VQSCOPE_API int vqscopeM_single_output_external_pulse_period_query(int handle, d
  *      @vqcodes{VQSCOPE_OUTPUT_SOURCE} @vqrange{0,11}
  *  @param polarity non-zero positive ("POS"), 0 negative ("NEG")
  *  @param pulse_mode 1 clock, any other value pulse (used only for source 8)
+ *      @vqcodes{VQSCOPE_PULSE_MODE}
  *  @param period pulse period in seconds (used only for source 8) @vqunit{s}
  *  @return the last call's status, or the first negative status
  *      @vqpair{vqscopeM_output_external_query} */
@@ -707,7 +708,7 @@ VQSCOPE_API int vqscopeM_output_external(int handle, int state, int source, int 
  *  @param[out] state receives the state read
  *  @param[out] source receives the output source code 0-11 @vqcodes{VQSCOPE_OUTPUT_SOURCE}
  *  @param[out] polarity receives 1 positive or 0 negative
- *  @param[out] pulse_mode receives 1 clock or 0 pulse (source 8 only)
+ *  @param[out] pulse_mode receives 1 clock or 0 pulse (source 8 only) @vqcodes{VQSCOPE_PULSE_MODE}
  *  @param[out] period receives the pulse period in seconds (source 8 only) @vqunit{s}
  *  @return the last call's status, or the first negative status (-902 included) */
 VQSCOPE_API int vqscopeM_output_external_query(int handle, int *state, int *source, int *polarity,

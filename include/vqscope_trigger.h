@@ -91,7 +91,7 @@ VQSCOPE_API int vqscopeM_single_trigger_level_query(int handle, int source, doub
 VQSCOPE_API int vqscopeM_single_trigger_slope(int handle, int slope);
 /** Reads the main trigger slope: 0 positive, 1 negative; -902 for any other reply.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param[out] slope receives 0 (positive) or 1 (negative)
+ *  @param[out] slope receives 0 (positive) or 1 (negative) @vqcodes{VQSCOPE_TRIGGER_SLOPE}
  *  @return 0 or a positive I/O status; -902 for a reply that matches no keyword; a negative I/O
  *      status on failure */
 VQSCOPE_API int vqscopeM_single_trigger_slope_query(int handle, int *slope);
@@ -241,7 +241,7 @@ VQSCOPE_API int vqscopeM_trigger(int handle, int source, double level, int slope
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param[out] source receives the trigger source code 0-18 @vqcodes{VQSCOPE_TRIGGER_SOURCE}
  *  @param[out] level receives the trigger level in volts @vqunit{V}
- *  @param[out] slope receives 0 (positive) or 1 (negative)
+ *  @param[out] slope receives 0 (positive) or 1 (negative) @vqcodes{VQSCOPE_TRIGGER_SLOPE}
  *  @param[out] type receives a VQSCOPE_TRIGGER_TYPE_ code @vqcodes{VQSCOPE_TRIGGER_TYPE}
  *  @return the last call's status, or the first negative status (common set, see the file
  *      description) */
@@ -309,7 +309,7 @@ VQSCOPE_API int vqscopeM_single_trigger_b_source_query(int handle, int *source);
 VQSCOPE_API int vqscopeM_single_trigger_b_slope(int handle, int slope);
 /** Reads the B trigger slope: 0 positive, 1 negative; -902 for any other reply.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param[out] slope receives 0 (positive) or 1 (negative)
+ *  @param[out] slope receives 0 (positive) or 1 (negative) @vqcodes{VQSCOPE_TRIGGER_SLOPE}
  *  @return 0 or a positive I/O status; -902 for a reply that matches no keyword; a negative I/O
  *      status on failure */
 VQSCOPE_API int vqscopeM_single_trigger_b_slope_query(int handle, int *slope);
@@ -442,7 +442,7 @@ VQSCOPE_API int vqscopeM_trigger_b(int handle, int enable, int source, double le
  *  @param[out] state receives the B trigger state
  *  @param[out] source receives the B trigger source code @vqcodes{VQSCOPE_TRIGGER_SOURCE}
  *  @param[out] level receives the level of that source in volts @vqunit{V}
- *  @param[out] slope receives the B slope (0 positive, 1 negative)
+ *  @param[out] slope receives the B slope (0 positive, 1 negative) @vqcodes{VQSCOPE_TRIGGER_SLOPE}
  *  @return the last call's status, or the first negative status (common set, see the file
  *      description) */
 VQSCOPE_API int vqscopeM_trigger_b_query(int handle, int *state, int *source, double *level, int *slope);
