@@ -36,6 +36,11 @@ Player::~Player() {
 
 void Player::reset() {
     trace_ = vqtrace::Trace();
+    file_.reset();
+    offsets_.clear();
+    offsets_.shrink_to_fit();
+    calls_ = 0;
+    fetched_ = Call();
     loaded_ = false;
     used_.clear();
     sessions_.clear();
@@ -68,14 +73,44 @@ int Player::load(const char *path, bool strict, const char *report) {
         this->report(std::string("vqlink-replay: cannot open the report file ") + report + "; reporting here\n");
     quiet_ = false;
     std::string error;
-    auto trace = vqtrace::read_trace(path, error);
-    if (!trace) {
+    auto file = std::make_unique<vqtrace::TraceReader>();
+    if (!file->open(path, error)) {
         this->report("vqlink-replay: cannot replay: " + error + "\n");
         return kTrace;
     }
-    load(std::move(*trace), strict);
-    quiet_ = false;
+    std::map<int64_t, std::size_t> current;
+    Call c;
+    int got = 0;
+    while ((got = file->next(c, error)) > 0) {
+        offsets_.push_back(file->line_offset());
+        index(offsets_.size() - 1, c, current);
+    }
+    if (got < 0) {
+        std::string kept = std::move(diagnostics_);
+        reset();
+        diagnostics_ = std::move(kept);
+        this->report("vqlink-replay: cannot replay: " + error + "\n");
+        return kTrace;
+    }
+    offsets_.push_back(file->line_offset() + file->line_length());
+    offsets_.shrink_to_fit();
+    calls_ = offsets_.size() - 1;
+    used_.assign(calls_, false);
+    file_ = std::move(file);
+    strict_ = strict;
+    loaded_ = true;
+    accepted_.status = 0;
     return 0;
+}
+
+const Call *Player::fetch(std::size_t index) {
+    if (!file_) return &trace_.calls[index];
+    std::string error;
+    if (file_->reread(offsets_[index], offsets_[index + 1] - offsets_[index], index + 2, fetched_, error))
+        return &fetched_;
+    ++mismatches_;
+    report("vqlink-replay: cannot replay: " + error + "\n");
+    return nullptr;
 }
 
 void Player::load(vqtrace::Trace trace, bool strict) {
@@ -88,49 +123,44 @@ void Player::load(vqtrace::Trace trace, bool strict) {
     quiet_ = true;
     loaded_ = true;
     accepted_.status = 0;
-    index();
+    calls_ = trace_.calls.size();
+    used_.assign(calls_, false);
+    std::map<int64_t, std::size_t> current;
+    for (std::size_t i = 0; i < calls_; ++i) index(i, trace_.calls[i], current);
 }
 
-void Player::index() {
-    used_.assign(trace_.calls.size(), false);
-    std::map<int64_t, std::size_t> current;  // handle -> session while recording
-    for (std::size_t i = 0; i < trace_.calls.size(); ++i) {
-        const Call &c = trace_.calls[i];
-        if (vqtrace::is_global(c.op)) {
-            global_.calls.push_back(i);
-            global_answers_.replies[global_key(c)] = i;
-            if (c.op == Op::add && c.status == 0) {
-                Session s;
-                s.resource = c.text;
-                s.handle = c.h;
-                sessions_.push_back(std::move(s));
-                current[c.h] = sessions_.size() - 1;
-                session_of_add_[i] = sessions_.size() - 1;
-            }
-            continue;
-        }
-        auto it = current.find(c.h);
-        if (it == current.end()) {
+// Files call @p i (@p c) in its session and in the answers of lenient mode: the last recorded
+// call of each kind on each resource. @p current maps each handle to its session so far.
+void Player::index(std::size_t i, const Call &c, std::map<int64_t, std::size_t> &current) {
+    const auto at = static_cast<uint32_t>(i);  // the reader stops at kMaxCalls
+    if (vqtrace::is_global(c.op)) {
+        global_.calls.push_back(at);
+        global_answers_.replies[global_key(c)] = i;
+        if (c.op == Op::add && c.status == 0) {
             Session s;
+            s.resource = c.text;
             s.handle = c.h;
             sessions_.push_back(std::move(s));
-            it = current.emplace(c.h, sessions_.size() - 1).first;
-            orphans_[c.h] = it->second;
+            current[c.h] = sessions_.size() - 1;
+            session_of_add_[i] = sessions_.size() - 1;
         }
-        sessions_[it->second].calls.push_back(i);
+        return;
     }
-    // Lenient answers: the last recorded call of each kind on each resource.
-    for (const Session &s : sessions_) {
-        Answers &a = answers_[s.key()];
-        std::string query;
-        for (std::size_t i : s.calls) {
-            const Call &c = trace_.calls[i];
-            a.last[c.op] = i;
-            if (c.op == Op::send && c.flag != 0) query = c.text;
-            if (c.op == Op::receive) a.replies[query] = i;
-            if (c.op == Op::blkin) a.blocks[{c.address, c.count}] = i;
-        }
+    auto it = current.find(c.h);
+    if (it == current.end()) {
+        Session s;
+        s.handle = c.h;
+        sessions_.push_back(std::move(s));
+        it = current.emplace(c.h, sessions_.size() - 1).first;
+        orphans_[c.h] = it->second;
     }
+    Session &s = sessions_[it->second];
+    s.calls.push_back(at);
+    Answers &a = answers_[s.key()];
+    a.last[c.op] = i;
+    if (c.op == Op::send && c.flag != 0) s.query = c.text;
+    if (c.op == Op::receive) a.replies[s.query] = i;
+    if (c.op == Op::blkin) a.blocks[{c.address, c.count}] = i;
 }
 
 std::string Player::where(const Session *s) const {
@@ -148,7 +178,7 @@ Player::Session *Player::session_of(int64_t handle) {
 
 const Call *Player::take(std::size_t index) {
     used_[index] = true;
-    return &trace_.calls[index];
+    return fetch(index);
 }
 
 const Call *Player::refuse(Session *s, const Call &actual, const Call *expected, const std::string &why,
@@ -185,12 +215,10 @@ std::string Player::difference(const Call &e, const Call &a, std::span<const uns
     case Op::blkout:
         if (e.address != a.address || e.count != a.count) return "other arguments";
         if (e.block.present && written.size() == e.count) {
-            std::vector<unsigned char> recorded(e.count);
-            if (!trace_.read_block(e, recorded.data())) return "the recorded bytes cannot be read";
-            const auto at = std::mismatch(recorded.begin(), recorded.end(), written.begin());
-            if (at.first != recorded.end())
-                return "other bytes written (first different byte at offset " +
-                       std::to_string(at.first - recorded.begin()) + ")";
+            const auto at = vqtrace::first_difference(blocks(), e, written);
+            if (!at) return "the recorded bytes cannot be read";
+            if (*at < e.count)
+                return "other bytes written (first different byte at offset " + std::to_string(*at) + ")";
         }
         break;
     default: break;
@@ -210,27 +238,33 @@ const Call *Player::strict_play(const Call &actual, std::span<const unsigned cha
     if (s->next >= s->calls.size())
         return refuse(s, actual, nullptr, "the recording has no more calls here", status);
     const std::size_t index = s->calls[s->next];
-    const Call &expected = trace_.calls[index];
-    if (std::string why = difference(expected, actual, written); !why.empty())
-        return refuse(s, actual, &expected, why, status);
+    const Call *expected = fetch(index);
+    if (!expected) {
+        status = kTrace;
+        return nullptr;
+    }
+    if (std::string why = difference(*expected, actual, written); !why.empty())
+        return refuse(s, actual, expected, why, status);
     ++s->next;
-    if (actual.op == Op::add && expected.status == 0) live_[expected.h] = session_of_add_[index];
-    status = static_cast<int>(expected.status);
-    return take(index);
+    if (actual.op == Op::add && expected->status == 0) live_[expected->h] = session_of_add_[index];
+    status = static_cast<int>(expected->status);
+    used_[index] = true;
+    return expected;
 }
 
 const Call *Player::lenient_play(const Call &actual, int &status) {
     auto answered = [&](std::size_t index) {
-        status = static_cast<int>(trace_.calls[index].status);
-        return take(index);
+        const Call *c = take(index);
+        status = c ? static_cast<int>(c->status) : kTrace;
+        return c;
     };
     if (vqtrace::is_global(actual.op)) {
         auto it = global_answers_.replies.find(global_key(actual));
         if (it == global_answers_.replies.end())
             return refuse(nullptr, actual, nullptr, "nothing like it was recorded", status);
-        const Call &c = trace_.calls[it->second];
-        if (c.op == Op::add && c.status == 0) live_[c.h] = session_of_add_[it->second];
-        return answered(it->second);
+        const Call *c = answered(it->second);
+        if (c && c->op == Op::add && c->status == 0) live_[c->h] = session_of_add_[it->second];
+        return c;
     }
     Session *s = session_of(actual.h);
     if (!s) return refuse(nullptr, actual, nullptr, "the trace never opened this handle", status);
@@ -280,7 +314,7 @@ const Call *Player::play(const Call &actual, std::span<const unsigned char> writ
 }
 
 bool Player::read_block(const Call &recorded, unsigned char *out) {
-    if (recorded.block.present && trace_.read_block(recorded, out)) return true;
+    if (recorded.block.present && blocks().read_block(recorded, out)) return true;
     report("vqlink-replay: the bytes of the block recorded at trace line " + std::to_string(recorded.line) +
            (recorded.block.present ? " cannot be read from its block file\n" : " were not recorded\n"));
     return false;
@@ -293,14 +327,14 @@ int Player::finish() {
     const std::size_t left = unused();
     std::string text;
     std::size_t listed = 0;
-    for (std::size_t i = 0; i < trace_.calls.size() && left != 0; ++i) {
+    for (std::size_t i = 0; i < calls_ && left != 0; ++i) {
         if (used_[i]) continue;
         if (listed++ == kUnusedListed) {
             text += "  ... and " + std::to_string(left - kUnusedListed) + " more\n";
             break;
         }
-        const Call &c = trace_.calls[i];
-        text += "  unused (trace line " + std::to_string(c.line) + "): " + vqtrace::describe(c) + "\n";
+        if (const Call *c = fetch(i))
+            text += "  unused (trace line " + std::to_string(c->line) + "): " + vqtrace::describe(*c) + "\n";
     }
     const std::string mode = strict_ ? "strict" : "lenient";
     if (left != 0)
@@ -313,6 +347,9 @@ int Player::finish() {
     const int failures = static_cast<int>(std::min<std::size_t>(mismatches_ + (strict_ ? left : 0), 1u << 30));
     // The trace goes; the counters and diagnostics stay readable until the next load.
     trace_ = vqtrace::Trace();
+    file_.reset();
+    offsets_.clear();
+    offsets_.shrink_to_fit();
     used_.assign(used_.size(), true);
     loaded_ = false;
     return failures;

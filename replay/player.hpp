@@ -1,8 +1,10 @@
 // player.hpp - matches the I/O calls a program makes against a recorded trace.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -23,7 +25,9 @@ public:
     Player &operator=(const Player &) = delete;
 
     // Loads the trace at @p path (replacing any). Diagnostics go to @p report (appended) or to
-    // standard error. 0, or kTrace with the reason reported.
+    // standard error. 0, or kTrace with the reason reported. What is kept of each call is where
+    // its line is in the file (it is read again when played), so memory grows by some bytes per
+    // call, not by the trace's size.
     int load(const char *path, bool strict, const char *report);
     // Plays back @p trace, already read (diagnostics are only kept, not written anywhere).
     void load(vqtrace::Trace trace, bool strict);
@@ -48,11 +52,12 @@ private:
     struct Session {
         std::string resource;  // empty: calls on a handle the recording never opened
         int64_t handle = 0;
-        std::vector<std::size_t> calls;  // indices into the trace
+        std::vector<uint32_t> calls;  // indices into the trace (at most kMaxCalls)
         std::size_t next = 0;
         std::size_t made = 0;  // calls replayed on it
         bool failed = false;
         std::string key() const { return resource.empty() ? "handle " + std::to_string(handle) : resource; }
+        std::string query;  // while indexing: the last query sent on it
     };
     // What lenient mode answers with, per resource: the last recorded call of each kind.
     struct Answers {
@@ -61,8 +66,13 @@ private:
         std::map<vqtrace::Op, std::size_t> last;
     };
 
-    void index();
+    void index(std::size_t i, const vqtrace::Call &c, std::map<int64_t, std::size_t> &current);
     void reset();
+    // The recorded call @p index (read again from the file for a trace loaded by path); null,
+    // reported, when it no longer reads. Valid until the next fetch.
+    const vqtrace::Call *fetch(std::size_t index);
+    // The trace whose block files hold the recorded blocks.
+    const vqtrace::Trace &blocks() const { return file_ ? file_->trace() : trace_; }
     Session *session_of(int64_t handle);
     const vqtrace::Call *strict_play(const vqtrace::Call &actual, std::span<const unsigned char> written,
                                      int &status);
@@ -74,7 +84,11 @@ private:
     const vqtrace::Call *take(std::size_t index);
     std::string where(const Session *session) const;
 
-    vqtrace::Trace trace_;
+    vqtrace::Trace trace_;                         // a trace given in memory: its calls
+    std::unique_ptr<vqtrace::TraceReader> file_;   // a trace loaded by path: the file, its block files
+    std::vector<uint64_t> offsets_;                // ... and where each call's line starts (one more: the end)
+    std::size_t calls_ = 0;
+    vqtrace::Call fetched_;
     bool loaded_ = false;
     bool strict_ = true;
     bool quiet_ = false;  // diagnostics kept only, not written
