@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,164 @@ TEST_F(TraceDirectory, BlockFilesStayInsideTheTraceDirectoryAndBelongToTheTrace)
     }
 }
 
+// A trace whose lines straddle the reader's reads (1 MiB each): long commands, short calls.
+std::string long_trace(std::size_t calls) {
+    std::string text = kHeader;
+    for (std::size_t i = 0; i < calls; ++i) {
+        Call c;
+        c.op = i % 3 == 0 ? Op::clear : Op::send;
+        c.n = i + 1;
+        c.h = 5;
+        c.flag = 1;
+        c.text = std::string(i % 3 == 1 ? vqtrace::kMaxText - 7 * i % 1000 : i, static_cast<char>('a' + i % 26));
+        text += vqtrace::json_line(c, "", "");
+    }
+    return text;
+}
+
+TEST_F(TraceDirectory, AFileIsReadCallByCallAsTheSameTextInMemory) {
+    const std::string text = long_trace(200);  // about 4.4 MB
+    write("long.jsonl", text);
+    std::string error;
+    const auto whole = parse(text, error);
+    ASSERT_TRUE(whole) << error;
+    vqtrace::TraceReader reader;
+    ASSERT_TRUE(reader.open((dir_ + "/long.jsonl").c_str(), error)) << error;
+    Call c;
+    std::size_t i = 0;
+    int got = 0;
+    while ((got = reader.next(c, error)) > 0) {
+        ASSERT_LT(i, whole->calls.size());
+        const std::string expected = vqtrace::json_line(whole->calls[i], "", "");
+        EXPECT_EQ(vqtrace::json_line(c, "", ""), expected) << "call " << i;
+        EXPECT_EQ(c.line, i + 2);
+        EXPECT_EQ(text.substr(reader.line_offset(), reader.line_length()), expected) << "where call " << i << " is";
+        Call again;
+        ASSERT_TRUE(reader.reread(reader.line_offset(), reader.line_length(), c.line, again, error)) << error;
+        EXPECT_EQ(vqtrace::json_line(again, "", ""), expected);
+        EXPECT_EQ(again.line, c.line);
+        ++i;
+    }
+    EXPECT_EQ(got, 0) << error;
+    EXPECT_EQ(i, whole->calls.size());
+}
+
+TEST_F(TraceDirectory, AFileIsRefusedAtTheLineOfItsFault) {
+    const std::string text = long_trace(100);
+    const std::size_t lines = 101;
+    const struct {
+        const char *name;
+        std::string contents;
+        uint64_t size;  // made sparse to this size when larger than the contents
+        std::string error;
+    } cases[] = {
+        {"empty", "", 0, "empty.jsonl: empty trace (no header line)"},
+        {"truncated", text.substr(0, text.size() - 1), 0,
+         "truncated.jsonl: line " + std::to_string(lines) + ": truncated (the last line has no line end)"},
+        {"long", text + std::string(vqtrace::kMaxLine + 1, ' ') + "\n", 0,
+         "long.jsonl: line " + std::to_string(lines + 1) + ": longer than the format allows"},
+        {"endless", text + std::string(vqtrace::kMaxLine + 2, ' '), 0,
+         "endless.jsonl: line " + std::to_string(lines + 1) + ": longer than the format allows"},
+        {"bad", text + "{\"n\":1,\"op\":\"clear\"}\n", 0,
+         "bad.jsonl: line " + std::to_string(lines + 1) + ": no \"h\""},
+        {"huge", kHeader, (uint64_t{1} << 30) + 1, "huge.jsonl is larger than a trace may be"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_ + "/" + c.name + ".jsonl";
+        write(std::string(c.name) + ".jsonl", c.contents);
+        if (c.size > c.contents.size()) { ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.size)), 0); }
+        std::string error;
+        vqtrace::TraceReader reader;
+        bool ok = reader.open(path.c_str(), error);
+        Call call;
+        int got = 0;
+        while (ok && (got = reader.next(call, error)) > 0) {
+        }
+        EXPECT_TRUE(!ok || got < 0) << "read to its end";
+        EXPECT_NE(error.find(c.error), std::string::npos) << "wanted \"" << c.error << "\", got \"" << error << "\"";
+        EXPECT_FALSE(vqtrace::read_trace(path.c_str(), error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << "read_trace: got \"" << error << "\"";
+    }
+}
+
+// Two blocks of a little over two chunks in one block file, and the same bytes in memory.
+TEST_F(TraceDirectory, BlocksAreComparedWholeAChunkAtATime) {
+    const std::size_t size = 2 * vqtrace::kBlockChunk + 100;
+    std::string data(size, '\x11');
+    for (std::size_t k = 0; k < size; ++k) data[k] = static_cast<char>(k * 7 % 251);
+    const struct {
+        const char *name;
+        std::size_t differs;  // size: not at all
+    } cases[] = {
+        {"same", size},
+        {"first byte", 0},
+        {"just past the first chunk", vqtrace::kBlockChunk + 5},
+        {"last byte of the first chunk", vqtrace::kBlockChunk - 1},
+        {"last byte", size - 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string other = data;
+        if (c.differs < size) other[c.differs] = static_cast<char>(other[c.differs] ^ 0x40);
+        write("t.blocks", vqtrace::block_file_header("00ff") + "xyz" + data + other);
+        std::string error;
+        auto trace = parse(kHeader + block_line("t.blocks", 3, static_cast<int>(size)) +
+                               "{\"n\":2,\"op\":\"blkout\",\"h\":5,\"address\":0,\"count\":" + std::to_string(size) +
+                               ",\"file\":\"t.blocks\",\"offset\":" + std::to_string(3 + size) + ",\"status\":0}\n",
+                           error, fd_);
+        ASSERT_TRUE(trace) << error;
+        const Call &a = trace->calls[0], &b = trace->calls[1];
+        EXPECT_EQ(vqtrace::first_difference(*trace, a, *trace, b), std::optional<uint64_t>(c.differs));
+        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char *>(other.data()), size);
+        EXPECT_EQ(vqtrace::first_difference(*trace, a, bytes), std::optional<uint64_t>(c.differs));
+        // The player compares a written block with the recorded one (the second) the same way.
+        vqreplay::Player p;
+        p.load(std::move(*trace), true);
+        Call read;
+        read.op = Op::blkin;
+        read.h = 5;
+        read.count = static_cast<uint32_t>(size);
+        int status = 0;
+        ASSERT_TRUE(p.play(read, {}, status)) << p.diagnostics();
+        Call written = read;
+        written.op = Op::blkout;
+        p.play(written, {reinterpret_cast<const unsigned char *>(data.data()), size}, status);
+        if (c.differs == size) {
+            EXPECT_EQ(status, 0) << p.diagnostics();
+        } else {
+            EXPECT_EQ(status, vqreplay::kMismatch);
+            EXPECT_NE(p.diagnostics().find("first different byte at offset " + std::to_string(c.differs) + ")"),
+                      std::string::npos) << p.diagnostics();
+        }
+    }
+}
+
+TEST_F(TraceDirectory, APartOfABlockIsReadOnlyInsideIt) {
+    write("t.blocks", vqtrace::block_file_header("00ff") + "0123456789");
+    std::string error;
+    auto trace = parse(kHeader + block_line("t.blocks", 2, 6) +
+                           "{\"n\":2,\"op\":\"blkin\",\"h\":5,\"address\":0,\"count\":3,\"data\":\"YWJj\",\"status\":0}\n",
+                       error, fd_);
+    ASSERT_TRUE(trace) << error;
+    const struct {
+        std::size_t call;
+        uint64_t from;
+        std::size_t size;
+        const char *bytes;  // null: refused
+    } cases[] = {
+        {0, 0, 6, "234567"}, {0, 4, 2, "67"}, {0, 6, 0, ""},    {0, 5, 2, nullptr}, {0, 7, 0, nullptr},
+        {1, 1, 2, "bc"},     {1, 3, 0, ""},   {1, 2, 2, nullptr}, {0, ~uint64_t{0}, 1, nullptr},
+    };
+    for (const auto &c : cases) {
+        std::string out(c.size, '?');
+        const bool ok = trace->read_block_part(trace->calls[c.call], c.from,
+                                               {reinterpret_cast<unsigned char *>(out.data()), out.size()});
+        EXPECT_EQ(ok, c.bytes != nullptr) << c.call << " from " << c.from;
+        if (c.bytes && ok) { EXPECT_EQ(out, c.bytes); }
+    }
+}
+
 // ---- the player ----
 
 vqtrace::Trace trace_of(const std::vector<std::string> &lines) {
@@ -306,6 +465,74 @@ TEST(Player, BlockWritesMustCarryTheRecordedBytes) {
     EXPECT_EQ(p.play(out, other, status), nullptr);
     EXPECT_NE(p.diagnostics().find("other bytes written (first different byte at offset 2)"), std::string::npos)
         << p.diagnostics();
+}
+
+// A player loaded by path keeps only where each line is and reads it again when played: every
+// answer, block and diagnostic is the one of the same trace given in memory.
+TEST_F(TraceDirectory, APlayerLoadedByPathPlaysAsTheSameTraceInMemory) {
+    write("t.blocks", vqtrace::block_file_header("00ff") + "0123456789");
+    auto lines = kTwoQueries;
+    lines.push_back(R"({"n":8,"op":"blkin","h":7,"address":64,"count":4,"file":"t.blocks","offset":3,"status":0})");
+    lines.push_back(R"({"n":9,"op":"add","h":8,"resource":"R2","type":2,"status":0})");
+    lines.push_back(R"({"n":10,"op":"clear","h":8,"status":3})");
+    lines.push_back(R"({"n":11,"op":"send","h":8,"flag":1,"command":"unused?","status":0})");
+    std::string text = kHeader;
+    for (const auto &l : lines) text += l + "\n";
+    write("p.jsonl", text);
+    const std::string report = dir_ + "/report";
+    Call blkin = call(Op::blkin, 7);
+    blkin.address = 64;
+    blkin.count = 4;
+    Call receive = call(Op::receive, 7, {}, 1);
+    receive.format = "%d";
+    Call receive_8 = receive;
+    receive_8.h = 8;
+    // Strict: all match up to C? on R2 ("unused?" was recorded); lenient: R2's clear is
+    // accepted, and C? has no reply.
+    const std::vector<Call> made = {call(Op::add, 0, "R1"), call(Op::send, 7, "A?", 1), receive,
+                                    call(Op::send, 7, "B?", 1), receive, call(Op::send, 7, "A?", 1), receive, blkin,
+                                    call(Op::add, 0, "R2"), call(Op::clear, 8), call(Op::send, 8, "C?", 1), receive_8};
+    // What a program sees: each status, reply and block, then the failures and the report.
+    auto played = [&](vqreplay::Player &p) {
+        std::string seen;
+        for (const Call &c : made) {
+            int status = 0;
+            const Call *r = p.play(c, {}, status);
+            seen += std::to_string(status) + (r ? " line " + std::to_string(r->line) + " " + r->text : " -");
+            if (r && c.op == Op::blkin) {
+                std::string bytes(4, '?');
+                EXPECT_TRUE(p.read_block(*r, reinterpret_cast<unsigned char *>(bytes.data())));
+                seen += " " + bytes;
+            }
+            seen += "\n";
+        }
+        seen += "failures " + std::to_string(p.finish()) + "\n";
+        return seen + p.diagnostics();
+    };
+    for (const bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "lenient");
+        std::string error;
+        auto trace = parse(text, error, fd_);
+        ASSERT_TRUE(trace) << error;
+        vqreplay::Player in_memory, by_path;
+        in_memory.load(std::move(*trace), strict);
+        ASSERT_EQ(by_path.load((dir_ + "/p.jsonl").c_str(), strict, report.c_str()), 0) << by_path.diagnostics();
+        const std::string seen = played(by_path);
+        EXPECT_EQ(seen, played(in_memory));
+        EXPECT_NE(seen.find("0 line 9  3456\n"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("4 line 8 3\n"), std::string::npos) << seen;
+        EXPECT_NE(seen.find(strict ? "\n3 line 11 \n" : "\n0 line 0 \n0 line 0 \n-1101 -\n"), std::string::npos) << seen;
+    }
+    // A trace cut short while it is played: the call fails as the trace's fault, and says so.
+    vqreplay::Player p;
+    ASSERT_EQ(p.load((dir_ + "/p.jsonl").c_str(), true, report.c_str()), 0);
+    ASSERT_EQ(truncate((dir_ + "/p.jsonl").c_str(), static_cast<off_t>(kHeader.size())), 0);
+    int status = 0;
+    EXPECT_EQ(p.play(call(Op::add, 0, "R1"), {}, status), nullptr);
+    EXPECT_EQ(status, vqreplay::kTrace);
+    EXPECT_NE(p.diagnostics().find("p.jsonl: line 2: no longer where it was (the trace changed while it was read)"),
+              std::string::npos) << p.diagnostics();
+    EXPECT_NE(p.finish(), 0);
 }
 
 }  // namespace
