@@ -78,6 +78,7 @@ int Player::load(const char *path, bool strict, const char *report) {
         this->report("vqlink-replay: cannot replay: " + error + "\n");
         return kTrace;
     }
+    strict_ = strict;
     std::map<int64_t, std::size_t> current;
     Call c;
     int got = 0;
@@ -129,13 +130,13 @@ void Player::load(vqtrace::Trace trace, bool strict) {
     for (std::size_t i = 0; i < calls_; ++i) index(i, trace_.calls[i], current);
 }
 
-// Files call @p i (@p c) in its session and in the answers of lenient mode: the last recorded
+// Files call @p i (@p c) in its session and, in lenient mode, in the answers: the last recorded
 // call of each kind on each resource. @p current maps each handle to its session so far.
 void Player::index(std::size_t i, const Call &c, std::map<int64_t, std::size_t> &current) {
     const auto at = static_cast<uint32_t>(i);  // the reader stops at kMaxCalls
     if (vqtrace::is_global(c.op)) {
         global_.calls.push_back(at);
-        global_answers_.replies[global_key(c)] = i;
+        if (!strict_) global_answers_.replies[global_key(c)] = i;
         if (c.op == Op::add && c.status == 0) {
             Session s;
             s.resource = c.text;
@@ -156,6 +157,7 @@ void Player::index(std::size_t i, const Call &c, std::map<int64_t, std::size_t> 
     }
     Session &s = sessions_[it->second];
     s.calls.push_back(at);
+    if (strict_) return;  // what lenient mode answers with is not needed
     Answers &a = answers_[s.key()];
     a.last[c.op] = i;
     if (c.op == Op::send && c.flag != 0) s.query = c.text;
