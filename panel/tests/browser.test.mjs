@@ -205,6 +205,19 @@ async function exercise(page, name) {
   const png = fs.readFileSync(file);
   assert.ok(png.length > 2000 && png.subarray(1, 4).toString() === 'PNG', 'a PNG file');
 
+  // A CSV file chosen in the first reference row goes up as it is and shows as REF1, at the
+  // file's own times.
+  const rows = ['time,volts'].concat(Array.from({ length: 50 }, (_, i) => (2e-6 + i * 1e-8) + ',' + (i % 5) / 10));
+  await page.setInputFiles('#references tr[data-channel="8"] [data-ref=load]',
+    { name: 'ref.csv', mimeType: 'text/csv', buffer: Buffer.from(rows.join('\n') + '\n') });
+  await until(page, () => document.getElementById('legend').textContent, t => /REF1 · 50 points/.test(t),
+    'the loaded file in the legend');
+  const ref = await page.evaluate(() => window.vqpanel.frame.series.find(s => s.name === 'REF1'));
+  assert.ok(Math.abs(ref.t0 - 2e-6) < 1e-15 && Math.abs(ref.dt - 1e-8) < 1e-18, JSON.stringify([ref.t0, ref.dt]));
+  assert.equal(Math.max(...ref.max.filter(v => v !== null)), 0.4);
+  await page.click('#references tr[data-channel="8"] [data-ref=show]');  // hidden again for what follows
+  await until(page, () => document.getElementById('legend').textContent, t => !/REF1/.test(t), 'REF1 hidden');
+
   await page.screenshot({ path: path.join(artifacts, 'panel-' + name + '.png'), fullPage: true });
 }
 

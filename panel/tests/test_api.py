@@ -4,6 +4,7 @@ function, status and message, and requests that lack the token or name a foreign
 refused."""
 import ctypes
 import http.client
+import io
 import json
 import logging
 import os
@@ -58,6 +59,18 @@ class Client:
 
     def post(self, path, body, **kw):
         return self.request("POST", "/api/" + path, body, **kw)
+
+    def upload(self, channel, text, content_type="text/csv"):
+        """A CSV file loaded into a reference channel, sent as the page sends it."""
+        data = text.encode() if isinstance(text, str) else text
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        conn.request("POST", "/api/reference/load?channel=%s" % channel, data,
+                     {"Host": "127.0.0.1:%d" % self.port, panel_server.TOKEN_HEADER: self.token,
+                      "Content-Type": content_type})
+        response = conn.getresponse()
+        payload = json.loads(response.read())
+        conn.close()
+        return response.status, payload
 
     def get(self, path, **kw):
         return self.request("GET", "/api/" + path, **kw)
@@ -267,7 +280,7 @@ def test_waveforms_are_reduced_to_min_and_max_per_column(panel):
 
 def test_a_single_sample_spike_survives_the_reduction(panel):
     rows = ["time,volts"] + ["%g,%g" % (i * 1e-6, 5.0 if i == 7777 else 0.0) for i in range(20000)]
-    code, reply = panel.post("reference/load", {"channel": 8, "csv": "\n".join(rows)})
+    code, reply = panel.upload(8, "\n".join(rows))
     assert code == 200 and reply["loaded"] == 20000
     assert readback(panel, "vqscopeM_reference_query", c_int, 8) == 1
     for channel in range(4):
@@ -305,7 +318,7 @@ def test_references_store_load_and_export(panel):
     table = numpy.loadtxt(lines[1:], delimiter=",")
     assert numpy.allclose(table[:, 1], source) and numpy.allclose(table[:, 2], source)
     # The exported file loads back into a reference channel unchanged.
-    code, reply = panel.post("reference/load", {"channel": 11, "csv": text.decode()})
+    code, reply = panel.upload(11, text)
     assert code == 200 and reply["loaded"] == len(source)
     loaded, times = driver_volts(panel, 11)
     assert numpy.allclose(loaded, source)
@@ -313,7 +326,7 @@ def test_references_store_load_and_export(panel):
 
 
 def test_a_bad_csv_file_is_refused_with_its_line(panel):
-    code, reply = panel.post("reference/load", {"channel": 8, "csv": "time,volts\n0,1\n1e-6,x\n"})
+    code, reply = panel.upload(8, "time,volts\n0,1\n1e-6,x\n")
     assert code == 400 and "line 3" in reply["error"]["message"]
     assert readback(panel, "vqscopeM_reference_query", c_int, 8) == 0
 
@@ -339,7 +352,7 @@ def test_the_time_axis_starts_where_the_record_does(panel):
     volts, _ = driver_volts(panel, 0)
     assert panel.post("cursors", {"channel": "INP1", "t1": -0.5e-6, "t2": 0.0})[1]["v1"] == volts[0]
     rows = ["time,volts"] + ["%r,%r" % (1e-3 + i * 1e-6, float(i)) for i in range(50)]
-    assert panel.post("reference/load", {"channel": "REF1", "csv": "\n".join(rows)})[0] == 200
+    assert panel.upload("REF1", "\n".join(rows))[0] == 200
     for channel in range(4):
         panel.post("input", {"channel": channel, "setting": "enabled", "value": 0})
     (series,) = panel.post("waveforms", {"width": 100})[1]["frame"]["series"]
@@ -627,21 +640,118 @@ def test_idle_connections_and_a_stalled_reader_hold_up_no_one(strict):
             s.close()
 
 
-def test_connections_over_the_limit_are_refused_at_once():
-    limits = transport.Limits(connections=5, header_timeout=30)
-    server = panel_server.make_server(None, "127.0.0.1", 0, limits=limits, log=[].append)
+@pytest.fixture
+def limited():
+    """A panel with room for eight connections, whose time-outs never act during a test."""
+    lines = []
+    limits = transport.Limits(connections=8, header_timeout=DEADLINE * 2, idle_timeout=int(DEADLINE * 2))
+    server = panel_server.make_server("SIM VQ7312 VXI", "127.0.0.1", 0, limits=limits, log=lines.append)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     client = Client(server)
-    held = [connect(client) for _ in range(5)]
+    client.lines = lines
+    yield client
+    server.shutdown()
+    with server.instrument.lock:
+        server.instrument.disconnect()
+
+
+def owner_request(panel, sock):
+    """The owner's state request on @p sock (kept open): its status."""
+    sock.sendall(raw_request(panel, "GET", "/api/state"))
+    reply = read_reply(sock)
+    assert reply is not None, "the owner's connection was closed"
+    return reply[0]
+
+
+def closed_by_server(sock):
+    """Whether the server has closed @p sock: reads to the end (blocking, bounded by DEADLINE)."""
+    sock.settimeout(DEADLINE)
     try:
-        wait_for(lambda: server.transport.connections() == 5, "five connections open")
-        with connect(client, timeout=5.0) as extra:
-            status, _, body = read_reply(extra)
-        assert status == 503 and b"too many connections" in body
+        while sock.recv(65536):
+            pass
+    except ConnectionResetError:
+        pass
+    return True
+
+
+FLOODS = [
+    # (what each connection of the flood sends: nothing, half a request, or a whole request
+    # without the token, the page, which the server answers and keeps the connection for)
+    ("idle", b""),
+    ("half a request", b"GET /api/state HTTP/1.1\r\nHost: "),
+    ("the page without the token", None),
+]
+
+
+@pytest.mark.parametrize("sends", [f[1] for f in FLOODS], ids=[f[0] for f in FLOODS])
+def test_a_flood_of_connections_never_locks_the_owner_out(limited, sends):
+    """Connections that carried no request with the token make room for new ones, oldest first:
+    the owner, who opens a connection now and then and keeps another, is answered every time
+    while a flood keeps the server at its connection limit."""
+    panel = limited
+    limit = panel.server.transport.limits.connections
+    flood = []
+
+    def open_flood(count):
+        for _ in range(count):
+            sock = connect(panel, timeout=DEADLINE)
+            if sends is None:
+                sock.sendall(raw_request(panel, "GET", "/", token=False))
+            elif sends:
+                sock.sendall(sends)
+            flood.append(sock)
+    kept = connect(panel, timeout=DEADLINE)
+    try:
+        assert owner_request(panel, kept) == 200
+        open_flood(limit - 1)
+        wait_for(lambda: panel.server.transport.connections() == limit, "the limit reached")
+        for round_ in range(30):
+            open_flood(limit)  # a whole limit's worth more, in the backlog before the owner's
+            with connect(panel, timeout=DEADLINE) as fresh:
+                assert owner_request(panel, fresh) == 200, "round %d: a new connection of the owner" % round_
+            assert owner_request(panel, kept) == 200, "round %d: the owner's kept connection" % round_
+        # The oldest went first: the whole first batch is closed, and the connections of the last
+        # batch that came after the owner's last one are still served.
+        assert all(closed_by_server(sock) for sock in flood[:limit - 1])
+        last = flood[-1]
+        if sends is None:
+            assert read_reply(last)[0] == 200  # the page it asked for
+        if sends:  # the rest of its request, which has no token: answered, then closed
+            last.sendall(b"127.0.0.1:%d\r\n\r\n" % panel.port)
+        else:
+            last.sendall(raw_request(panel, "GET", "/", token=False))
+        reply = read_reply(last)
+        assert reply is not None, "the newest connection of the flood was closed"
+        assert reply[0] == (403 if sends else 200)
+        assert panel.server.transport.evicted >= 30 * limit - limit
+        assert panel.server.transport.refused == 0
+        assert any("closing the oldest connections" in line for line in panel.lines)
     finally:
-        for s in held:
-            s.close()
-        server.shutdown()
+        kept.close()
+        for sock in flood:
+            sock.close()
+
+
+def test_connections_over_the_limit_are_refused_at_once_when_all_are_the_owners(limited):
+    """Only when every connection has carried a request with the token is a further one refused,
+    at once, with a 503 (the owner's included: none of the owner's is closed for it)."""
+    panel = limited
+    limit = panel.server.transport.limits.connections
+    held = [connect(panel, timeout=DEADLINE) for _ in range(limit)]
+    try:
+        for sock in held:
+            assert owner_request(panel, sock) == 200
+        for sends in (b"", raw_request(panel, "GET", "/api/state")):
+            with connect(panel, timeout=DEADLINE) as extra:
+                extra.sendall(sends)
+                status, _, body = read_reply(extra)
+            assert status == 503 and b"too many connections" in body
+        for sock in held:
+            assert owner_request(panel, sock) == 200
+        assert panel.server.transport.evicted == 0 and panel.server.transport.refused == 2
+    finally:
+        for sock in held:
+            sock.close()
 
 
 def test_a_slow_request_is_dropped(strict):
@@ -715,14 +825,13 @@ BAD_BODIES = [
     ("measurements", '{"action": "add", "measurement": "FASTEST", "channel": 0}', 400,
      "measurement: 'FASTEST' is not a measurement ("),
     ("testsignal", '{"channel": 0, "shape": "sine", "amplitude": NaN}', 400, "amplitude"),
-    ("reference/load", '{"channel": "REF1", "csv": "time,volts\\n0,1\\n1e-6,nan\\n"}', 400, "line 3"),
 ]
 
 
 @pytest.mark.parametrize("path, text, status, words", BAD_BODIES, ids=[
     "deep array", "deep value", "NaN level", "infinite range", "overflowing offset", "negative infinite time",
     "NaN cursor", "text cursor", "unknown channel", "trigger type for a source", "unknown measurement",
-    "NaN amplitude", "NaN in a CSV file"])
+    "NaN amplitude"])
 def test_bad_bodies_are_refused_naming_the_field(strict, path, text, status, words):
     before = readback(strict, "vqscopeM_single_trigger_level_query", c_double, 10)
     data = text.encode()
@@ -735,6 +844,200 @@ def test_bad_bodies_are_refused_naming_the_field(strict, path, text, status, wor
     assert words in message, message
     assert readback(strict, "vqscopeM_single_trigger_level_query", c_double, 10) == before
     assert readback(strict, "vqscopeM_single_input_range_query", c_double, 0) == 10.0
+
+
+# ---- uploaded files ----
+from vqscope_panel import signals  # noqa: E402
+import array  # noqa: E402
+import select  # noqa: E402
+
+CSV_FILES = [
+    # (what the file shows, its text, volts, sample interval, first time)
+    ("header, two columns", "time,volts\n0,1\n1e-6,2\n2e-6,3\n", [1, 2, 3], 1e-6, 0.0),
+    ("CR LF line ends", "time,volts\r\n1e-3,1\r\n1.5e-3,-1\r\n", [1, -1], 0.5e-3, 1e-3),
+    ("lone CR line ends", "t,v\r5,1\r7,2\r9,3", [1, 2, 3], 2.0, 5.0),
+    ("a byte order mark and no header", "\ufeff0,4\n1,5\n", [4, 5], 1.0, 0.0),
+    ("a header in more than one byte per letter", "Zeit (µs);Spannung\n0;1\n2;2\n", [1, 2], 2.0, 0.0),
+    ("the time column named second", "volts\ttime\n7\t0.5\n8\t1.5\n", [7, 8], 1.0, 0.5),
+    ("blanks between cells", "  0   10 \n 1  20\n", [10, 20], 1.0, 0.0),
+    ("comments and blank lines", "# from the bench\n\ntime,volts\n# first\n0,1\n\n1,2\n", [1, 2], 1.0, 0.0),
+    ("volts alone", "volts\n1\n2\n3\n", [1, 2, 3], None, 0.0),
+    ("a shorter channel in an export", "INP1 time (s),INP1 (V),REF1 time (s),REF1 (V)\n0,1,0,5\n1,2,,\n,,1,6\n",
+     [1, 2], 1.0, 0.0),
+    ("a last line without its line break", "0,1\n1,2", [1, 2], 1.0, 0.0),
+]
+
+
+@pytest.mark.parametrize("read_size", [1, 2, 3, 7, 1 << 20])
+@pytest.mark.parametrize("text, volts, increment, origin", [c[1:] for c in CSV_FILES], ids=[c[0] for c in CSV_FILES])
+def test_a_csv_file_parses_the_same_however_it_is_cut(text, volts, increment, origin, read_size):
+    """The file is parsed as it is read: every cut of it into reads (inside a line break, a byte
+    order mark or a letter of several bytes) gives the same record."""
+    got, got_increment, got_origin = signals.parse_csv(io.BytesIO(text.encode()), None, read_size=read_size)
+    assert isinstance(got, array.array) and got.typecode == "d"  # 8 bytes a sample
+    assert list(got) == volts
+    assert got_increment == (None if increment is None else pytest.approx(increment))
+    assert got_origin == pytest.approx(origin)
+
+
+BAD_CSV_FILES = [
+    # (what is wrong, text, caps (rows, bytes), words of the refusal)
+    ("a cell that is no number", "time,volts\n0,1\n1e-6,x\n", (100, None), "line 3: '1e-6,x' is not a row of numbers"),
+    ("NaN", "time,volts\n0,1\n1e-6,nan\n", (100, None), "line 3: '1e-6,nan' holds a value that is not a finite"),
+    ("time that stands still", "0,1\n0,2\n", (100, None), "the time column must increase"),
+    ("nothing but a header", "time,volts\n", (100, None), "no rows of numbers"),
+    ("not UTF-8", "0,1\n".encode() + b"\xff\xfe,2\n", (100, None), "not UTF-8 text"),
+    ("a second column after the first row's one", "1\n2\n3,4\n", (100, None), "line 3: 2 values"),
+    ("one row over the cap", "".join("%d,1\n" % i for i in range(11)), (10, None), "more than 10 rows"),
+    ("lines of nothing past the cap", "0,1\n" + "\n" * (10 + signals.MAX_OTHER_LINES), (10, None), "more than 1034 lines"),
+    ("bytes past the cap", "0,1\n1,2\n2,3\n", (100, 11), "larger than 11 bytes"),
+]
+
+
+@pytest.mark.parametrize("read_size", [1, 5, 1 << 20])
+@pytest.mark.parametrize("text, caps, words", [c[1:] for c in BAD_CSV_FILES], ids=[c[0] for c in BAD_CSV_FILES])
+def test_a_bad_csv_file_is_refused_naming_what_is_wrong(text, caps, words, read_size):
+    data = text if isinstance(text, bytes) else text.encode()
+    with pytest.raises(ValueError) as refusal:
+        signals.parse_csv(io.BytesIO(data), None, *caps, read_size=read_size)
+    assert words in str(refusal.value)
+
+
+class CountingStream:
+    """A file that counts what is taken from it, and the most in one read."""
+
+    def __init__(self, rows):
+        self.rows, self.given, self.largest, self.taken = rows, 0, 0, 0
+        self.line = b"-1.25000000000\n"  # volts alone
+
+    def read(self, size):
+        self.largest = max(self.largest, size)
+        count = min(self.rows - self.given, max(1, size // len(self.line)))
+        self.given += count
+        self.taken += count * len(self.line)
+        return self.line * count
+
+
+def test_a_file_is_read_in_bounded_pieces_and_refused_at_the_row_cap():
+    """The parser never asks for more than one read's worth, keeps 8 bytes a row, and stops
+    reading the moment the row cap is passed, far before the end of a huge file."""
+    stream = CountingStream(rows=10 ** 9)
+    with pytest.raises(ValueError, match="more than 100000 rows"):
+        signals.parse_csv(stream, None, max_rows=100_000)
+    assert stream.largest <= signals.READ_SIZE
+    assert stream.taken <= 100_000 * len(stream.line) + 2 * signals.READ_SIZE
+    stream = CountingStream(rows=50_000)
+    reader = signals.CsvReader(None)
+    while True:
+        data = stream.read(signals.READ_SIZE)
+        if not data:
+            break
+        reader.feed(data)
+        assert len(reader._pending) < len(stream.line)  # no text is kept but an unfinished line
+    volts, _, _ = reader.finish()
+    assert len(volts) == 50_000 and volts.itemsize * len(volts) == 400_000
+
+
+@pytest.fixture
+def capped():
+    """A panel that takes files of at most 1000 rows, whose time-outs never act during a test."""
+    lines = []
+    limits = transport.Limits(max_rows=1000, header_timeout=DEADLINE * 2, min_body_rate=1,
+                              idle_timeout=int(DEADLINE * 2))
+    server = panel_server.make_server("SIM VQ7312 VXI", "127.0.0.1", 0, limits=limits, log=lines.append)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    client = Client(server)
+    client.lines = lines
+    yield client
+    server.shutdown()
+    with server.instrument.lock:
+        server.instrument.disconnect()
+
+
+def send_until_answered(sock, head, length, piece):
+    """Sends @p head, then @p piece after piece up to @p length bytes, until the server answers
+    (or stops taking them); returns the body bytes sent and the reply."""
+    sock.sendall(head)
+    sock.setblocking(False)
+    sent = 0
+    try:
+        while sent < length:
+            readable, writable, _ = select.select([sock], [sock], [], DEADLINE)
+            if readable or not writable:
+                break
+            try:
+                sent += sock.send(piece[:length - sent])
+            except BlockingIOError:
+                continue
+            except (BrokenPipeError, ConnectionResetError):
+                break
+    finally:
+        sock.setblocking(True)
+        sock.settimeout(DEADLINE)
+    return sent, read_reply(sock)
+
+
+UPLOAD_REFUSALS = [
+    # (what the request is, its headers past the Host, the bytes of its body, its reply, words)
+    ("more rows than the cap", {"Content-Type": "text/csv"}, b"1\n" * 32768, 413, "more than 2024 lines"),
+    ("no token", {"Content-Type": "text/csv", "token": False}, b"1\n" * 32768, 403, "token"),
+    ("a wrong token", {"Content-Type": "text/csv", "token": "x" * 32}, b"1\n" * 32768, 403, "token"),
+]
+
+
+@pytest.mark.parametrize("headers, piece, status, words", [c[1:] for c in UPLOAD_REFUSALS],
+                         ids=[c[0] for c in UPLOAD_REFUSALS])
+def test_an_upload_is_refused_before_its_body_is_read(capped, headers, piece, status, words):
+    """A 64 MiB file of one-number rows (a size the byte cap allows) is refused as soon as its
+    lines pass the cap, or from its headers when it lacks the token: the reply comes while the
+    body is still being sent, and nothing reaches the instrument."""
+    panel = capped
+    headers = dict(headers)
+    token = headers.pop("token", True)
+    length = 64 << 20
+    headers["Content-Length"] = length
+    with connect(panel, timeout=DEADLINE) as sock:
+        head = raw_request(panel, "POST", "/api/reference/load?channel=REF1", b"", headers, token=token)
+        sent, reply = send_until_answered(sock, head, length, piece)
+    assert reply is not None, "no reply"
+    code, _, body = reply
+    assert code == status and words in json.loads(body)["error"]["message"], body
+    assert sent < length // 4, "the reply came only after %d of %d bytes" % (sent, length)
+    assert readback(panel, "vqscopeM_reference_query", c_int, 8) == 0
+    assert panel.get("state")[0] == 200  # the server goes on
+
+
+def test_an_upload_within_the_caps_is_loaded(capped):
+    rows = "time,volts\n" + "".join("%r,%r\n" % (i * 1e-6, i / 10) for i in range(1000))
+    code, reply = capped.upload("REF2", rows)
+    assert code == 200 and reply["loaded"] == 1000
+    volts, times = driver_volts(capped, 9)
+    assert numpy.array_equal(volts, numpy.arange(1000) / 10)
+    assert times[1] - times[0] == pytest.approx(1e-6)
+    code, reply = capped.upload("REF2", rows + "1e-3,0\n")
+    assert code == 400 and "more than 1000 rows" in reply["error"]["message"]
+    code, reply = capped.upload("REF2", rows, content_type="application/json")
+    assert code == 415 and "text/csv" in reply["error"]["message"]
+
+
+def test_a_chunked_upload_and_a_long_json_body_are_refused_from_their_headers(capped):
+    panel = capped
+    cases = [
+        # (path, headers, status, words)
+        ("/api/reference/load?channel=REF1", {"Content-Type": "text/csv", "Transfer-Encoding": "chunked"}, 411,
+         "Content-Length"),
+        ("/api/input", {"Content-Type": "application/json", "Content-Length": (1 << 20) + 1}, 413,
+         "larger than 1048576 bytes"),
+        ("/api/reference/load?channel=REF1", {"Content-Type": "text/csv", "Content-Length": (256 << 20) + 1}, 413,
+         "larger than 268435456 bytes"),
+    ]
+    for path, headers, status, words in cases:
+        with connect(panel, timeout=DEADLINE) as sock:
+            sock.sendall(raw_request(panel, "POST", path, b"", headers))  # the body is never sent
+            code, _, body = read_reply(sock)
+            assert code == status and words in json.loads(body)["error"]["message"], (path, body)
+            assert read_reply(sock) is None  # closed after it
+    assert any("411" in line for line in panel.lines)
 
 
 def test_a_cursor_far_outside_the_record_reads_nothing(panel):
@@ -783,14 +1086,14 @@ def test_an_upload_is_parsed_while_others_are_answered(panel, monkeypatch):
     parsing, release = threading.Event(), threading.Event()
     real = panel_server.signals.parse_csv
 
-    def slow_parse(text, default):
+    def slow_parse(*args):
         parsing.set()
         assert release.wait(DEADLINE)
-        return real(text, default)
+        return real(*args)
     monkeypatch.setattr(panel_server.signals, "parse_csv", slow_parse)
     result = {}
     upload = threading.Thread(target=lambda: result.update(
-        reply=panel.post("reference/load", {"channel": 8, "csv": "0,1\n1e-6,2\n"})))
+        reply=panel.upload(8, "0,1\n1e-6,2\n")))
     upload.start()
     try:
         assert parsing.wait(DEADLINE)

@@ -4,6 +4,7 @@ under one lock, every status kept for the page.
 Calls on one handle must not overlap and all simulated handles share one simulated instrument,
 so the whole panel talks to the driver through a single `Instrument` whose `lock` is held for
 each request's driver work (the HTTP server runs requests on several threads)."""
+import array
 import ctypes
 import threading
 import warnings
@@ -432,6 +433,8 @@ class Instrument:
     def load_volts(self, channel, volts, x_increment, x_origin=0.0, y_increment=1.0, y_origin=0.0):
         """Loads 64-bit volts into a channel (the data type whose load keeps the values
         unchanged)."""
+        if numpy is not None and isinstance(volts, array.array):
+            volts = numpy.frombuffer(volts, dtype=numpy.float64)  # the parsed file's doubles, not copied
         self.scope.load_waveform(channel, volts, float(x_increment), float(x_origin), float(y_increment),
                                  float(y_origin), vqscope.REAL64)
 

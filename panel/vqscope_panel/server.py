@@ -8,7 +8,9 @@ machine).
 
 No client can hold up another: the transport (transport.py) bounds every connection in time
 and number, and the instrument's lock is held only for the driver calls of a request, never
-while a request is read or its reply written; uploads are parsed before the lock is taken."""
+while a request is read or its reply written; uploads are parsed before the lock is taken.
+Requests are screened from their headers before their bodies are read: one without the token,
+or with a body larger than its request takes, is refused without reading the body."""
 import argparse
 import hmac
 import json
@@ -28,8 +30,10 @@ from .driver import CHANNEL_NAMES, DriverError, Instrument, RequestError, channe
 
 DEFAULT_RESOURCE = "SIM VQ7312 VXI"
 TOKEN_HEADER = "X-Vqscope-Token"
-MAX_BODY = 256 << 20  # a CSV file of a long record is the largest body the page sends
 MAX_DEPTH = 8         # the API's bodies are flat objects; deeper nesting is refused
+# Requests whose body is a file, read by the route itself as it parses it (never held whole).
+UPLOADS = {("POST", "/api/reference/load")}
+UPLOAD_TYPES = ("text/csv", "text/plain")
 HERE = os.path.dirname(os.path.abspath(__file__))
 STATIC_DIR = os.path.join(HERE, "static")
 STATIC_FILES = {
@@ -108,17 +112,18 @@ class Request:
         self.method = environ.get("REQUEST_METHOD", "GET")
         self.path = environ.get("PATH_INFO", "") or "/"
         self.query = urllib.parse.parse_qs(environ.get("QUERY_STRING", ""))
+        self.limits = None  # the server's transport.Limits
 
     def header(self, name):
         key = name.upper().replace("-", "_")
         return self.environ.get(key if key in ("CONTENT_TYPE", "CONTENT_LENGTH") else "HTTP_" + key)
 
-    def json_body(self):
-        """The request's JSON object. waitress has read the whole body (decoding a chunked one
-        and refusing one over the limit with a 413) before the request gets here."""
-        kind = (self.header("Content-Type") or "").split(";")[0].strip().lower()
-        if kind != "application/json":
-            raise RequestError("send the request as application/json", 415)
+    def content_type(self):
+        return (self.header("Content-Type") or "").split(";")[0].strip().lower()
+
+    def content_length(self, limit):
+        """The body's length, at most @p limit. waitress has read the whole body (decoding a
+        chunked one and giving its length) before the request gets here."""
         length = self.header("Content-Length")
         if length is None:
             raise RequestError("Content-Length: missing (a request with a body must give its length)")
@@ -128,8 +133,15 @@ class Request:
             raise RequestError("Content-Length: %r is not a length" % length)
         if length < 0:
             raise RequestError("Content-Length: %d is negative" % length)
-        if length > MAX_BODY:
-            raise RequestError("request larger than %d bytes" % MAX_BODY, 413)
+        if length > limit:
+            raise RequestError("request larger than %d bytes" % limit, 413)
+        return length
+
+    def json_body(self, limit):
+        """The request's JSON object, of at most @p limit bytes."""
+        if self.content_type() != "application/json":
+            raise RequestError("send the request as application/json", 415)
+        length = self.content_length(limit)
         data = self.environ["wsgi.input"].read(length) if length else b""
         if not data:
             return {}
@@ -158,7 +170,7 @@ def _check_depth(value, limit):
 class PanelApp:
     """The WSGI application: checks, routing, and the instrument's lock around driver work."""
 
-    def __init__(self, instrument, token, allowed_hosts, vendor_dir, plot_library, verbose, log):
+    def __init__(self, instrument, token, allowed_hosts, vendor_dir, plot_library, verbose, log, limits):
         self.instrument = instrument
         self.token = token
         self.allowed_hosts = allowed_hosts
@@ -166,6 +178,7 @@ class PanelApp:
         self.plot_library = plot_library
         self.verbose = verbose
         self.log = log
+        self.limits = limits
 
     def __call__(self, environ, start_response):
         request = Request(environ)
@@ -192,26 +205,75 @@ class PanelApp:
         start_response("%d %s" % (reply.status, REASONS.get(reply.status, "")), headers)
         return body
 
-    def handle(self, request):
-        host = (request.header("Host") or "").strip().lower()
-        if host not in self.allowed_hosts:
+    def has_token(self, given):
+        return given is not None and hmac.compare_digest(given.encode(errors="replace"), self.token.encode())
+
+    def refuse_access(self, method, path, host, token):
+        """The refusal of a request for a foreign host, or of an API request without the token;
+        None when neither."""
+        if (host or "").strip().lower() not in self.allowed_hosts:
             # Checked before anything else, static files included.
             return refusal(403, "this panel answers only requests addressed to it by its own host name", close=True)
+        if path.startswith("/api/") and method in ("GET", "HEAD", "POST") and not self.has_token(token):
+            # Closed after the reply: nothing more is read from a client without the token.
+            return refusal(403, "missing or wrong token: open the URL that vqscope-panel printed", close=True)
+        return None
+
+    def handle(self, request):
+        request.limits = self.limits
+        refused = self.refuse_access(request.method, request.path, request.header("Host"), request.header(TOKEN_HEADER))
+        if refused is not None:
+            return refused
         if request.method not in ("GET", "HEAD", "POST"):
             return refusal(405, "the panel answers GET, HEAD and POST")
         if not request.path.startswith("/api/"):
             if request.method == "POST":
                 return refusal(405, "static files are read with GET")
             return self.static(request.path)
-        given = request.header(TOKEN_HEADER)
-        if given is None or not hmac.compare_digest(given.encode(errors="replace"), self.token.encode()):
-            # Closed after the reply: nothing more is read from a client without the token.
-            return refusal(403, "missing or wrong token: open the URL that vqscope-panel printed", close=True)
         route = ROUTES.get((request.method if request.method != "HEAD" else "GET", request.path))
         if route is None:
             return refusal(404, "no such API request: %s %s" % (request.method, request.path))
-        body = request.json_body() if request.method == "POST" else {}
+        if (request.method, request.path) in UPLOADS:
+            body = None  # the route reads the file itself
+        else:
+            body = request.json_body(self.limits.max_json) if request.method == "POST" else {}
         return route(self.instrument, body, request)
+
+    # ---- screening, from the headers alone, before a body is read (transport.Screening) ----
+    def screen(self, parsed):
+        """@p parsed: waitress's parser of a request whose headers are complete. Refuses at once
+        what handle() would refuse for its host or token (so that no body of such a request is
+        ever read) and a body longer than its request takes; caps an upload's lines."""
+        headers = parsed.headers
+        method, path = parsed.command, parsed.path
+        token = headers.get(TOKEN_HEADER.upper().replace("-", "_"))
+        refused = self.refuse_access(method, path, headers.get("HOST"), token)
+        if refused is not None:
+            # A flood of such requests would flood the log: noted only when every request is.
+            note = "%s %s %d" % (method, path, refused.status) if self.verbose else False
+            return transport.Screening(refusal=self.early(refused, note))
+        owner = self.has_token(token)
+        if (method, path) in UPLOADS:
+            return transport.Screening(owner, max_bytes=self.limits.max_body,
+                                       max_lines=self.limits.max_rows + signals.MAX_OTHER_LINES)
+        return transport.Screening(owner, max_bytes=self.limits.max_json)
+
+    def too_large(self, parsed, limit):
+        what = "the file is" if (parsed.command, parsed.path) in UPLOADS else "request"
+        return self.early(refusal(413, "%s larger than %d bytes" % (what, limit), close=True))
+
+    def length_required(self, parsed):
+        return self.early(refusal(411, "send the file with a Content-Length (not chunked)", close=True))
+
+    def too_many_lines(self, parsed, limit):
+        return self.early(refusal(413, "CSV file: more than %d lines (at most %d rows of numbers)" % (
+            limit, self.limits.max_rows), close=True))
+
+    @staticmethod
+    def early(reply, note=True):
+        """A reply in the form the transport sends before the body is read."""
+        headers = [("Content-Type", reply.content_type)] + SECURITY_HEADERS + reply.headers
+        return transport.Refusal(reply.status, REASONS.get(reply.status, ""), reply.body, headers, note)
 
     def static(self, path):
         if STATIC_FILES.get(path, ("",))[0] == "index.html":
@@ -253,8 +315,9 @@ class PanelServer:
         self.log = log or _stderr_log
         host, port = address
         allowed = set()  # filled once the port is known
-        self.app = PanelApp(instrument, self.token, allowed, vendor_dir, plot_library, verbose, self.log)
-        self.transport = transport.Server(self.app, host, port, limits or transport.Limits(), self.log)
+        limits = limits or transport.Limits()
+        self.app = PanelApp(instrument, self.token, allowed, vendor_dir, plot_library, verbose, self.log, limits)
+        self.transport = transport.Server(self.app, host, port, limits, self.log)
         port = int(self.transport.effective_port)
         self.port = port
         self.server_address = (host, port)
@@ -330,10 +393,10 @@ def state_payload(instrument, extra=None, error=None):
 
 def _action(function, prepare=None):
     """An API request that changes the instrument and answers with its state (HTTP 422 when the
-    driver refused it). @p prepare, if given, works on the body before the lock is taken (an
+    driver refused it). @p prepare, if given, works on the request before the lock is taken (an
     upload's parsing) and its result is passed on."""
     def route(instrument, body, request):
-        prepared = prepare(body) if prepare else None
+        prepared = prepare(request) if prepare else None
         with instrument.lock:
             instrument.take_warnings()
             try:
@@ -404,17 +467,32 @@ def _reference_show(instrument, body):
     instrument.show_reference(_field(body, "channel"), _field(body, "state"))
 
 
-def _parse_reference(body):
-    """The uploaded CSV file, parsed before the instrument is locked (a long file takes a
-    while, and nobody else should wait for it)."""
-    channel = channel_code(_field(body, "channel"), "channel")
-    text = _field(body, "csv")
-    if not isinstance(text, str):
-        raise RequestError("csv: give the file's text")
+def _parse_reference(request):
+    """The uploaded CSV file (the body of POST /api/reference/load?channel=NAME), parsed as it
+    is read and before the instrument is locked (a long file takes a while, and nobody else
+    should wait for it)."""
+    channel = channel_code(_field({k: v[0] for k, v in request.query.items()}, "channel"), "channel")
+    if request.content_type() not in UPLOAD_TYPES:
+        raise RequestError("send the file as %s" % " or ".join(UPLOAD_TYPES), 415)
+    limits = request.limits
+    length = request.content_length(limits.max_body)
     try:
-        return channel, signals.parse_csv(text, None)
+        return channel, signals.parse_csv(_Bounded(request.environ["wsgi.input"], length), None,
+                                          limits.max_rows, limits.max_body)
     except ValueError as exc:
         raise RequestError("CSV file: %s" % exc)
+
+
+class _Bounded:
+    """A body stream read no further than its length."""
+
+    def __init__(self, stream, length):
+        self.stream, self.left = stream, length
+
+    def read(self, size):
+        data = self.stream.read(min(size, self.left)) if self.left > 0 else b""
+        self.left -= len(data)
+        return data
 
 
 def _reference_load(instrument, body, parsed):

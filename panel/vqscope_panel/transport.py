@@ -13,7 +13,14 @@ and never reads costs one buffered reply). What is added here:
   body at `min_body_rate` bytes per second after that (a slow client is dropped, not waited for);
 - a reply that makes no progress for `send_timeout` seconds drops the connection, also while a
   worker is waiting to write more of it;
-- connections over the limit are refused at once with a 503 instead of waiting in the backlog;
+- each request is screened by the application as soon as its headers are in, before its body
+  is read: a refusal (no token, a body too large for its request) is answered at once and the
+  body is never taken; a request that carries the token marks its connection as the owner's;
+- a body may be given a cap on its lines, counted as it arrives: the request is refused the
+  moment the cap is passed, not after the whole body has been buffered;
+- at the connection limit the oldest connection that has not yet carried a request with the
+  token is closed to make room, so that a flood of idle connections cannot lock the owner out;
+  only when every connection is the owner's are further ones refused at once with a 503;
 - one line on the log for every malformed request and dropped connection, never a traceback.
 """
 import logging
@@ -24,8 +31,10 @@ import time
 from waitress import wasyncore
 from waitress.adjustments import Adjustments
 from waitress.channel import HTTPChannel
+from waitress.parser import HTTPRequestParser
 from waitress.server import TcpWSGIServer
 from waitress.task import ErrorTask
+from waitress.utilities import BadRequest, Error, RequestEntityTooLarge
 
 BUSY = (b"HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 38\r\n"
         b"Connection: close\r\n\r\ntoo many connections, try again later\n")
@@ -35,15 +44,47 @@ class Limits:
     """The time-outs and bounds of the transport (seconds, bytes, connections)."""
 
     def __init__(self, header_timeout=5.0, min_body_rate=64 << 10, idle_timeout=30, send_timeout=10.0,
-                 connections=256, backlog=1024, max_body=256 << 20, threads=8):
+                 connections=256, backlog=1024, max_body=256 << 20, threads=8, max_json=1 << 20,
+                 max_rows=1 << 25):
         self.header_timeout = header_timeout
         self.min_body_rate = min_body_rate
         self.idle_timeout = idle_timeout
         self.send_timeout = send_timeout
         self.connections = connections
         self.backlog = backlog
-        self.max_body = max_body
+        self.max_body = max_body    # the largest body of all (an uploaded file)
         self.threads = threads
+        self.max_json = max_json    # the largest body of any other request
+        self.max_rows = max_rows    # rows of numbers an uploaded file may hold
+
+
+class Screening:
+    """What the application makes of a request from its headers alone: whether it carries the
+    owner's token, a refusal to answer at once (its body unread), and caps on the bytes and the
+    lines of its body (None: no cap on lines, the transport's largest body for bytes)."""
+
+    __slots__ = ("owner", "refusal", "max_bytes", "max_lines")
+
+    def __init__(self, owner=False, refusal=None, max_bytes=None, max_lines=None):
+        self.owner = owner
+        self.refusal = refusal
+        self.max_bytes = max_bytes
+        self.max_lines = max_lines
+
+
+class Refusal(Error):
+    """A request refused before its body was read: answered with the application's own reply
+    (status, headers, body), and the connection closed after it."""
+
+    def __init__(self, code, reason, body, headers=(), note=True):
+        super().__init__(body)
+        self.code = code
+        self.reason = reason
+        self.headers = list(headers)
+        self.note = note  # one line on the log (refusals a flood would repeat are left out)
+
+    def to_response(self):
+        return "%d %s" % (self.code, self.reason), list(self.headers), self.body
 
 
 class _ErrorTask(ErrorTask):
@@ -51,17 +92,90 @@ class _ErrorTask(ErrorTask):
 
     def execute(self):
         error = self.request.error
-        self.channel.server.note("%s: %d %s (%s)" % (self.channel.peer, error.code, error.reason, error.body))
+        if not isinstance(error, Refusal):
+            self.channel.server.note("%s: %d %s (%s)" % (self.channel.peer, error.code, error.reason, error.body))
+        elif error.note:
+            self.channel.server.note("%s: %d %s (%s)" % (self.channel.peer, error.code, error.reason,
+                                                          error.note if isinstance(error.note, str) else "refused"))
         super().execute()
+
+
+class _Parser(HTTPRequestParser):
+    """waitress's request parser, with the application's screening once the headers are in and
+    the caps on the body's bytes and lines applied as it arrives."""
+
+    screened = False
+    max_bytes = None
+    max_lines = None
+    lines = 0
+
+    def __init__(self, adj, channel=None):
+        super().__init__(adj)
+        self.channel = channel
+
+    def received(self, data):
+        if self.completed:
+            return 0
+        if not self.headers_finished:
+            consumed = super().received(data)
+            if self.headers_finished and not self.screened and self.error is None and not self.empty:
+                self.screened = True
+                refusal = self._screen()
+                if refusal is not None:
+                    return self._refuse(refusal, data)
+            return consumed
+        consumed = super().received(data)
+        if self.error is None and consumed:
+            server = self.channel.server
+            # A chunked body's length is known only as it comes (its framing counted too).
+            if self.body_bytes_received > self.max_bytes:
+                return self._refuse(server.too_large(self, self.max_bytes), data)
+            if self.max_lines is not None:
+                body = data[:consumed]
+                # Lines end in LF, CR LF or a lone CR: the larger count bounds them all.
+                self.lines += max(body.count(b"\n"), body.count(b"\r"))
+                if self.lines > self.max_lines:
+                    return self._refuse(server.too_many_lines(self, self.max_lines), data)
+        return consumed
+
+    def _screen(self):
+        """The application's judgement of the headers: a refusal, or None with the caps set."""
+        server = self.channel.server
+        screening = server.screen(self) or Screening()
+        if screening.owner:
+            self.channel.owner = True
+        if screening.refusal is not None:
+            return screening.refusal
+        self.max_bytes = server.limits.max_body if screening.max_bytes is None else screening.max_bytes
+        self.max_lines = screening.max_lines
+        if self.content_length > self.max_bytes:
+            return server.too_large(self, self.max_bytes)
+        if self.max_lines is not None and self.chunked:
+            # Chunk framing would be counted as lines: a body with a cap on them gives its length.
+            return server.length_required(self)
+        return None
+
+    def _refuse(self, refusal, data):
+        """Ends the request with @p refusal and takes the rest of @p data with it: what follows
+        is the refused body, never a request of its own, and nothing more is read after it."""
+        self.error = refusal
+        self.completed = True
+        self.expect_continue = False
+        if self.body_rcv is not None:
+            self.body_rcv.getbuf().close()  # what was buffered of the body goes at once
+        return len(data)
 
 
 class _Channel(HTTPChannel):
     error_task_class = _ErrorTask
     request_started = None  # monotonic time of the first byte of the request being received
     request_bytes = 0
+    owner = False  # a request with the owner's token came on this connection
 
     def __init__(self, server, sock, addr, adj, map=None):
         super().__init__(server, sock, addr, adj, map)
+        self.parser_class = lambda adj: _Parser(adj, self)
+        self.serial = server.next_serial()  # the order of acceptance
         self.dropping = False  # a close is queued for the loop
         self.peer = "%s:%s" % (addr[0], addr[1]) if isinstance(addr, tuple) else str(addr)
         self.request_started = time.monotonic()  # a connection must send its first request in time too
@@ -115,10 +229,14 @@ class Server(TcpWSGIServer):
         self.limits = limits
         self.log = log
         self.refused = 0
+        self.evicted = 0
+        self._serial = 0
         self._last_refusal_note = 0.0
+        self._last_eviction_note = 0.0
         adj = Adjustments(host=host, port=port, threads=limits.threads, backlog=limits.backlog,
                           connection_limit=limits.connections, channel_timeout=int(limits.idle_timeout),
-                          cleanup_interval=1, max_request_body_size=limits.max_body,
+                          # The screening caps every body (see _Parser): waitress's own cap never acts.
+                          cleanup_interval=1, max_request_body_size=1 << 62,
                           log_socket_errors=False, expose_tracebacks=False, ident="vqscope-panel",
                           clear_untrusted_proxy_headers=False, asyncore_loop_timeout=1,
                           asyncore_use_poll=True)
@@ -134,6 +252,29 @@ class Server(TcpWSGIServer):
     def note(self, line):
         self.log(line)
 
+    def next_serial(self):
+        self._serial += 1  # only the loop thread accepts
+        return self._serial
+
+    # The application's side of the screening (see Screening) and its replies for the caps;
+    # an application without them refuses nothing early and gets waitress's plain replies.
+    def screen(self, request):
+        """@p request: the parser, headers complete, body unread. A Screening or None."""
+        screen = getattr(self.application, "screen", None)
+        return screen(request) if screen is not None else None
+
+    def too_large(self, request, limit):
+        reply = getattr(self.application, "too_large", None)
+        return reply(request, limit) if reply is not None else RequestEntityTooLarge("exceeds %d bytes" % limit)
+
+    def length_required(self, request):
+        reply = getattr(self.application, "length_required", None)
+        return reply(request) if reply is not None else BadRequest("a body with a cap on its lines gives its length")
+
+    def too_many_lines(self, request, limit):
+        reply = getattr(self.application, "too_many_lines", None)
+        return reply(request, limit) if reply is not None else RequestEntityTooLarge("more than %d lines" % limit)
+
     # Accept every connection: those over the limit get a 503 at once rather than a wait in the
     # backlog that a client cannot tell from a hung server.
     def readable(self):
@@ -146,6 +287,20 @@ class Server(TcpWSGIServer):
     def handle_accept(self):
         if len(self.active_channels) < self.limits.connections:
             super().handle_accept()
+            return
+        victim = self._eviction_candidate()
+        if victim is not None:
+            # The new connection first, the old one closed after: the new socket cannot take
+            # the closed one's descriptor number while this round of the poll still names it.
+            super().handle_accept()
+            victim.dropping = True
+            victim.handle_close()
+            self.evicted += 1
+            now = time.monotonic()
+            if now - self._last_eviction_note > 5:
+                self._last_eviction_note = now
+                self.note("connection limit of %d reached: closing the oldest connections that carried no "
+                          "request with the token (%d so far)" % (self.limits.connections, self.evicted))
             return
         try:
             accepted = self.accept()
@@ -167,6 +322,11 @@ class Server(TcpWSGIServer):
             self._last_refusal_note = now
             self.note("connection limit of %d reached: refusing new connections (%d so far)"
                       % (self.limits.connections, self.refused))
+
+    def _eviction_candidate(self):
+        """The oldest connection that has carried no request with the owner's token."""
+        candidates = [c for c in self.active_channels.values() if not c.owner and not c.dropping]
+        return min(candidates, key=lambda c: c.serial) if candidates else None
 
     def maintenance(self, now):
         super().maintenance(now)

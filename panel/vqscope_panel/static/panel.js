@@ -98,14 +98,17 @@
 
   // view: 'state' for the requests that answer with the instrument's state, or the view whose
   // readout the reply fills.
+  // A File or Blob body is sent as it is, as CSV text (the browser streams it from the disk);
+  // anything else as JSON.
   async function api(method, path, body, quiet, view) {
     const headers = { 'X-Vqscope-Token': token };
-    if (body !== undefined) headers['Content-Type'] = 'application/json';
+    const file = body instanceof Blob;
+    if (body !== undefined) headers['Content-Type'] = file ? 'text/csv' : 'application/json';
     view = view || 'state';
     const mine = ticket(view);
     let res, payload;
     try {
-      res = await fetch('api/' + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+      res = await fetch('api/' + path, { method, headers, body: body === undefined ? undefined : file ? body : JSON.stringify(body) });
     } catch (err) {
       const e = { message: 'the panel server does not answer (' + err.message + ')' };
       report(e, 'error'); banner(e);
@@ -527,9 +530,9 @@
     const channel = Number(tr.dataset.channel);
     if (el.dataset.ref === 'show') act('reference/show', { channel, state: el.checked ? 1 : 0 });
     if (el.dataset.ref === 'load' && el.files.length) {
-      const text = await el.files[0].text();
+      const file = el.files[0];
       el.value = '';
-      act('reference/load', { channel, csv: text });
+      act('reference/load?channel=' + channel, file);
     }
   });
   $('references').addEventListener('click', e => {
