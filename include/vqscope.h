@@ -33,5 +33,6 @@
 #include "vqscope_measure.h"
 #include "vqscope_calc.h"
 #include "vqscope_status.h"
+#include "vqscope_simulation.h"
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sim/sim_internal.hpp"
+#include "sim/sim_signal.hpp"
 
 namespace {
 
@@ -165,6 +166,7 @@ VQSCOPE_API int vqscopesim_num_of_chan(int handle, int *inputs, int *second, int
 }
 
 VQSCOPE_API int vqscopesim_reset(void) {
+    vqsim::reset_signals();
     reset_channel_records();
     reset_measurement_lists();
     for (int i = 0; i < VQSCOPESIM_CHANNELS; ++i) reset_channel(i);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sim/sim_internal.hpp"
+#include "sim/sim_signal.hpp"
 
 namespace {
 
@@ -96,6 +97,7 @@ VQSCOPE_API int vqscopesim_read_waveform_preamble(int channel, int *kind, uint32
                                                   double *y_origin) {
     // A direct call may pass any index; only 0 to 11 have a record.
     if (!vqsim::has_record(channel)) return vqsim::kRefused;
+    vqsim::acquire_if_stale();
     const vqscopesim_channel_record &c = vqscopesim_channel_preamble[channel];
     *kind = c.kind;
     *points = c.points;

@@ -1,7 +1,10 @@
 // sim_limit_mask.cpp - the simulated limit and mask tests: limits and their verdict and report
 // from the result table, mask references, method and gate, the instrument-wide limit number and
-// mask offsets, and mask generation that generates nothing.
+// mask offsets, and mask generation that generates nothing. With computed measurements on, the
+// limit tests judge the computed values and the mask tests the source's record against the two
+// references.
 #include "sim/sim_internal.hpp"
+#include "sim/sim_signal.hpp"
 
 namespace {
 
@@ -10,25 +13,32 @@ using vqsim::store_calc;
 
 constexpr int kLimitFunction = 8;
 constexpr int kResultCells = 40;  // measurement codes 0-39 have a cell; 40 ("MASK") has none
+constexpr int kMaskCode = 40;      // "MASK": the limit measurement of a mask test
 
 // What a limit test of a calc record finds.
 struct Verdict {
-    enum Kind { kNoCell, kSourceOff, kTested } kind;
+    enum Kind { kNoCell, kSourceOff, kTested, kMasked } kind;
     double value;
     bool failed;
+    vqsim::MaskVerdict mask;
 };
 
-Verdict judge(const vqscopesim_calc_record &r) {
+Verdict judge(int calc) {
+    const vqscopesim_calc_record &r = vqsim::calc(calc);
+    vqsim::MaskVerdict mask;
+    if (r.limit_measurement == kMaskCode && vqsim::mask_test(calc, mask))
+        return {Verdict::kMasked, 0.0, mask.failures != 0, mask};
     // The mask measurement, and any code that a direct twin call stored outside the table,
     // has no result cell to compare.
-    if (r.limit_measurement < 0 || r.limit_measurement >= kResultCells) return {Verdict::kNoCell, 0.0, false};
+    if (r.limit_measurement < 0 || r.limit_measurement >= kResultCells) return {Verdict::kNoCell, 0.0, false, {}};
     // A stored source outside 0-11 has no channel record: it counts as a channel that is off.
     if (!vqsim::has_record(r.source1) || vqscopesim_channel_preamble[r.source1].enabled == 0)
-        return {Verdict::kSourceOff, 0.0, false};
-    double v = vqscopesim_channel_measurements[r.source1][r.limit_measurement];
+        return {Verdict::kSourceOff, 0.0, false, {}};
+    double v = 0.0;
+    vqsim::result(r.source1, r.limit_measurement, &v);
     // A value equal to a limit passes, and so does one that is not a number.
     bool failed = v < r.limit_lower || v > r.limit_upper;
-    return {Verdict::kTested, v, failed};
+    return {Verdict::kTested, v, failed, {}};
 }
 
 template <class F>
@@ -78,7 +88,7 @@ VQSCOPE_API int vqscopesim_single_calculate_limit_test_upper_limit_query(int cal
 
 VQSCOPE_API int vqscopesim_calculate_limit_test_fail(int calc, int *failed) {
     if (!vqsim::is_calc(calc)) return vqsim::kRefused;
-    Verdict v = judge(vqsim::calc(calc));
+    Verdict v = judge(calc);
     // A mask test has no verdict here (and neither has a code without a cell): refused.
     if (v.kind == Verdict::kNoCell) return vqsim::kRefused;
     *failed = v.failed ? 1 : 0;
@@ -89,7 +99,14 @@ VQSCOPE_API int vqscopesim_calculate_limit_test_report(int calc, unsigned *teste
                                                        double *stat1, double *stat2, double *stat3,
                                                        double *stat4, double *stat5) {
     if (!vqsim::is_calc(calc)) return vqsim::kRefused;
-    Verdict v = judge(vqsim::calc(calc));
+    Verdict v = judge(calc);
+    if (v.kind == Verdict::kMasked) {
+        // Samples compared and samples outside the mask; no statistics.
+        *tested = v.mask.tested;
+        *failures = v.mask.failures;
+        *stat1 = *stat2 = *stat3 = *stat4 = *stat5 = 0.0;
+        return 0;
+    }
     if (v.kind != Verdict::kTested) {
         *tested = 0;
         *failures = 0;

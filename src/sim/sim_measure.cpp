@@ -1,6 +1,8 @@
 // sim_measure.cpp - the simulated measurement settings, immediate measurements and measurement
-// lists. Nothing is measured: results come from the result table, which holds 0.0.
+// lists. Results come from the result table, which holds 0.0, unless computed measurements are
+// on (sim/sim_signal.hpp).
 #include "sim/sim_internal.hpp"
+#include "sim/sim_signal.hpp"
 
 namespace {
 
@@ -24,8 +26,9 @@ vqscopesim_list_slot &slot(int list, unsigned entry) { return vqscopesim_measure
 // The result of one list entry. The setter only stores entries with a cell, but the records
 // are exported and may be written directly: an entry without a cell reads as 0.0, like every
 // simulated result.
-double entry_result(const vqscopesim_list_slot &s) {
-    return has_cell(s.channel, s.measurement) ? vqscopesim_channel_measurements[s.channel][s.measurement] : 0.0;
+uint16_t entry_result(const vqscopesim_list_slot &s, double *value) {
+    *value = 0.0;
+    return has_cell(s.channel, s.measurement) ? vqsim::result(s.channel, s.measurement, value) : 0;
 }
 
 }  // namespace
@@ -143,15 +146,14 @@ VQSCOPE_API int vqscopesim_measure_status_query(int *state) {
 
 VQSCOPE_API int vqscopesim_measure_immediate(int measurement, int channel, double *value) {
     if (!has_cell(channel, measurement)) return vqsim::kRefused;
-    *value = vqscopesim_channel_measurements[channel][measurement];
+    vqsim::result(channel, measurement, value);
     return 0;
 }
 
 VQSCOPE_API int vqscopesim_measure_immediate_status(int measurement, int channel, double *value,
                                                     uint16_t *status) {
     if (!has_cell(channel, measurement)) return vqsim::kRefused;
-    *value = vqscopesim_channel_measurements[channel][measurement];
-    *status = 0;
+    *status = vqsim::result(channel, measurement, value);
     return 0;
 }
 
@@ -200,7 +202,10 @@ VQSCOPE_API int vqscopesim_measure_list_measurement_clear(int list, unsigned ent
 VQSCOPE_API int vqscopesim_measure_list_report(int list, double report[8]) {
     if (!has_list(list)) return vqsim::kRefused;
     bool on = vqscopesim_measurement_list_state[list] != 0;
-    for (unsigned i = 0; i < kEntries; ++i) report[i] = on ? entry_result(slot(list, i)) : 0.0;
+    for (unsigned i = 0; i < kEntries; ++i) {
+        report[i] = 0.0;
+        if (on) entry_result(slot(list, i), &report[i]);
+    }
     return 0;
 }
 
@@ -208,8 +213,8 @@ VQSCOPE_API int vqscopesim_measure_list_report_status(int list, double report[8]
     if (!has_list(list)) return vqsim::kRefused;
     bool on = vqscopesim_measurement_list_state[list] != 0;
     for (unsigned i = 0; i < kEntries; ++i) {
-        report[i] = on ? entry_result(slot(list, i)) : 0.0;
-        status[i] = on ? 0 : kListOffStatus;
+        report[i] = 0.0;
+        status[i] = on ? entry_result(slot(list, i), &report[i]) : kListOffStatus;
     }
     return 0;
 }

@@ -17,5 +17,6 @@
 #include "vqscopesim_measure.h"
 #include "vqscopesim_calc.h"
 #include "vqscopesim_status.h"
+#include "vqscopesim_signal.h"
 
 #endif
