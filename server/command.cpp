@@ -1,5 +1,10 @@
 #include "command.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,11 +20,25 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: vqscope-server [--listen ADDR:PORT] [--token-file FILE] [--tls-cert FILE --tls-key FILE]\n"
-    "                      [--plaintext-beyond-loopback] [--drain-seconds N]\n"
+    "                      [--plaintext-beyond-loopback] [--drain-seconds N] [--memory-budget MIB]\n"
+    "                      [--stall-seconds N] [--max-record-points N]\n"
     "Serves the vqscope driver over gRPC on 127.0.0.1 (port 0: any free port). Every call needs\n"
     "the access token: a new one is made at start and printed on the first line of standard\n"
     "output, unless --token-file names a file holding it. An address beyond this host needs TLS\n"
-    "(or --plaintext-beyond-loopback, which sends the token in the clear).\n";
+    "(or --plaintext-beyond-loopback, which sends the token in the clear). Records in flight share\n"
+    "--memory-budget MiB (default a quarter of memory); a stream its client stops reading for\n"
+    "--stall-seconds (default 30) is cancelled; loads and uploads are at most --max-record-points\n"
+    "(default 67108864).\n";
+
+// A whole number from @p lo to @p hi, all of @p text.
+bool whole(const std::string &text, long lo, long hi, long &out) {
+    char *end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
 
 bool read_file(const std::string &path, std::string &out) {
     std::ifstream in(path, std::ios::binary);
@@ -28,6 +47,24 @@ bool read_file(const std::string &path, std::string &out) {
     text << in.rdbuf();
     out = text.str();
     return true;
+}
+
+// Reads a secret from @p path; @p private_file says whether only its owner may read or write it
+// (looked at on the file that was read, not on the name again).
+bool read_secret(const std::string &path, std::string &out, bool &private_file) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 16);
+    private_file = ok && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    out.clear();
+    char chunk[4096];
+    for (ssize_t n; ok && (n = read(fd, chunk, sizeof chunk)) != 0;) {
+        if (n < 0) ok = false;
+        else out.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace
@@ -52,7 +89,20 @@ int run_command(int argc, char **argv, std::function<void(const std::string &, i
         else if (arg == "--tls-cert") ok = value(cert_file);
         else if (arg == "--tls-key") ok = value(key_file);
         else if (arg == "--plaintext-beyond-loopback") plaintext_anywhere = true;
-        else if (arg == "--drain-seconds" && value(number)) drain_seconds = std::strtol(number.c_str(), nullptr, 10);
+        else if (arg == "--drain-seconds") ok = value(number) && whole(number, 0, 3600, drain_seconds);
+        else if (arg == "--memory-budget") {
+            long mib = 0;
+            ok = value(number) && whole(number, 1, 1L << 30, mib);
+            config.memory_budget = static_cast<std::uint64_t>(mib) << 20;
+        } else if (arg == "--stall-seconds") {
+            long seconds = 0;
+            ok = value(number) && whole(number, 1, 86400, seconds);
+            config.stall = std::chrono::seconds(seconds);
+        } else if (arg == "--max-record-points") {
+            long points = 0;
+            ok = value(number) && whole(number, 1, 1L << 28, points);
+            config.max_record_points = static_cast<std::uint32_t>(points);
+        }
         else if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -76,8 +126,15 @@ int run_command(int argc, char **argv, std::function<void(const std::string &, i
         return 2;
     }
     if (!token_file.empty()) {
-        if (!read_file(token_file, config.token)) {
+        bool private_file = false;
+        if (!read_secret(token_file, config.token, private_file)) {
             std::fputs("vqscope-server: cannot read the token file\n", stderr);
+            return 2;
+        }
+        // A token others can read is no secret: refused rather than served with.
+        if (!private_file) {
+            std::fprintf(stderr, "vqscope-server: the token file %s is readable by group or others: chmod 600 %s\n",
+                         token_file.c_str(), token_file.c_str());
             return 2;
         }
         while (!config.token.empty() && std::strchr(" \t\r\n", config.token.back())) config.token.pop_back();

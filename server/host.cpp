@@ -62,12 +62,111 @@ bool same_secret(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-Host::Host(Options options) : options_(std::move(options)) {
+std::string instrument_key(const std::string &resource) {
+    if (resource.find("SIM") != std::string::npos) return "SIM";
+    std::string key;
+    for (char c : resource)
+        if (c != ' ' && c != '\t') key.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    return key;
+}
+
+// ---- the instrument's gate ----
+
+namespace {
+// How often a waiting call looks whether it was cancelled: gRPC's synchronous calls have no
+// notification of that.
+constexpr std::chrono::milliseconds kCancelLook{50};
+}  // namespace
+
+grpc::Status Gate::enter(grpc::ServerContextBase *ctx, const std::string &client, const std::atomic<bool> &accepting,
+                         const std::function<void()> &waiting) {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (bool said = false;;) {
+        const bool locked_by_other = depth_ > 0 && owner_ != client;
+        if (!busy_ && !locked_by_other) break;
+        if (locked_by_other && !said && waiting) {
+            waiting();
+            said = true;
+        }
+        if (locked_by_other && !accepting.load())
+            return grpc::Status(grpc::StatusCode::UNAVAILABLE, "server is shutting down");
+        if (ctx && ctx->IsCancelled())
+            return grpc::Status(grpc::StatusCode::CANCELLED, "cancelled while waiting for the instrument");
+        changed_.wait_for(hold, kCancelLook);
+    }
+    busy_ = true;
+    return grpc::Status::OK;
+}
+
+void Gate::enter_closing() {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return !busy_; });
+    busy_ = true;
+}
+
+void Gate::leave() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        busy_ = false;
+    }
+    changed_.notify_all();
+}
+
+void Gate::wake() { changed_.notify_all(); }
+
+void Gate::lock(const std::string &client, int session) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (depth_ > 0 && owner_ == client) {
+        ++depth_;
+        return;
+    }
+    owner_ = client;
+    owner_session_ = session;
+    depth_ = 1;
+}
+
+bool Gate::unlock(const std::string &client) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (depth_ == 0 || owner_ != client) return false;
+        if (--depth_ == 0) owner_.clear();
+    }
+    changed_.notify_all();
+    return true;
+}
+
+void Gate::release_session(int session) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (depth_ == 0 || owner_session_ != session) return;
+        depth_ = 0;
+        owner_.clear();
+    }
+    changed_.notify_all();
+}
+
+// ---- the host ----
+
+namespace {
+std::uint64_t default_budget(std::uint64_t asked) {
+    if (asked) return asked;
+    const std::uint64_t memory = physical_memory();
+    return memory ? memory / 4 : std::uint64_t{1} << 30;
+}
+}  // namespace
+
+Host::Host(Options options)
+    : options_(std::move(options)),
+      budget_(default_budget(options_.memory_budget)),
+      pool_(budget_, options_.idle),
+      watchdog_(options_.stall, [this](std::chrono::steady_clock::time_point now) { pool_.trim(now); }) {
     std::random_device device;
     id_state_ = (static_cast<unsigned long long>(device()) << 32) | device();
 }
 
 Host::~Host() { close_everything(); }
+
+void Host::log_waiting(int id) { log_line("session %d waits: another client holds the session lock", id); }
 
 grpc::Status Host::no_session() {
     // The same answer whether the session never existed or belongs to someone else.
@@ -87,7 +186,7 @@ grpc::Status Host::client_of(const grpc::ServerContextBase *ctx, std::string &cl
     if (grpc::Status s = authorize(ctx); !s.ok()) return s;
     client = metadata(ctx, kClientKey);
     std::lock_guard<std::mutex> hold(const_cast<std::mutex &>(map_lock_));
-    if (client.empty() || clients_.find(client) == clients_.end())
+    if (client.empty() || clients_.count(client) == 0)
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
                             "no lease: open the Session.Lease stream and send its client name");
     return grpc::Status::OK;
@@ -104,14 +203,22 @@ int Host::new_id() {
     }
 }
 
-grpc::Status Host::find(grpc::ServerContextBase *ctx, int id, std::shared_ptr<Instrument> &out) {
-    std::string client;
+grpc::Status Host::find(grpc::ServerContextBase *ctx, int id, std::shared_ptr<Instrument> &out, std::string &client) {
     if (grpc::Status s = client_of(ctx, client); !s.ok()) return s;
     std::lock_guard<std::mutex> hold(map_lock_);
     auto it = sessions_.find(id);
     if (it == sessions_.end() || it->second.client != client) return no_session();
     out = it->second.instrument;
     return grpc::Status::OK;
+}
+
+bool Host::held_by_other(const std::string &key, const std::string &client) const {
+    for (const auto &[id, entry] : sessions_)
+        if (entry.instrument->key == key && entry.client != client) return true;
+    const auto [from, to] = opening_.equal_range(key);
+    for (auto it = from; it != to; ++it)
+        if (it->second != client) return true;
+    return false;
 }
 
 grpc::Status Host::open(grpc::ServerContextBase *ctx, const std::string &resource,
@@ -123,12 +230,48 @@ grpc::Status Host::open(grpc::ServerContextBase *ctx, const std::string &resourc
     if (!accepting()) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "server is shutting down");
     auto instrument = std::make_shared<Instrument>();
     instrument->resource = resource;
+    instrument->key = instrument_key(resource);
+    // One client holds an instrument (the simulator counts as one): another reaches it only
+    // through a session shared by name. The open is listed first, so two clients opening at
+    // once cannot both pass.
+    std::multimap<std::string, std::string>::iterator opening;
     {
-        std::lock_guard<std::mutex> opening(open_lock_);
-        // Opening a simulated instrument resets the one simulator every simulated handle uses.
+        std::lock_guard<std::mutex> hold(map_lock_);
+        if (held_by_other(instrument->key, client)) {
+            log_line("open refused: client %.8s resource %s held by another client", client.c_str(),
+                     quoted(resource).c_str());
+            return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
+                                "instrument " + resource + " is held by another client: its holder can share a "
+                                "session by name (Session.Share) for this client to attach to");
+        }
+        opening = opening_.emplace(instrument->key, client);
+    }
+    struct Unlist {
+        Host &host;
+        std::multimap<std::string, std::string>::iterator at;
+        ~Unlist() {
+            std::lock_guard<std::mutex> hold(host.map_lock_);
+            host.opening_.erase(at);
+        }
+    } unlist{*this, opening};
+    {
+        // Opening a simulated instrument resets the one simulator every simulated handle uses:
+        // it waits for the simulator's gate like any call on it (holding no lock meanwhile).
         const bool simulated = resource.find("SIM") != std::string::npos;
-        std::unique_lock<std::mutex> sim(sim_lock_, std::defer_lock);
-        if (simulated) sim.lock();
+        if (simulated)
+            if (grpc::Status s = sim_gate_.enter(ctx, client, accepting_, [&] {
+                    log_line("open by client %.8s waits: another client holds the simulator's session lock",
+                             client.c_str());
+                });
+                !s.ok())
+                return s;
+        struct Leave {
+            Gate *gate;
+            ~Leave() {
+                if (gate) gate->leave();
+            }
+        } leave{simulated ? &sim_gate_ : nullptr};
+        std::lock_guard<std::mutex> opening_lock(open_lock_);
         int driver = 0;
         status = open_driver(&driver);
         if (status < 0) {
@@ -137,13 +280,14 @@ grpc::Status Host::open(grpc::ServerContextBase *ctx, const std::string &resourc
         }
         instrument->driver = driver;
         instrument->simulated = status == 1;
-        instrument->lock = instrument->simulated ? &sim_lock_ : &instrument->own_lock;
+        instrument->gate = instrument->simulated ? &sim_gate_ : &instrument->own_gate;
         if (options_.on_open) options_.on_open(resource, driver);
     }
     std::lock_guard<std::mutex> hold(map_lock_);
-    if (clients_.find(client) == clients_.end()) {
+    if (clients_.count(client) == 0) {
         // The client went away while its instrument opened.
-        std::lock_guard<std::mutex> closing(*instrument->lock);
+        instrument->gate->enter_closing();
+        Gate::Inside inside(*instrument->gate);
         vqscopeM_close(instrument->driver);
         return grpc::Status(grpc::StatusCode::CANCELLED, "client went away");
     }
@@ -152,6 +296,30 @@ grpc::Status Host::open(grpc::ServerContextBase *ctx, const std::string &resourc
     held_[client].insert(id);
     log_line("session %d opened: client %.8s resource %s%s", id, client.c_str(), quoted(resource).c_str(),
              instrument->simulated ? " (simulated)" : "");
+    return grpc::Status::OK;
+}
+
+grpc::Status Host::session_lock(grpc::ServerContextBase *ctx, int id, bool take, int given, int &status, int &flag) {
+    std::shared_ptr<Instrument> instrument;
+    std::string client;
+    status = 0;
+    flag = given;
+    if (grpc::Status s = find(ctx, id, instrument, client); !s.ok()) return s;
+    // The flag says the caller's own code holds (or does not hold) the lock already.
+    if (take == (given != 0)) return grpc::Status::OK;
+    if (!take) {
+        // Giving back needs no turn at the instrument: a client that holds nothing is told so
+        // at once, even while another client's lock keeps calls waiting.
+        if (instrument->gate->unlock(client)) flag = 0;
+        else status = VQSCOPE_ERROR_NOT_LOCKED;
+        return grpc::Status::OK;
+    }
+    if (grpc::Status s = instrument->gate->enter(ctx, client, accepting_, [id] { log_waiting(id); }); !s.ok())
+        return s;
+    Gate::Inside inside(*instrument->gate);
+    if (instrument->closed) return no_session();
+    instrument->gate->lock(client, id);
+    flag = 1;
     return grpc::Status::OK;
 }
 
@@ -165,6 +333,7 @@ std::shared_ptr<Instrument> Host::remove(int id) {
         if (held->second.empty()) held_.erase(held);
     }
     sessions_.erase(it);
+    instrument->gate->release_session(id);  // a lock taken through the session goes with it
     for (const auto &[other, entry] : sessions_)
         if (entry.instrument == instrument) return nullptr;  // still used by a sharing session
     if (!instrument->shared_as.empty()) shared_.erase(instrument->shared_as);
@@ -174,7 +343,8 @@ std::shared_ptr<Instrument> Host::remove(int id) {
 void Host::close_instrument(const std::shared_ptr<Instrument> &instrument, int id, const char *why, int *status) {
     int result = 0;
     if (instrument) {
-        std::lock_guard<std::mutex> hold(*instrument->lock);  // waits for the call in progress
+        instrument->gate->enter_closing();  // waits for the call in progress
+        Gate::Inside inside(*instrument->gate);
         if (!instrument->closed) result = vqscopeM_close(instrument->driver);
         instrument->closed = true;
     }
@@ -184,7 +354,8 @@ void Host::close_instrument(const std::shared_ptr<Instrument> &instrument, int i
 
 grpc::Status Host::close(grpc::ServerContextBase *ctx, int id, int &status) {
     std::shared_ptr<Instrument> instrument;
-    if (grpc::Status s = find(ctx, id, instrument); !s.ok()) return s;
+    std::string client;
+    if (grpc::Status s = find(ctx, id, instrument, client); !s.ok()) return s;
     std::shared_ptr<Instrument> last;
     {
         std::lock_guard<std::mutex> hold(map_lock_);
@@ -197,7 +368,8 @@ grpc::Status Host::close(grpc::ServerContextBase *ctx, int id, int &status) {
 
 grpc::Status Host::share(grpc::ServerContextBase *ctx, int id, const std::string &name) {
     std::shared_ptr<Instrument> instrument;
-    if (grpc::Status s = find(ctx, id, instrument); !s.ok()) return s;
+    std::string client;
+    if (grpc::Status s = find(ctx, id, instrument, client); !s.ok()) return s;
     if (name.empty() || name.size() > kMaxShareName) return invalid("name");
     for (char c : name)
         if (c < 0x21 || c > 0x7e) return invalid("name");
@@ -220,7 +392,7 @@ grpc::Status Host::attach(grpc::ServerContextBase *ctx, const std::string &name,
     std::lock_guard<std::mutex> hold(map_lock_);
     auto it = shared_.find(name);
     std::shared_ptr<Instrument> instrument = it == shared_.end() ? nullptr : it->second.lock();
-    if (!instrument || clients_.find(client) == clients_.end())
+    if (!instrument || clients_.count(client) == 0)
         return grpc::Status(grpc::StatusCode::NOT_FOUND, "nothing shared under that name");
     id = new_id();
     sessions_[id] = Entry{client, instrument};
@@ -244,23 +416,29 @@ std::size_t Host::session_count() {
     return sessions_.size();
 }
 
-void Host::add_client(const std::shared_ptr<Lease> &lease) {
-    std::lock_guard<std::mutex> hold(map_lock_);
+grpc::Status Host::lease(grpc::ServerContext *ctx, grpc::ServerWriter<vqscope::rpc::LeaseResponse> *out) {
+    if (grpc::Status s = authorize(ctx); !s.ok()) return s;
     std::string name;
-    do name = random_hex(16);
-    while (clients_.find(name) != clients_.end());
-    // Named before it is listed: from then on shutdown may end it on another thread.
-    lease->client_ = name;
-    clients_[name] = lease;
-}
-
-void Host::drop_lease(Lease &lease, const char *why) {
-    std::string client;
     {
         std::lock_guard<std::mutex> hold(map_lock_);
-        client = lease.client_;
+        if (!accepting()) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "server is shutting down");
+        do name = random_hex(16);
+        while (clients_.count(name));
+        clients_.insert(name);
     }
-    if (!client.empty()) drop_client(client, why);
+    vqscope::rpc::LeaseResponse reply;
+    reply.set_client(name);
+    bool open = out->Write(reply);
+    {
+        // The stream stays open: only its end says something. A synchronous call has no
+        // notification of its cancellation, so the lease looks now and then.
+        std::unique_lock<std::mutex> hold(lease_lock_);
+        while (open && accepting() && !ctx->IsCancelled()) lease_end_.wait_for(hold, std::chrono::milliseconds(200));
+    }
+    const bool stopping = !accepting();
+    drop_client(name, "client went away");
+    return stopping ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "server is shutting down")
+                    : grpc::Status(grpc::StatusCode::CANCELLED, "client went away");
 }
 
 void Host::drop_client(const std::string &client, const char *why) {
@@ -279,13 +457,19 @@ void Host::drop_client(const std::string &client, const char *why) {
 }
 
 void Host::stop_accepting() {
-    accepting_ = false;
-    std::vector<std::shared_ptr<Lease>> leases;
+    {
+        std::lock_guard<std::mutex> hold(lease_lock_);
+        accepting_ = false;
+    }
+    lease_end_.notify_all();
+    // Calls waiting for another client's session lock give up now.
+    std::vector<std::shared_ptr<Instrument>> instruments;
     {
         std::lock_guard<std::mutex> hold(map_lock_);
-        for (const auto &[name, lease] : clients_) leases.push_back(lease);
+        for (const auto &[id, entry] : sessions_) instruments.push_back(entry.instrument);
     }
-    for (const auto &lease : leases) lease->end();
+    sim_gate_.wake();
+    for (const auto &instrument : instruments) instrument->gate->wake();
 }
 
 void Host::close_everything() {
@@ -299,51 +483,6 @@ void Host::close_everything() {
         }
     }
     for (const auto &[id, instrument] : closing) close_instrument(instrument, id, "server shutting down", nullptr);
-}
-
-// ---- lease ----
-
-void Lease::start(Host &host, grpc::CallbackServerContext *ctx, Lease *&reactor) {
-    auto lease = std::shared_ptr<Lease>(new Lease(host));
-    lease->self_ = lease;
-    reactor = lease.get();
-    if (grpc::Status s = host.authorize(ctx); !s.ok()) {
-        lease->finish(s);
-        return;
-    }
-    if (!host.accepting()) {
-        lease->finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "server is shutting down"));
-        return;
-    }
-    host.add_client(lease);
-    lease->reply_.set_client(lease->client_);
-    // Shutdown may have ended the stream since the lease was listed; no write after Finish.
-    std::lock_guard<std::mutex> hold(lease->stream_lock_);
-    if (!lease->finished_) lease->StartWrite(&lease->reply_);
-}
-
-void Lease::finish(const grpc::Status &status) {
-    // gRPC runs OnDone later, never from within Finish, so the lock is not held when it does.
-    std::lock_guard<std::mutex> hold(stream_lock_);
-    if (finished_) return;
-    finished_ = true;
-    Finish(status);
-}
-
-void Lease::end() {
-    finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "server is shutting down"));
-}
-
-void Lease::OnWriteDone(bool ok) {
-    // The stream stays open: only its end says something.
-    if (!ok) finish(grpc::Status(grpc::StatusCode::CANCELLED, "client went away"));
-}
-
-void Lease::OnCancel() { finish(grpc::Status(grpc::StatusCode::CANCELLED, "client went away")); }
-
-void Lease::OnDone() {
-    host_.drop_lease(*this, "client went away");
-    self_.reset();  // may destroy this object: nothing after it
 }
 
 }  // namespace vqserver

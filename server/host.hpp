@@ -5,6 +5,9 @@
 #include <grpcpp/grpcpp.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -15,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory.hpp"
 #include "vqscope.h"
 #include "vqscope_session.grpc.pb.h"
 
@@ -32,18 +36,65 @@ grpc::Status invalid(const char *argument);
 // Equal length and content, in a time that depends on the lengths only.
 bool same_secret(std::string_view a, std::string_view b);
 
+// The server's own lock of one instrument: one call at a time, and the session lock a client
+// takes with LockSession. The server holds it on the client's behalf, never a worker thread
+// inside the driver (the server takes no driver session lock), so a held session lock stalls
+// only calls on that instrument, and waiting for it holds no other lock of the server.
+class Gate {
+public:
+    // Waits until no call is in progress and no other client holds the session lock. Gives up
+    // when the call is cancelled (its deadline passed, its client went) and, while another
+    // client's session lock keeps it waiting, when the server stops.
+    // @p waiting is called once when the call starts waiting for another client's lock.
+    grpc::Status enter(grpc::ServerContextBase *ctx, const std::string &client, const std::atomic<bool> &accepting,
+                       const std::function<void()> &waiting = {});
+    // For closing: waits for the call in progress only.
+    void enter_closing();
+    void leave();
+    void wake();
+
+    // With the gate entered: takes one hold of the session lock for @p client (through
+    // session @p session), or gives one back (false when @p client holds none).
+    void lock(const std::string &client, int session);
+    bool unlock(const std::string &client);
+    // Session @p session has gone: a lock taken through it is given back whole.
+    void release_session(int session);
+
+    class Inside {
+    public:
+        explicit Inside(Gate &gate) : gate_(gate) {}
+        ~Inside() { gate_.leave(); }
+        Inside(const Inside &) = delete;
+        Inside &operator=(const Inside &) = delete;
+
+    private:
+        Gate &gate_;
+    };
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool busy_ = false;
+    std::string owner_;  // the client holding the session lock, when depth_ > 0
+    int owner_session_ = 0;
+    unsigned depth_ = 0;
+};
+
 // One open driver handle, used by one session or by several sharing it by name.
 struct Instrument {
     int driver = 0;
     bool simulated = false;
     std::string resource;
-    std::mutex *lock = nullptr;  // simulated instruments share one: they share one simulator
-    std::mutex own_lock;
-    bool closed = false;         // under *lock
+    std::string key;             // what one client holds: the simulator, or one card
+    Gate *gate = nullptr;        // simulated instruments share one: they share one simulator
+    Gate own_gate;
+    bool closed = false;         // inside *gate
     std::string shared_as;       // under the host's map lock
 };
 
-class Lease;
+// The instrument a resource string names, as far as holding it goes: every simulated resource
+// is the one simulator; a card's resource in upper case without spaces.
+std::string instrument_key(const std::string &resource);
 
 class Host {
 public:
@@ -51,6 +102,10 @@ public:
         std::string token;
         // Called with the driver handle after every successful open (tests script instruments).
         std::function<void(const std::string &resource, int driver)> on_open;
+        std::uint64_t memory_budget = 0;        // bytes of records in flight; 0: a quarter of memory
+        std::chrono::milliseconds stall{30000};  // a stream with no write progress for this long is cancelled
+        std::chrono::milliseconds idle{10000};   // a kept record buffer unused for this long is freed
+        std::uint32_t max_record_points = std::uint32_t{1} << 26;  // the longest record a load or upload sends
     };
 
     explicit Host(Options options);
@@ -66,11 +121,17 @@ public:
     template <class F>
     grpc::Status with_session(grpc::ServerContextBase *ctx, int id, F &&fn) {
         std::shared_ptr<Instrument> instrument;
-        if (grpc::Status s = find(ctx, id, instrument); !s.ok()) return s;
-        std::lock_guard<std::mutex> hold(*instrument->lock);
+        std::string client;
+        if (grpc::Status s = find(ctx, id, instrument, client); !s.ok()) return s;
+        if (grpc::Status s = instrument->gate->enter(ctx, client, accepting_, [id] { log_waiting(id); }); !s.ok())
+            return s;
+        Gate::Inside inside(*instrument->gate);
         if (instrument->closed) return no_session();
         return fn(instrument->driver);
     }
+
+    // LockSession (@p take) and UnlockSession of session @p id, with the C calls' flag.
+    grpc::Status session_lock(grpc::ServerContextBase *ctx, int id, bool take, int given, int &status, int &flag);
 
     // Calls that name no instrument; the few that reach the I/O library take the open lock.
     template <class F>
@@ -90,12 +151,17 @@ public:
     void list(const std::string &client, std::vector<std::pair<int, std::shared_ptr<Instrument>>> &out,
               std::size_t &clients, std::size_t &sessions);
 
-    // Leases: a client exists while its lease stream is open.
-    // Names the lease's client and lists it.
-    void add_client(const std::shared_ptr<Lease> &lease);
+    // The lease stream of one client: names the client, then keeps it for as long as the
+    // stream is open; when it ends, the client's sessions close.
+    grpc::Status lease(grpc::ServerContext *ctx, grpc::ServerWriter<vqscope::rpc::LeaseResponse> *out);
     void drop_client(const std::string &client, const char *why);
-    // Drops the client of a lease that has ended.
-    void drop_lease(Lease &lease, const char *why);
+
+    // Records in flight: their buffers and the budget they count against, and the watch over
+    // streams that stop moving.
+    BufferPool &buffers() { return pool_; }
+    Budget &budget() { return budget_; }
+    Watchdog &watchdog() { return watchdog_; }
+    const Options &options() const { return options_; }
 
     // Shutdown: refuse new sessions and end every lease; then close what is left.
     void stop_accepting();
@@ -104,9 +170,12 @@ public:
     std::size_t session_count();
 
     static grpc::Status no_session();
+    static void log_waiting(int id);
 
 private:
-    grpc::Status find(grpc::ServerContextBase *ctx, int id, std::shared_ptr<Instrument> &out);
+    grpc::Status find(grpc::ServerContextBase *ctx, int id, std::shared_ptr<Instrument> &out, std::string &client);
+    // Under map_lock_: true when another client than @p client holds or is opening @p key.
+    bool held_by_other(const std::string &key, const std::string &client) const;
     int new_id();  // under map_lock_
     // Removes session @p id (map_lock_ held by the caller) and hands back the instrument to close
     // when it was its last session.
@@ -120,38 +189,20 @@ private:
 
     const Options options_;
     std::mutex open_lock_;  // opens, closes and the calls that reach the I/O library without a handle
-    std::mutex sim_lock_;   // every simulated handle: they share one simulator
+    Gate sim_gate_;         // every simulated handle: they share one simulator
     std::mutex map_lock_;   // the tables below
     std::map<int, Entry> sessions_;
     std::map<std::string, std::weak_ptr<Instrument>> shared_;
-    std::map<std::string, std::shared_ptr<Lease>> clients_;
-    std::map<std::string, std::set<int>> held_;  // sessions of each client
+    std::set<std::string> clients_;
+    std::map<std::string, std::set<int>> held_;       // sessions of each client
+    std::multimap<std::string, std::string> opening_;  // instrument key -> client opening it
     std::atomic<bool> accepting_{true};
+    std::mutex lease_lock_;  // with lease_end_: wakes the lease streams at shutdown
+    std::condition_variable lease_end_;
     unsigned long long id_state_;
-};
-
-// The lease stream of one client (callback API: it holds no thread while it waits). It owns
-// itself until gRPC reports it done; the host keeps a reference to end it at shutdown.
-class Lease final : public grpc::ServerWriteReactor<vqscope::rpc::LeaseResponse> {
-public:
-    static void start(Host &host, grpc::CallbackServerContext *ctx, Lease *&reactor);
-    void end();  // finishes the stream unless it has finished already
-
-    void OnWriteDone(bool ok) override;
-    void OnCancel() override;
-    void OnDone() override;
-
-private:
-    friend class Host;
-    explicit Lease(Host &host) : host_(host) {}
-    void finish(const grpc::Status &status);
-
-    Host &host_;
-    std::string client_;  // set under the host's map lock, before the lease is listed
-    vqscope::rpc::LeaseResponse reply_;
-    std::mutex stream_lock_;  // the first write and Finish, which may come from shutdown
-    bool finished_ = false;   // under stream_lock_
-    std::shared_ptr<Lease> self_;
+    Budget budget_;
+    BufferPool pool_;
+    Watchdog watchdog_;  // last: its thread trims the pool
 };
 
 }  // namespace vqserver

@@ -1,5 +1,10 @@
 #include "server.hpp"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <random>
 
 #include "log.hpp"
@@ -9,58 +14,52 @@ namespace vqserver {
 
 namespace {
 
-class SessionService final : public vqscope::rpc::Session::CallbackService {
+// The synchronous API, as every other service of the server: one style keeps the server's
+// threads to one pool (a callback service beside synchronous ones costs each call a thread hop).
+class SessionService final : public vqscope::rpc::Session::Service {
 public:
     explicit SessionService(Host &host) : host_(host) {}
 
-    grpc::ServerWriteReactor<vqscope::rpc::LeaseResponse> *Lease(grpc::CallbackServerContext *ctx,
-                                                                 const vqscope::rpc::LeaseRequest *) override {
-        vqserver::Lease *reactor = nullptr;
-        vqserver::Lease::start(host_, ctx, reactor);
-        return reactor;
+    grpc::Status Lease(grpc::ServerContext *ctx, const vqscope::rpc::LeaseRequest *,
+                       grpc::ServerWriter<vqscope::rpc::LeaseResponse> *out) override {
+        return host_.lease(ctx, out);
     }
 
-    grpc::ServerUnaryReactor *Share(grpc::CallbackServerContext *ctx, const vqscope::rpc::ShareRequest *rq,
-                                    vqscope::rpc::ShareResponse *) override {
-        return done(ctx, host_.share(ctx, rq->handle(), rq->name()));
+    grpc::Status Share(grpc::ServerContext *ctx, const vqscope::rpc::ShareRequest *rq,
+                       vqscope::rpc::ShareResponse *) override {
+        return host_.share(ctx, rq->handle(), rq->name());
     }
 
-    grpc::ServerUnaryReactor *Attach(grpc::CallbackServerContext *ctx, const vqscope::rpc::AttachRequest *rq,
-                                     vqscope::rpc::AttachResponse *rs) override {
+    grpc::Status Attach(grpc::ServerContext *ctx, const vqscope::rpc::AttachRequest *rq,
+                        vqscope::rpc::AttachResponse *rs) override {
         int id = 0;
         std::string resource;
         grpc::Status s = host_.attach(ctx, rq->name(), id, resource);
         rs->set_handle(id);
         rs->set_resource(resource);
-        return done(ctx, s);
+        return s;
     }
 
-    grpc::ServerUnaryReactor *List(grpc::CallbackServerContext *ctx, const vqscope::rpc::ListRequest *,
-                                   vqscope::rpc::ListResponse *rs) override {
+    grpc::Status List(grpc::ServerContext *ctx, const vqscope::rpc::ListRequest *,
+                      vqscope::rpc::ListResponse *rs) override {
         std::string client;
         grpc::Status s = host_.client_of(ctx, client);
-        if (s.ok()) {
-            std::vector<std::pair<int, std::shared_ptr<Instrument>>> mine;
-            std::size_t clients = 0, sessions = 0;
-            host_.list(client, mine, clients, sessions);
-            for (const auto &[id, instrument] : mine) {
-                auto *e = rs->add_sessions();
-                e->set_handle(id);
-                e->set_resource(instrument->resource);
-                e->set_simulated(instrument->simulated);
-            }
-            rs->set_clients(static_cast<uint32_t>(clients));
-            rs->set_open_sessions(static_cast<uint32_t>(sessions));
+        if (!s.ok()) return s;
+        std::vector<std::pair<int, std::shared_ptr<Instrument>>> mine;
+        std::size_t clients = 0, sessions = 0;
+        host_.list(client, mine, clients, sessions);
+        for (const auto &[id, instrument] : mine) {
+            auto *e = rs->add_sessions();
+            e->set_handle(id);
+            e->set_resource(instrument->resource);
+            e->set_simulated(instrument->simulated);
         }
-        return done(ctx, s);
+        rs->set_clients(static_cast<uint32_t>(clients));
+        rs->set_open_sessions(static_cast<uint32_t>(sessions));
+        return s;
     }
 
 private:
-    static grpc::ServerUnaryReactor *done(grpc::CallbackServerContext *ctx, const grpc::Status &s) {
-        auto *reactor = ctx->DefaultReactor();
-        reactor->Finish(s);
-        return reactor;
-    }
     Host &host_;
 };
 
@@ -76,9 +75,34 @@ std::string generate_token() {
 }
 
 bool loopback_address(const std::string &listen) {
-    if (listen.rfind("unix:", 0) == 0) return true;
-    const std::string host = listen.substr(0, listen.rfind(':'));
-    return host.rfind("127.", 0) == 0 || host == "[::1]" || host == "localhost";
+    if (listen.rfind("unix:", 0) == 0 || listen.rfind("unix-abstract:", 0) == 0) return true;
+    const std::size_t colon = listen.rfind(':');
+    if (colon == std::string::npos) return false;
+    std::string host = listen.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    // No host is every interface. A name counts by every address it resolves to, as gRPC
+    // binds them all: one beyond this host (or none at all) and the address is not loopback.
+    if (host.empty()) return false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+    bool all = true;
+    for (const addrinfo *a = found; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET) {
+            const auto *v4 = reinterpret_cast<const sockaddr_in *>(a->ai_addr);
+            all = all && (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+        } else if (a->ai_family == AF_INET6) {
+            const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(a->ai_addr);
+            const bool mapped = IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr) && v6->sin6_addr.s6_addr[12] == 127;
+            all = all && (IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr) || mapped);
+        } else {
+            all = false;
+        }
+    }
+    freeaddrinfo(found);
+    return all;
 }
 
 std::unique_ptr<Server> Server::start(Config config, std::string &error) {
@@ -87,7 +111,13 @@ std::unique_ptr<Server> Server::start(Config config, std::string &error) {
         return nullptr;
     }
     std::unique_ptr<Server> server(new Server());
-    server->host_ = std::make_unique<Host>(Host::Options{config.token, config.on_open});
+    Host::Options options;
+    options.token = config.token;
+    options.on_open = config.on_open;
+    options.memory_budget = config.memory_budget;
+    if (config.stall.count() > 0) options.stall = config.stall;
+    if (config.max_record_points) options.max_record_points = config.max_record_points;
+    server->host_ = std::make_unique<Host>(std::move(options));
     server->services_ = driver_services(*server->host_);
     server->session_service_ = std::make_unique<SessionService>(*server->host_);
 

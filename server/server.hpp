@@ -5,6 +5,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,11 +21,15 @@ struct Config {
     std::string tls_certificate;         // PEM texts; both given: TLS
     std::string tls_key;
     std::function<void(const std::string &resource, int driver)> on_open;
+    std::uint64_t memory_budget = 0;          // bytes of records in flight; 0: a quarter of memory
+    std::chrono::milliseconds stall{0};       // 0: the host's default
+    std::uint32_t max_record_points = 0;      // 0: the host's default
 };
 
 // A random access token (128 bits as hex).
 std::string generate_token();
-// True for an address only this host can reach (127.0.0.0/8, ::1, localhost, unix sockets).
+// True for an address only this host can reach: unix sockets, and a host whose every address
+// is in 127.0.0.0/8 or ::1 once resolved (a name that does not resolve is not).
 bool loopback_address(const std::string &listen);
 
 class Server {

@@ -34,7 +34,7 @@ elseif(VQSCOPE_SANITIZE MATCHES "thread")
         "VQSCOPE_SERVER_TSAN_OPTIONS=${vq_server_tsan_options}")
 endif()
 # One test per file, so that ctest -j runs them side by side (each starts servers of its own).
-foreach(name binding_remote server readme gen_proto)
+foreach(name binding_remote server memory readme gen_proto)
     add_test(NAME Remote_${name}
         COMMAND ${VQ_SERVER_TEST_PYTHON} -m pytest -q -p no:cacheprovider
                 ${CMAKE_CURRENT_SOURCE_DIR}/server/test_${name}.py)

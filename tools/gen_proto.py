@@ -8,13 +8,13 @@ that call the driver, and a Python table of every remote function.
 
 Every exported function becomes one RPC named after it (vqscopeM_read_waveform: ReadWaveform)
 with a request of its input arguments and a response of its status and its outputs, under the
-argument names of the header. Pointer arguments are outputs, except `const` ones and the few
-listed in IN_OUT, which the caller also sets. The functions in CUSTOM are declared here but
-served by hand-written code: they open or close sessions, stream records or size buffers from
-the request.
+argument names of the header. Which arguments are inputs and which outputs, and which are
+arrays, comes from the function description (the header reader's Param.role and Param.length):
+an [out] pointer is an output, [in,out] both. The functions in CUSTOM are declared here but
+served by hand-written code: they open or close sessions, stream records, size buffers from the
+request or hold session locks.
 """
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -29,9 +29,6 @@ TYPES = {
     "unsigned int": ("uint32", "unsigned"), "uint32_t": ("uint32", "uint32_t"),
     "uint16_t": ("uint32", "uint16_t"), "double": ("double", "double"),
 }
-
-# Outputs the caller also sets: the function reads them first.
-IN_OUT = {("vqscopeM_horizontal_range_increment", "virtual_points")}
 
 # Hand-written in server/: name -> (request fields, response fields, streaming) where each field
 # is (proto type, name); streaming is "server", "client" or "".
@@ -50,7 +47,7 @@ CUSTOM = {
                                [("uint32", "points"), ("bytes", "volts"), ("bytes", "times")], "server"),
     "vqscopeM_download_record": ([("int32", "handle"), ("int32", "channel"), ("uint32", "count"),
                                   ("double", "start"), ("double", "stop"), ("uint32", "type")],
-                                 [("bytes", "buffer")], "server"),
+                                 [("bytes", "buffer"), ("uint32", "points")], "server"),
     # The first message names the record; every message may carry a chunk of it.
     "vqscopeM_load_waveform": ([("int32", "handle"), ("int32", "channel"), ("bytes", "volts"),
                                 ("int32", "kind"), ("uint32", "count"), ("int32", "attribute"),
@@ -66,6 +63,12 @@ CUSTOM = {
                                        ("double", "y_origin"), ("double", "x_increment"),
                                        ("double", "x_origin")],
                                       [("repeated double", "volts")], ""),
+    # Session locks are held by the server for the client, not by the worker thread that runs
+    # the call (which would keep the driver's lock after the call returns).
+    "vqscopeM_lock_session": ([("int32", "handle"), ("int32", "caller_has_lock")],
+                              [("int32", "caller_has_lock")], ""),
+    "vqscopeM_unlock_session": ([("int32", "handle"), ("int32", "caller_has_lock")],
+                                [("int32", "caller_has_lock")], ""),
     # The code array is sized by the count the instrument reports, so the server sizes it.
     "vqscopeM_errors": ([("int32", "handle")], [("int32", "count"), ("repeated int32", "codes")], ""),
     "vqscopeM_errors_sized": ([("int32", "handle"), ("int32", "capacity")],
@@ -76,12 +79,6 @@ CUSTOM = {
                                       ("uint32", "capacity"), ("bool", "with_times")],
                                      [("uint32", "points"), ("bytes", "volts"), ("bytes", "times")], "server"),
 }
-
-# Outputs documented as arrays. The generic handler passes the address of one variable for a
-# pointer output, so a function writing an array there must be served by hand (CUSTOM): a new
-# one in the headers stops the generator rather than letting the server write past a variable.
-ARRAY_DOC = re.compile(r"room for|one per|each point|per point|receives the codes|"
-                       r"@p \w+ (?:codes|points|samples|volts|times)")
 
 CPP_KEYWORDS = {"and", "auto", "bool", "case", "char", "class", "default", "delete", "do", "double",
                 "else", "enum", "float", "for", "if", "int", "long", "new", "not", "operator", "or",
@@ -108,7 +105,7 @@ def accessor(name):
 
 
 class Arg:
-    """One argument as the RPC sees it."""
+    """One argument as the RPC sees it, from the function description."""
 
     def __init__(self, function, param):
         self.param = param
@@ -119,12 +116,18 @@ class Arg:
             self.proto, self.ctype = TYPES[param.type]
         else:
             raise SystemExit("%s: no RPC mapping for %s %s" % (function.name, param.c_type(), param.name))
-        self.output = param.pointer > 0 and not param.const
-        self.text = param.type == "char" and param.pointer == 1
-        self.array = param.array
-        self.input = not self.output or (function.name, param.name) in IN_OUT
         if param.pointer > 1:
             raise SystemExit("%s: unsupported argument %s" % (function.name, param.name))
+        if param.pointer and not param.tagged:
+            raise SystemExit("%s: pointer %s has no direction ([in], [out] or [in,out])" % (function.name, param.name))
+        self.output = param.pointer > 0 and not param.const and param.role in ("out", "inout")
+        self.text = param.type == "char" and param.pointer == 1
+        self.array = param.array
+        self.input = not self.output or param.role == "inout"
+        # A text output sized by another argument: that argument is bounded by the buffer.
+        self.size_from = None
+        if self.text and self.output and param.length is not None:
+            self.size_from = param.length if param.length in (p.name for p in function.params) else None
 
     def proto_type(self):
         return ("repeated " if self.array else "") + self.proto
@@ -175,6 +178,10 @@ def cpp_call(function):
             call.append("handle")
         elif a.text and a.output:
             body.append("char %s[kTextBuffer] = {};" % a.name)
+            if a.size_from:
+                size = "rq->%s()" % accessor(field_name(next(p for p in function.params if p.name == a.size_from)))
+                body.append("if (static_cast<long long>(%s) > static_cast<long long>(kTextBuffer)) return invalid(\"%s\");"
+                            % (size, a.size_from))
             call.append(a.name)
             after.append("rs->set_%s(text_reply(%s));" % (a.name, a.name))
         elif a.text:
@@ -278,32 +285,37 @@ def python_index(groups):
     return "\n".join(lines) + "\n"
 
 
-def array_outputs(function, text):
-    """The pointer outputs of @p function that the header text documents as arrays, or that a
-    capacity argument sizes."""
-    m = re.search(r"/\*\*((?:(?!\*/).)*)\*/\s*VQSCOPE_API[^;]*?\b%s\s*\(" % function.name, text, re.S)
-    doc = m.group(1) if m else ""
-    sized = any(p.name == "capacity" for p in function.params)
-    found = []
+def check_arrays(function, constants):
+    """Refuses a function the generic handler would serve wrongly: it passes the address of one
+    variable for a scalar pointer, a buffer of kTextBuffer bytes for a text output and the
+    declared array for an array argument, so an argument the description sizes otherwise (by
+    another argument, the record, the queue) must be served by hand (CUSTOM)."""
+    names = {p.name for p in function.params}
+    text_room = 4 * constants.get("VQSCOPE_TEXT_SIZE", 256)  # kTextBuffer in server/host.hpp
+    wrong = []
     for p in function.params:
-        if not p.pointer or p.const or p.type == "char" or p.array:
+        if not p.pointer or p.length is None:
             continue
-        d = re.search(r"@param %s\s((?:(?!@param|@return).)*)" % p.name, doc, re.S)
-        if sized or (d and ARRAY_DOC.search(" ".join(d.group(1).replace("*", " ").split()))):
-            found.append(p.name)
-    return found
+        if p.type == "char":
+            if p.length in names:
+                continue  # bounded against the buffer by the handler
+            room = constants.get(p.length) if p.length in constants else (int(p.length) if str(p.length).isdigit() else None)
+            if room is None or room > text_room:
+                wrong.append(p.name)
+        elif not (p.array and str(p.length) == str(p.array)):
+            wrong.append(p.name)
+    return wrong
 
 
 def groups_of(headers):
     groups = []
+    constants = vqscope_api.constants(headers)
     for header in headers:
         functions, _ = vqscope_api.parse([header])
-        with open(header, encoding="utf-8") as f:
-            text = f.read()
         for f in functions:
-            arrays = [] if f.name in CUSTOM else array_outputs(f, text)
+            arrays = [] if f.name in CUSTOM else check_arrays(f, constants)
             if arrays:
-                raise SystemExit("%s: %s written as an array; serve it by hand (CUSTOM in %s)" % (
+                raise SystemExit("%s: %s is an array the generic handler cannot size; serve it by hand (CUSTOM in %s)" % (
                     f.name, ", ".join(arrays), os.path.basename(__file__)))
         if functions:
             base, service = subsystem(header)

@@ -172,6 +172,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     grpc::GenericStub stub(st.channel);
     call(stub, st, named.client(), method, messages);
 
+    // Every session of this input's client closes before the next input opens the simulator,
+    // which one client holds at a time (the lease's end is seen a moment after it is cancelled).
+    {
+        grpc::ClientContext ctx;
+        authorise(ctx, st.token, named.client());
+        vqscope::rpc::ListResponse mine;
+        if (!sessions->List(&ctx, vqscope::rpc::ListRequest(), &mine).ok()) __builtin_trap();
+        for (const auto &entry : mine.sessions()) {
+            grpc::ClientContext close_ctx;
+            authorise(close_ctx, st.token, named.client());
+            vqscope::rpc::CloseRequest rq;
+            rq.set_handle(entry.handle());
+            vqscope::rpc::CloseResponse rs;
+            vqscope::rpc::Core::NewStub(st.channel)->Close(&close_ctx, rq, &rs);
+        }
+    }
     lease_ctx.TryCancel();
     lease->Finish();
     return 0;

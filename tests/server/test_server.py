@@ -48,6 +48,19 @@ def packed(values):
     return struct.pack("<%dd" % len(values), *values)
 
 
+def local_upload_download(raw, count, type_code):
+    """@p raw uploaded to REF2 of a simulated instrument in this process and downloaded again."""
+    lib = ctypes.CDLL(os.environ["VQSCOPE_LIBRARY"])
+    handle = ctypes.c_int(0)
+    assert lib.vqscopeM_initialize(b"SIM VQ7312 VXI", 1, 1, ctypes.byref(handle)) == 1
+    d = ctypes.c_double
+    assert lib.vqscopeM_upload_record(handle, 9, raw, 1, count, 0, type_code, d(1e-6), d(0.0), d(0.01), d(0.0)) == 0
+    buffer = ctypes.create_string_buffer(len(raw))
+    assert lib.vqscopeM_download_record(handle, 9, count, d(0.0), d(1.0), buffer, type_code) == 0
+    lib.vqscopeM_close(handle)
+    return buffer.raw
+
+
 def stub(client, name):
     return client._method(name)
 
@@ -92,6 +105,7 @@ def test_tls_with_a_certificate(tmp_path):
         pytest.skip("openssl cannot make a certificate here")
     token_file = tmp_path / "token"
     token_file.write_text("a-token-of-sixteen-or-more\n")
+    token_file.chmod(0o600)
     program = serverproc.locate("server", "VQSCOPE_SERVER", os.path.join("server", "vqscope-server"))
     with serverproc.ServerProcess("--tls-cert", str(cert), "--tls-key", str(key), "--token-file", str(token_file),
                                   program=program) as server:
@@ -109,17 +123,21 @@ def test_tls_with_a_certificate(tmp_path):
 
 # ---- sessions of several clients ----
 
-def test_two_clients_on_two_simulated_and_two_standin_instruments_at_once(server):
+def test_two_clients_on_one_shared_simulator_and_two_standin_instruments_at_once(server):
     clients = [vqscope.remote.connect(server.address, token=server.token) for _ in range(2)]
+    # The simulator is one instrument: the first client holds it and shares it with the other.
+    first_sim = clients[0].Scope("SIM VQ7312 VXI", reset=False)
+    first_sim.share("sim")
+    sims = [first_sim, clients[1].attach("sim")]
     errors = []
     ready = threading.Barrier(2)
 
     def work(index):
         try:
             client = clients[index]
-            sim = client.Scope("SIM VQ7312 VXI", reset=False)
+            sim = sims[index]
             hw = client.Scope(STANDINS[index], id_query=False, reset=False)
-            ready.wait()  # both opened: the simulator is not reset under the other's feet
+            ready.wait()  # both opened
             reference = "REF%d" % (index + 1)
             wave = [float(index + 1)] * 3000 + [-1.0, 0.5]
             for _ in range(15):
@@ -130,7 +148,6 @@ def test_two_clients_on_two_simulated_and_two_standin_instruments_at_once(server
                 # Each stand-in answers with its own number: a reply from the wrong one shows.
                 assert hw.idn == "VQAR,VQ7312PXI,SN%d" % (index + 1)
                 assert hw.trigger_level("INP1") == (index + 1) * 1000.0
-            sim.close()
             hw.close()
         except Exception as exc:  # noqa: BLE001 - reported by the main thread
             errors.append(repr(exc))
@@ -142,6 +159,8 @@ def test_two_clients_on_two_simulated_and_two_standin_instruments_at_once(server
     for t in threads:
         t.join()
     assert errors == []
+    sims[1].close()
+    sims[0].close()
     for c in clients:
         assert c.sessions()[0] == []
         c.close()
@@ -285,12 +304,7 @@ def test_streamed_loads_must_carry_the_count_they_announce(server):
         chunks = list(client.stream("vqscopeM_download_record", scope.handle, 9, 3, 0.0, 1.0, 1))
         assert chunks[0].status == 0
         # The same bytes as the same upload and download in-process.
-        with vqscope.Scope("SIM VQ7312 VXI") as local:
-            assert vqscope._core.call("vqscopeM_upload_record", local.handle, 9, raw, 1, 3, 0, 1,
-                                      1e-6, 0.0, 0.01, 0.0) == 0
-            buffer = ctypes.create_string_buffer(len(raw))
-            vqscope._core.call("vqscopeM_download_record", local.handle, 9, 3, 0.0, 1.0, buffer, 1)
-        assert b"".join(c.buffer for c in chunks) == buffer.raw
+        assert b"".join(c.buffer for c in chunks) == local_upload_download(raw, 3, 1)
         volts, _ = scope.read_waveform("REF2", data_type=vqscope.scope.REAL64)
         assert list(volts) == pytest.approx([1.0, -2.0, 3.0])
         scope.close()
@@ -382,3 +396,226 @@ def test_vqscope_info_without_its_remote_client_says_what_is_missing(tmp_path):
     alone.chmod(0o755)
     out = subprocess.run([str(alone), "--server", "127.0.0.1:1"], capture_output=True, text=True, timeout=60)
     assert out.returncode == 2 and "vqscope-remote-info beside this program" in out.stderr
+
+
+# ---- session locks ----
+
+def lock(client, handle, flag=0):
+    reply = client.call_unchecked("vqscopeM_lock_session", handle, flag)
+    return reply.status, reply.caller_has_lock
+
+
+def unlock(client, handle, flag=1):
+    reply = client.call_unchecked("vqscopeM_unlock_session", handle, flag)
+    return reply.status, reply.caller_has_lock
+
+
+class Waiting:
+    """A call on a shared session run on a thread; started() returns once the server says the
+    call waits for another client's session lock."""
+
+    def __init__(self, server, scope, call):
+        self.result, self.error = None, None
+        self._scope = scope
+        self._at = len(server.log)
+        self._thread = threading.Thread(target=self._run, args=(call,))
+        self._thread.start()
+        server.wait_for_log(r"session %d waits: another client holds the session lock" % scope.handle, self._at)
+        assert self._thread.is_alive()
+
+    def _run(self, call):
+        try:
+            self.result = call()
+        except grpc.RpcError as exc:
+            self.error = exc
+
+    def alive(self):
+        return self._thread.is_alive()
+
+    def join(self):
+        self._thread.join()
+        return self
+
+
+def shared_standin(server):
+    """Client a holds the first stand-in and shares it; client b attached to it and holds the
+    second stand-in of its own."""
+    a = vqscope.remote.connect(server.address, token=server.token)
+    b = vqscope.remote.connect(server.address, token=server.token)
+    held = a.Scope(STANDINS[0], id_query=False, reset=False)
+    held.share("bench")
+    return a, b, held, b.attach("bench"), b.Scope(STANDINS[1], id_query=False, reset=False)
+
+
+def test_a_held_session_lock_stalls_only_the_other_clients_calls_on_that_instrument(server):
+    a, b, held, shared, other = shared_standin(server)
+    assert lock(a, held.handle) == (0, 1)
+    # Another client's instrument, a new open, a call without a handle and the holder's own
+    # read-modify-write all go on while the lock is held.
+    polled = []
+    stop = threading.Event()
+
+    def poll():
+        while not stop.is_set():
+            polled.append(other.idn)
+
+    poller = threading.Thread(target=poll)
+    poller.start()
+    sim = b.Scope("SIM VQ7312 VXI")
+    assert sim.idn == "VQAR,VQ7312VXI,SIMULATION"
+    assert b.call("vqscopeM_channel_int_to_string", 8).keyword == "REF1"
+    level = held.call("vqscopeM_single_trigger_level_query", 10).level
+    assert held.call("vqscopeM_single_trigger_level", 10, level + 0.1).status >= 0
+    assert held.idn == "VQAR,VQ7312PXI,SN1"
+    # The other client's call on the locked instrument waits for the unlock, then runs.
+    waiting = Waiting(server, shared, lambda: shared.idn)
+    assert unlock(a, held.handle) == (0, 0)
+    assert waiting.join().result == "VQAR,VQ7312PXI,SN1"
+    stop.set()
+    poller.join()
+    assert polled and set(polled) == {"VQAR,VQ7312PXI,SN2"}
+    held.close()
+    a.close()
+    b.close()
+
+
+def test_session_lock_flags_and_nesting_follow_the_c_calls(server):
+    a, b, held, shared, _ = shared_standin(server)
+    h = held.handle
+    # (call, flag given, status, flag returned)
+    for call, given, status, flag in [
+            (unlock, 1, -904, 1),  # not held: the flag stays as it was
+            (unlock, 0, 0, 0),     # the caller's flag says it holds nothing: nothing is done
+            (lock, 1, 0, 1),       # the caller's flag says it holds the lock: nothing is done
+            (lock, 0, 0, 1),
+            (lock, 0, 0, 1)]:      # a second hold
+        assert call(a, h, given) == (status, flag), (call.__name__, given)
+    # The lock is held (twice): the flag-only lock above took nothing, so one unlock leaves it held.
+    assert unlock(a, h) == (0, 0)
+    waiting = Waiting(server, shared, lambda: shared.idn)
+    # Only the holder gives it back: the waiting client's own unlock is refused at once.
+    assert unlock(b, shared.handle) == (-904, 1)
+    assert waiting.alive()
+    assert unlock(a, h) == (0, 0)
+    assert waiting.join().result == "VQAR,VQ7312PXI,SN1"
+    assert unlock(a, h) == (-904, 1)
+    a.close()
+    b.close()
+
+
+def test_a_lease_that_ends_gives_its_locks_back(server):
+    a, b, held, shared, _ = shared_standin(server)
+    assert lock(a, held.handle) == (0, 1)
+    waiting = Waiting(server, shared, lambda: shared.idn)
+    a.close()  # the lease ends: the holder's session closes and its lock goes
+    assert waiting.join().result == "VQAR,VQ7312PXI,SN1"
+    # The instrument stays open for the attached session, unlocked.
+    assert lock(b, shared.handle) == (0, 1) and unlock(b, shared.handle) == (0, 0)
+    b.close()
+
+
+def test_a_call_waiting_for_a_lock_ends_at_its_deadline_and_the_server_goes_on(server):
+    a, b, held, shared, other = shared_standin(server)
+    assert lock(a, held.handle) == (0, 1)
+    method, make = b._method("vqscopeM_idn")
+    for _ in range(3):
+        with pytest.raises(grpc.RpcError) as info:
+            method(make(handle=shared.handle), metadata=b._metadata, timeout=0.2)
+        assert info.value.code() == grpc.StatusCode.DEADLINE_EXCEEDED
+    assert other.idn == "VQAR,VQ7312PXI,SN2"
+    assert unlock(a, held.handle) == (0, 0)
+    assert shared.idn == "VQAR,VQ7312PXI,SN1"
+    a.close()
+    b.close()
+
+
+def test_sigterm_ends_the_server_whatever_lock_is_held(server):
+    a, b, held, shared, _ = shared_standin(server)
+    assert lock(a, held.handle) == (0, 1)
+    waiting = Waiting(server, shared, lambda: shared.idn)
+    server.proc.send_signal(signal.SIGTERM)
+    waiting.join()
+    assert waiting.error is not None and waiting.error.code() == grpc.StatusCode.UNAVAILABLE
+    assert server.stop() == 0
+    server.wait_for_log("stopped")
+    a.close()
+    b.close()
+
+
+# ---- who holds an instrument ----
+
+def test_an_instrument_one_client_holds_is_refused_to_another_unless_shared(server):
+    a = vqscope.remote.connect(server.address, token=server.token)
+    b = vqscope.remote.connect(server.address, token=server.token)
+    sim = a.Scope("SIM VQ7312 VXI")
+    sim.load_waveform("REF1", [0.25, 0.5], x_increment=1e-6)
+    hw = a.Scope(STANDINS[0], id_query=False, reset=False)
+    # The simulator is one instrument whatever model the resource names; a card is named in
+    # any case and spacing.
+    for resource in ["SIM VQ7312 VXI", "SIM VQ7311 LAN", STANDINS[0], STANDINS[0].lower(), " " + STANDINS[0]]:
+        with pytest.raises(grpc.RpcError) as info:
+            b.Scope(resource, id_query=False, reset=False)
+        assert info.value.code() == grpc.StatusCode.FAILED_PRECONDITION, resource
+        assert "held by another client" in info.value.details() and "share" in info.value.details()
+    assert b.sessions()[0] == []
+    # The holder opens it again as often as it likes.
+    again = a.Scope(STANDINS[0], id_query=False, reset=False)
+    assert again.idn == "VQAR,VQ7312PXI,SN1"
+    again.close()
+    # Shared by name, the other client reaches it (and the first client's waveform).
+    sim.share("sim")
+    attached = b.attach("sim")
+    assert attached.preamble("REF1")[1] == 2
+    attached.close()
+    # Once the holder has closed it, the card is free for another client.
+    hw.close()
+    mine = b.Scope(STANDINS[0], id_query=False, reset=False)
+    assert mine.idn == "VQAR,VQ7312PXI,SN1"
+    a.close()
+    b.close()
+
+
+# ---- start-up checks ----
+
+@pytest.mark.parametrize("listen,starts", [
+    ("127.0.0.1:0", True),
+    ("localhost:0", True),
+    ("[::1]:0", True),
+    ("0.0.0.0:0", False),
+    (":0", False),
+    # A name is judged by what it resolves to: one that does not resolve is not loopback.
+    ("127.invalid.example:0", False),
+    ("localhost.invalid:0", False),
+])
+def test_only_an_address_that_resolves_to_loopback_goes_without_tls(listen, starts):
+    program = serverproc.locate("server", "VQSCOPE_SERVER", os.path.join("server", "vqscope-server"))
+    if not starts:
+        out = subprocess.run([program, "--listen", listen], capture_output=True, text=True, timeout=60)
+        assert out.returncode == 2 and "needs --tls-cert" in out.stderr and out.stdout == ""
+        return
+    try:
+        s = serverproc.ServerProcess(program=program, listen=listen)
+    except RuntimeError as exc:
+        if listen.startswith("[::1]") and "cannot listen" in str(exc):
+            pytest.skip("no IPv6 loopback here")
+        raise
+    with s:
+        assert s.stop() == 0
+
+
+@pytest.mark.parametrize("mode,starts", [(0o600, True), (0o400, True), (0o640, False), (0o604, False),
+                                         (0o660, False), (0o620, False)])
+def test_a_token_file_others_can_read_or_write_is_refused(tmp_path, mode, starts):
+    token_file = tmp_path / "token"
+    token_file.write_text("a-token-of-sixteen-or-more\n")
+    token_file.chmod(mode)
+    program = serverproc.locate("server", "VQSCOPE_SERVER", os.path.join("server", "vqscope-server"))
+    if starts:
+        with serverproc.ServerProcess("--token-file", str(token_file), program=program) as s:
+            with vqscope.remote.connect(s.address, token="a-token-of-sixteen-or-more") as client:
+                assert client.sessions()[0] == []
+            assert s.stop() == 0
+    else:
+        out = subprocess.run([program, "--token-file", str(token_file)], capture_output=True, text=True, timeout=60)
+        assert out.returncode == 2 and out.stdout == ""
+        assert "chmod 600 %s" % token_file in out.stderr
