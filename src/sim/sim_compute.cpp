@@ -32,7 +32,10 @@ namespace {
 constexpr int kBins = 256;
 constexpr double kModeShare = 0.02;  // a mode holding fewer samples is no flat level
 constexpr int kHarmonics = 10;
-constexpr double kFloorPower = 1e-30;  // what an absent power counts as in a ratio
+// Powers below this share of the record's variance are beneath the computation's precision and
+// count as that share (a 120 dB floor); kFloorPower stands for a record without variance.
+constexpr double kFloorShare = 1e-12;
+constexpr double kFloorPower = 1e-30;
 constexpr int kGateMethod = 1;
 
 struct Stats {
@@ -142,6 +145,7 @@ Edges edges_of(std::span<const double> v, const Levels &l, double t0, double dt)
 
 struct Spectrum {
     double fundamental = 0, harmonics = 0, largest_spur = 0, noise = 0;
+    double floor = kFloorPower;
 };
 
 // Hann-windowed amplitude of the component at @p cycles_per_sample.
@@ -177,12 +181,13 @@ Spectrum spectrum_of(std::span<const double> v, const Stats &s, double cycles_pe
         sp.harmonics += p;
         sp.largest_spur = std::max(sp.largest_spur, p);
     }
-    sp.noise = std::max(s.ac_rms * s.ac_rms - sp.fundamental - sp.harmonics, 0.0);
+    const double variance = s.ac_rms * s.ac_rms;
+    sp.noise = std::max(variance - sp.fundamental - sp.harmonics, 0.0);
+    sp.floor = std::max(kFloorShare * variance, kFloorPower);
     return sp;
 }
 
 double decibels(double ratio) { return 10.0 * std::log10(ratio); }
-double power(double p) { return std::max(p, kFloorPower); }
 
 // The lazily computed parts of one record's measurements.
 class Analysis {
@@ -253,6 +258,7 @@ public:
     }
 
 private:
+    double power(double p) const { return std::max(p, spectrum_.floor); }
     static bool set(double *out, double v) {
         *out = v;
         return true;

@@ -66,9 +66,12 @@ protected:
     }
 };
 
-// The unit shapes, written independently of the driver's: the triangle and square through the
-// sine they follow, the pulse by its duty.
-double triangle(double x) { return 2.0 / kPi * std::asin(std::sin(2.0 * kPi * x)); }
+// The unit shapes, written independently of the driver's: the triangle by its distance from
+// the peak, the square through the sine it follows, the pulse by its duty.
+double triangle(double x) {
+    const double q = x + 0.25 - std::floor(x + 0.25);
+    return 1.0 - 4.0 * std::fabs(q - 0.5);
+}
 double square(double x) { return std::sin(2.0 * kPi * x) > 0.0 ? 1.0 : -1.0; }
 double pulse(double x) { return x - std::floor(x) < 0.1 ? 1.0 : -1.0; }
 // Distance (in cycles) of @p x from the nearest edge of a square (0, 0.5) or pulse (0, 0.1).
