@@ -13,23 +13,18 @@
 
 #include <vqscope.h>
 
-/* Every vqscope call returns a status: 0 or positive is success, negative a failure. */
-static int failed(int status, const char *call) {
-    if (status >= 0) return 0;
-    fprintf(stderr, "%s failed with status %d\n", call, status);
-    return 1;
+/* Every vqscope call returns a status: 0 or positive is success, negative a failure. The driver
+ * names what a status means (its own codes, or one of the I/O library's). */
+static const char *status_text(int status, char *text, int size) {
+    if (vqscopeM_status_text(status, text, size) < 0) snprintf(text, (size_t)size, "status %d", status);
+    return text;
 }
 
-/* What a status of vqscopeM_initialize means; other negative values come from the I/O library. */
-static const char *open_failure_text(int status) {
-    switch (status) {
-    case VQSCOPE_ERROR_OPEN:
-        return "not opened: no instrument answers at that resource, too few cards, or no I/O library";
-    case VQSCOPE_ERROR_NO_MEMORY:
-        return "out of memory";
-    default:
-        return "error from the I/O library";
-    }
+static int failed(int status, const char *call) {
+    if (status >= 0) return 0;
+    char text[VQSCOPE_TEXT_SIZE];
+    fprintf(stderr, "%s failed with status %d: %s\n", call, status, status_text(status, text, (int)sizeof text));
+    return 1;
 }
 
 int main(int argc, char **argv) {
@@ -39,15 +34,16 @@ int main(int argc, char **argv) {
 
     /* A failed open leaves no handle to close: check the status before anything else.
      * id_query 1 refuses an instrument that is not one of ours; reset 1 starts from defaults. */
+    char text[VQSCOPE_TEXT_SIZE];
     int status = vqscopeM_initialize(missing, 1, 1, &handle);
     if (status < 0)
-        printf("open %-22s failed, status %d: %s\n", missing, status, open_failure_text(status));
+        printf("open %-22s failed, status %d: %s\n", missing, status, status_text(status, text, (int)sizeof text));
     else
         vqscopeM_close(handle); /* someone has a card there after all */
 
     status = vqscopeM_initialize(resource, 1, 1, &handle);
     if (status < 0) {
-        printf("open %-22s failed, status %d: %s\n", resource, status, open_failure_text(status));
+        printf("open %-22s failed, status %d: %s\n", resource, status, status_text(status, text, (int)sizeof text));
         return 1;
     }
     /* 1 (VQSCOPE_SIMULATED) means the in-process simulator answers, 0 a real card. */

@@ -21,8 +21,8 @@ expect() { # expect FILE PATTERN...: every pattern is a line of FILE (grep -E)
 }
 
 examples="$prefix/share/vqscope/examples"
-for f in c/open_identify.c c/acquire_csv.c c/measurements.c c/two_instruments.c python/acquire_csv.py \
-    python/plot_waveform.py; do
+for f in c/open_identify.c c/acquire_csv.c c/measurements.c c/two_instruments.c c/offline_test.c \
+    python/acquire_csv.py python/plot_waveform.py; do
     test -f "$examples/$f" || fail "$examples/$f is not installed"
 done
 if find "$examples" -name 'run_example.cmake' -o -name 'standin_card.py' | grep -q .; then
@@ -46,6 +46,12 @@ cp "$examples/c/measurements.c" "$work/mine/"
 cc ${CFLAGS:-} -std=c99 -Wall -Werror measurements.c -o measurements $(pkg-config --cflags --libs vqscope)
 LD_LIBRARY_PATH="$libdir" ./measurements >m.out 2>&1 || { cat m.out >&2; fail "the measurements example exited $?"; }
 expect m.out '^immediate  INP1 PTP  = 1\.6 V' '^list 0\.7   INP2 PDUT = 50 %$'
+# The offline program: the test signal and computed measurements come from the installed header.
+cp "$examples/c/offline_test.c" "$work/mine/"
+cc ${CFLAGS:-} -std=c99 -Wall -Werror offline_test.c -o offline_test $(pkg-config --cflags --libs vqscope)
+LD_LIBRARY_PATH="$libdir" ./offline_test >o.out 2>&1 || { cat o.out >&2; fail "the offline example exited $?"; }
+expect o.out '^peak-to-peak   2\.055 V$' '^limit peak-to-peak 1\.9 V \.\. 2\.2 V: PASS$' \
+    '^limit frequency    1\.05 MHz \.\. 1\.1 MHz: FAIL$'
 
 # Python: the installed package only. A scratch prefix is not on the interpreter's path, so
 # PYTHONPATH names the package's directory; the package finds its driver in its own prefix.
