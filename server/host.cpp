@@ -441,6 +441,12 @@ grpc::Status Host::lease(grpc::ServerContext *ctx, grpc::ServerWriter<vqscope::r
                     : grpc::Status(grpc::StatusCode::CANCELLED, "client went away");
 }
 
+bool Host::wait_for_shutdown(grpc::ServerContext *ctx) {
+    std::unique_lock<std::mutex> hold(lease_lock_);
+    while (accepting() && !ctx->IsCancelled()) lease_end_.wait_for(hold, std::chrono::milliseconds(200));
+    return !accepting();
+}
+
 void Host::drop_client(const std::string &client, const char *why) {
     std::vector<std::pair<int, std::shared_ptr<Instrument>>> closing;
     {

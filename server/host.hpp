@@ -155,6 +155,8 @@ public:
     // stream is open; when it ends, the client's sessions close.
     grpc::Status lease(grpc::ServerContext *ctx, grpc::ServerWriter<vqscope::rpc::LeaseResponse> *out);
     void drop_client(const std::string &client, const char *why);
+    // Blocks until the server stops taking calls (true) or @p ctx is cancelled (false).
+    bool wait_for_shutdown(grpc::ServerContext *ctx);
 
     // Records in flight: their buffers and the budget they count against, and the watch over
     // streams that stop moving.

@@ -9,6 +9,7 @@
 
 #include "log.hpp"
 #include "services.hpp"
+#include "standard.hpp"
 
 namespace vqserver {
 
@@ -120,6 +121,9 @@ std::unique_ptr<Server> Server::start(Config config, std::string &error) {
     server->host_ = std::make_unique<Host>(std::move(options));
     server->services_ = driver_services(*server->host_);
     server->session_service_ = std::make_unique<SessionService>(*server->host_);
+    std::vector<std::string> names(std::begin(kServiceNames), std::end(kServiceNames));
+    names.push_back(vqscope::rpc::Session::service_full_name());
+    server->standard_services_ = standard_services(*server->host_, names);
 
     std::shared_ptr<grpc::ServerCredentials> credentials;
     if (!config.tls_certificate.empty() || !config.tls_key.empty()) {
@@ -141,6 +145,7 @@ std::unique_ptr<Server> Server::start(Config config, std::string &error) {
     builder.SetMaxReceiveMessageSize(16 << 20);
     for (auto &service : server->services_) builder.RegisterService(service.get());
     builder.RegisterService(server->session_service_.get());
+    for (auto &service : server->standard_services_) builder.RegisterService(service.get());
     server->server_ = builder.BuildAndStart();
     if (!server->server_ || server->port_ == 0) {
         error = "cannot listen on " + config.listen;

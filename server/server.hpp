@@ -55,6 +55,7 @@ private:
     std::unique_ptr<Host> host_;
     std::vector<std::unique_ptr<grpc::Service>> services_;
     std::unique_ptr<grpc::Service> session_service_;
+    std::vector<std::unique_ptr<grpc::Service>> standard_services_;
     std::unique_ptr<grpc::Server> server_;
     int port_ = 0;
     bool stopped_ = false;

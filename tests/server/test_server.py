@@ -619,3 +619,67 @@ def test_a_token_file_others_can_read_or_write_is_refused(tmp_path, mode, starts
         out = subprocess.run([program, "--token-file", str(token_file)], capture_output=True, text=True, timeout=60)
         assert out.returncode == 2 and out.stdout == ""
         assert "chmod 600 %s" % token_file in out.stderr
+
+
+# ---- the standard services ----
+
+def standard_stubs(server):
+    import importlib
+    channel = grpc.insecure_channel(server.address)
+    health = importlib.import_module("health_pb2")
+    reflection = importlib.import_module("reflection_pb2")
+    return (channel, health, importlib.import_module("health_pb2_grpc").HealthStub(channel),
+            reflection, importlib.import_module("reflection_pb2_grpc").ServerReflectionStub(channel))
+
+
+def test_health_checking_answers_behind_the_token_and_says_when_the_server_stops(server):
+    channel, health, stub, _, _ = standard_stubs(server)
+    token = (("authorization", "Bearer " + server.token),)
+    serving = health.HealthCheckResponse.SERVING
+    for service in ["", "vqscope.rpc.Core", "vqscope.rpc.Session", "grpc.health.v1.Health"]:
+        assert stub.Check(health.HealthCheckRequest(service=service), metadata=token).status == serving, service
+    with pytest.raises(grpc.RpcError) as info:
+        stub.Check(health.HealthCheckRequest(service="vqscope.rpc.Nothing"), metadata=token)
+    assert info.value.code() == grpc.StatusCode.NOT_FOUND
+    for metadata in [(), (("authorization", "Bearer wrong"),)]:
+        with pytest.raises(grpc.RpcError) as info:
+            stub.Check(health.HealthCheckRequest(), metadata=metadata)
+        assert info.value.code() == grpc.StatusCode.UNAUTHENTICATED
+    unknown = stub.Watch(health.HealthCheckRequest(service="vqscope.rpc.Nothing"), metadata=token)
+    assert [r.status for r in unknown] == [health.HealthCheckResponse.SERVICE_UNKNOWN]
+    # A watcher hears the change when the server stops, then the stream ends.
+    watch = stub.Watch(health.HealthCheckRequest(), metadata=token)
+    assert next(watch).status == serving
+    server.proc.send_signal(signal.SIGTERM)
+    assert [r.status for r in watch] == [health.HealthCheckResponse.NOT_SERVING]
+    assert server.stop() == 0
+    channel.close()
+
+
+def test_reflection_lists_the_services_and_describes_them_behind_the_token(server):
+    from google.protobuf import descriptor_pb2
+    channel, _, _, reflection, stub = standard_stubs(server)
+    token = (("authorization", "Bearer " + server.token),)
+    requests = [reflection.ServerReflectionRequest(list_services=""),
+                reflection.ServerReflectionRequest(file_containing_symbol="vqscope.rpc.Waveform"),
+                reflection.ServerReflectionRequest(file_containing_symbol="vqscope.rpc.Nothing"),
+                reflection.ServerReflectionRequest(file_by_filename="vqscope_session.proto")]
+    listed, waveform, missing, session = list(stub.ServerReflectionInfo(iter(requests), metadata=token))
+    names = {s.name for s in listed.list_services_response.service}
+    with vqscope.remote.connect(server.address, token=server.token) as client:
+        services = {"vqscope.rpc." + entry[1] for entry in client.functions.values()}
+    assert services | {"vqscope.rpc.Session", "grpc.health.v1.Health",
+                       "grpc.reflection.v1alpha.ServerReflection"} == names
+    # The file of a service, then the files it imports: enough for a generic client to call it.
+    files = [descriptor_pb2.FileDescriptorProto.FromString(b)
+             for b in waveform.file_descriptor_response.file_descriptor_proto]
+    assert files[0].name == "vqscope_waveform.proto"
+    methods = {m.name for s in files[0].service for m in s.method}
+    assert {"ReadWaveform", "LoadWaveform", "ConvertCodeToVolt"} <= methods
+    assert missing.error_response.error_code == grpc.StatusCode.NOT_FOUND.value[0]
+    assert descriptor_pb2.FileDescriptorProto.FromString(
+        session.file_descriptor_response.file_descriptor_proto[0]).service[0].name == "Session"
+    with pytest.raises(grpc.RpcError) as info:
+        list(stub.ServerReflectionInfo(iter(requests[:1])))
+    assert info.value.code() == grpc.StatusCode.UNAUTHENTICATED
+    channel.close()
