@@ -2,7 +2,9 @@
 //
 // The input is read as a trace whose directory holds one block file (id 00ff, 4096 bytes), so
 // block references can land inside and outside it. A trace that reads is played back against
-// itself in strict and in lenient mode, and every call is written out again and must read back.
+// itself in strict and in lenient mode, and every call is written out again and must read back;
+// written to a file, the same trace is played by a player loaded by path (which reads each line
+// again when it is played), and every answer must be the one of the trace in memory.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,9 +28,10 @@ void check(bool ok, const char *what) {
 
 char fuzz_dir[] = "/tmp/vqfuzz-trace.XXXXXX";
 
-// The directory and its block file go when the fuzzer ends normally.
+// The directory and its files go when the fuzzer ends normally.
 void remove_directory() {
     unlink((std::string(fuzz_dir) + "/t.blocks").c_str());
+    unlink((std::string(fuzz_dir) + "/t.jsonl").c_str());
     rmdir(fuzz_dir);
 }
 
@@ -55,23 +58,34 @@ void play_back(const vqtrace::Trace &trace, bool strict) {
     auto again = vqtrace::parse_trace(text, directory(), error);
     check(again.has_value(), "a call written out again does not read back");
     check(again->calls.size() == trace.calls.size(), "calls lost in writing out");
-    vqreplay::Player player;
+    const std::string path = std::string(fuzz_dir) + "/t.jsonl";
+    FILE *f = std::fopen(path.c_str(), "wb");
+    check(f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fclose(f) == 0,
+          "the trace cannot be written to a file");
+    vqreplay::Player player, by_path;
     player.load(std::move(*again), strict);
-    std::vector<unsigned char> bytes;
+    check(by_path.load(path.c_str(), strict, "/dev/null") == 0, "a trace that reads in memory does not load by path");
+    std::vector<unsigned char> bytes, other;
     for (const auto &c : trace.calls) {
         std::vector<unsigned char> written;
         if (c.op == vqtrace::Op::blkout && c.block.present) {
             written.resize(c.count);
             check(trace.read_block(c, written.data()), "a block that read cannot be copied");
         }
-        int status = 0;
+        int status = 0, status_by_path = 0;
         const vqtrace::Call *r = player.play(c, written, status);
+        const vqtrace::Call *s = by_path.play(c, written, status_by_path);
+        check(status == status_by_path && (r == nullptr) == (s == nullptr), "the player loaded by path answers otherwise");
+        check(!r || (r->line == s->line && r->text == s->text && r->h == s->h), "the player loaded by path answers another call");
         if (r && c.op == vqtrace::Op::blkin && r->block.present) {
             bytes.resize(r->count);
-            player.read_block(*r, bytes.data());
+            other.resize(r->count);
+            const bool read = player.read_block(*r, bytes.data());
+            check(read == by_path.read_block(*s, other.data()) && (!read || bytes == other),
+                  "the player loaded by path reads another block");
         }
     }
-    player.finish();
+    check(player.finish() == by_path.finish(), "the player loaded by path counts other failures");
 }
 
 }  // namespace
