@@ -244,13 +244,16 @@ void acquire() {
     }
     g_signals.shaped = settings_digest();
     g_signals.acquired = true;
+    g_signals.read_since = 0;
 }
 
-void acquire_if_stale(bool data_read) {
+void acquire_if_stale(int read_channel) {
     if (!any_signal()) return;
-    const bool running = data_read && vqscopesim_acquisition_state.continuous != 0;
-    if (running || !g_signals.acquired || g_signals.shaped != settings_digest())
+    const unsigned bit = has_record(read_channel) ? 1u << read_channel : 0u;
+    const bool running = vqscopesim_acquisition_state.continuous != 0;
+    if (!g_signals.acquired || g_signals.shaped != settings_digest() || (running && (g_signals.read_since & bit)))
         acquire();
+    g_signals.read_since |= bit;
 }
 
 namespace {

@@ -28,6 +28,7 @@ struct SignalState {
     bool computed = false;     // measurements from the records, not the result table
     bool acquired = false;     // the records hold an acquisition of what `shaped` describes
     uint64_t shaped = 0;       // digest of everything that shaped the last acquisition
+    unsigned read_since = 0;   // channels (bit per index) whose data was read since then
 };
 SignalState &signals();
 
@@ -40,9 +41,10 @@ bool any_signal();
 // current timebase. Nothing happens while no input has a signal.
 void acquire();
 // Makes sure the records reflect the signals before one is used: acquires when no acquisition
-// reflects the present settings, and for every data read (@p data_read) while acquisitions run
-// continuously.
-void acquire_if_stale(bool data_read = false);
+// reflects the present settings. While acquisitions run continuously, a data read of
+// @p read_channel (0-11; -1: no data read) acquires anew when that channel's data was already
+// read since the last acquisition, so reading each input once sees one acquisition.
+void acquire_if_stale(int read_channel = -1);
 
 // Unit waveform of a periodic shape at phase @p cycles (any real number), in -1..1.
 double unit_wave(Shape shape, double cycles);

@@ -161,7 +161,7 @@ VQSCOPE_API int vqscopesim_store_reference_waveform(int destination, int source)
 VQSCOPE_API int vqscopesim_read_waveform(int channel, double *volts, double *times, uint32_t type) {
     (void)type;  // the stored values are volts already
     if (!vqsim::has_record(channel)) return vqsim::kRefused;
-    vqsim::acquire_if_stale(true);
+    vqsim::acquire_if_stale(channel);
     const vqscopesim_channel_record &c = vqscopesim_channel_preamble[channel];
     const double *held = vqscopesim_waveforms[channel];
     if (c.points == 0 || (c.kind & kLowByte) == 0 || held == nullptr) return kNoWaveform;
@@ -182,7 +182,7 @@ VQSCOPE_API int vqscopesim_download_record(int channel, uint32_t count, double s
     (void)stop;
     if (!vqsim::has_record(channel)) return vqsim::kRefused;
     if (count == 0) return 0;
-    vqsim::acquire_if_stale(true);
+    vqsim::acquire_if_stale(channel);
     const vqscopesim_channel_record &c = vqscopesim_channel_preamble[channel];
     const uint32_t points = c.points;
     const double x_increment = c.x_increment, y_origin = c.offset;

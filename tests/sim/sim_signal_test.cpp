@@ -290,10 +290,21 @@ TEST_F(SimSignal, ARecordIsAcquiredWhenItsSettingsChangeAndEveryReadWhileRunning
     const Capture longer = read(h, 0);
     EXPECT_EQ(longer.points, 2000u);
     EXPECT_EQ(read(h, 0).volts, longer.volts);
-    // Running continuously, every read is a new acquisition.
+    // Running continuously, reading an input again is a new acquisition; reading each input
+    // once sees one acquisition of them all.
+    ASSERT_EQ(vqscopeM_sim_signal(h, 1, VQSCOPE_SIM_SIGNAL_SINE, 2.0, 1e6, 0.0), 0);
     ASSERT_EQ(vqscopeM_single_acquisition_continuous(h, 1), 0);
-    const std::vector<double> a = read(h, 0).volts, b = read(h, 0).volts;
+    const std::vector<double> a = read(h, 0).volts, a1 = read(h, 1).volts;
+    const std::vector<double> b = read(h, 0).volts, b1 = read(h, 1).volts;
     EXPECT_NE(a, b);
+    EXPECT_NE(a1, b1);
+    // INP1 and INP2 carry the same sine: within one acquisition they differ by the noise only.
+    double largest = 0.0;
+    for (std::size_t k = 0; k < b.size(); ++k) largest = std::max(largest, std::fabs(b[k] - b1[k]));
+    EXPECT_LT(largest, 0.1);
+    EXPECT_GT(largest, 0.0);
+    EXPECT_EQ(read(h, 1).volts.size(), b1.size());
+    ASSERT_EQ(vqscopeM_sim_signal(h, 1, VQSCOPE_SIM_SIGNAL_NONE, 2.0, 1e6, 0.0), 0);
     // The simulator's own twins acquire as well.
     ASSERT_EQ(vqscopeM_single_acquisition_continuous(h, 0), 0);
     const std::vector<double> c = read(h, 0).volts;
@@ -308,7 +319,7 @@ TEST_F(SimSignal, ARecordIsAcquiredWhenItsSettingsChangeAndEveryReadWhileRunning
     ASSERT_EQ(vqscopeM_single_horizontal_points(h, 500), 0);
     ASSERT_EQ(vqscopeM_initiate(h), 0);
     EXPECT_EQ(vqscopesim_channel_preamble[0].points, held);
-    EXPECT_EQ(vqscopesim_waveforms[1], nullptr);
+    EXPECT_EQ(vqscopesim_waveforms[2], nullptr);
     // Opening again forgets the signals.
     h = open();
     ASSERT_EQ(vqscopeM_initiate(h), 0);
