@@ -15,7 +15,7 @@ import vqscope  # noqa: E402
 import vqscope_api  # noqa: E402
 
 
-@pytest.mark.parametrize("generator", ["gen_python_api.py", "gen_names.py"])
+@pytest.mark.parametrize("generator", ["gen_python_api.py", "gen_names.py", "gen_python_surface.py"])
 def test_generated_files_match_the_c_sources(generator):
     result = subprocess.run([sys.executable, os.path.join(ROOT, "tools", generator), "--check"],
                             capture_output=True, text=True)

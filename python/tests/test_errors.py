@@ -52,7 +52,9 @@ def test_messages_say_what_the_status_means_for_the_function(scope, action, stat
 
 
 def test_the_generic_texts_stay_for_callers_that_ask_by_status():
-    assert vqscope.message(-1002) == "I/O library error -1002"
+    # The texts are the driver's own (vqscopeM_status_text): an I/O library code is named as one.
+    assert vqscope.message(-1002) == vqscope.status_text(-1002) and "-1002" in vqscope.message(-1002)
+    assert "I/O library" in vqscope.message(-1002)
     assert "outside its table" in vqscope.message(-220)
     assert vqscope.message(0) == "success"
     # Known to the function, the -1 of a read is not the -1 of an open.

@@ -219,9 +219,13 @@ def _open(io, growing):
     return scope
 
 
-def test_a_record_that_grows_after_the_preamble_is_read_whole_after_growing(standin):
-    growing = _Growing(short=1)  # the binding's own preamble query sees 3 points, the read 6
+def test_a_record_that_grows_between_reads_is_read_whole_after_growing(standin):
+    growing = _Growing(short=1)  # the first preamble query sees 3 points, every later one 6
     with _open(standin, growing) as scope:
+        # One read, one preamble: the record as the instrument reported it then.
+        volts, times = scope.read_waveform("INP1", vqscope.INT16)
+        assert list(volts) == [50.0 * i for i in range(3)] and len(times) == 3
+        # Longer than the last read of the channel: refused with its length, read again whole.
         volts, times = scope.read_waveform("INP1", vqscope.INT16)
     assert list(volts) == [50.0 * i for i in range(GROWN)]
     assert len(times) == GROWN and times[-1] == pytest.approx(5e-6)

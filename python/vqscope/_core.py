@@ -2,19 +2,20 @@
 tables, which come from the library itself so that no copy of them can drift."""
 from __future__ import annotations
 
+import builtins
 import ctypes
 import enum
-import math
-import operator
 import os
 import re
 import sys
 import sysconfig
 import warnings
-from typing import Any, Iterator, Optional, Sequence, Type
+from typing import Any, Callable, Iterator, List, Optional, Sequence, Tuple
 
-from . import _names
+from . import _base, _names, _surface
 from ._api import SIGNATURES
+from ._base import UnknownNameError  # noqa: F401
+from ._transport import LocalTransport, limits
 
 _SONAME = "libvqscope.so.3"
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -41,16 +42,6 @@ Status = enum.IntEnum("Status", [(name[len("VQSCOPE_"):], value) for name, (valu
                                  in sorted(_names.CONSTANTS.items(), key=lambda item: -item[1][0])
                                  if name in ("VQSCOPE_SUCCESS", "VQSCOPE_SIMULATED")
                                  or name.startswith("VQSCOPE_ERROR_")], module=__package__)
-_STATUS_TEXTS = {value: _names.CONSTANTS["VQSCOPE_" + member.name][1]
-                 for value, member in Status._value2member_map_.items()}
-
-# Functions whose positive result is an answer, not a warning.
-_POSITIVE_RESULTS = {
-    "vqscopeM_init": (SIMULATED,),
-    "vqscopeM_initialize": (SIMULATED,),
-    "vqscopeM_float_match": None,  # 1 is a match
-}
-
 
 # ---- finding the library -------------------------------------------------------------------
 
@@ -142,53 +133,50 @@ def _clauses(function: str, status: int) -> list:
     return found
 
 
-def _table_range(text: str) -> Optional[range]:
-    m = re.search(r"(?<![\w.-])(\d+)-(\d+)(?![\w.])", text)
-    return range(int(m.group(1)), int(m.group(2)) + 1) if m else None
-
-
-def _argument_texts(function: str, status: int, args: Sequence[Any]) -> list:
-    """For -220: the arguments whose table can refuse (those outside their documented range
-    first). For -902: the keyword that was passed, if any."""
-    signature = SIGNATURES.get(function)
-    if signature is None:
+def _argument_texts(function: str, status: int, args: Sequence[Any]) -> List[str]:
+    """For -220: the inputs outside their documented range, else every input that has one.
+    For -902: the keyword that was passed, if any."""
+    described = _surface.FUNCTIONS.get(function)
+    if described is None:
         return []
-    names = signature[2]
-    values = dict(zip(names, args))
-    texts = []
+    params = described[2]
+    values = dict(zip([p[0] for p in params], args))
+    texts: List[str] = []
     if status == ERROR_OUT_OF_RANGE:
-        docs = _names.STATUS_DOCS.get(function, ("", {}))[1]
+        ranges = _surface.RANGES.get(function, {})
         outside, possible = [], []
-        for name in names:
-            if name not in docs:
-                continue
+        for name, (lo, hi) in ranges.items():
             value = values.get(name)
-            table = _table_range(docs[name])
-            if isinstance(value, int) and table is not None and value not in table:
-                outside.append("%s = %d is outside %d-%d" % (name, value, table.start, table.stop - 1))
-            elif "-220" in docs[name]:
-                possible.append("%s = %r (%s)" % (name, value, docs[name]) if name in values
-                                else "%s (%s)" % (name, docs[name]))
+            if isinstance(value, (int, float)) and not isinstance(value, bool) and not lo <= value <= hi:
+                outside.append("%s = %s is outside %s-%s" % (name, value, lo, hi))
+            elif name in values:
+                possible.append("%s = %r (%s to %s)" % (name, value, lo, hi))
         texts = outside or possible
     elif status == ERROR_NO_KEYWORD:
-        for name, argtype in zip(names, signature[1]):
+        for (name, ctype, pointer, role, *_rest) in params:
             value = values.get(name)
-            if argtype is ctypes.c_char_p and isinstance(value, (bytes, str)):
+            if ctype == "char" and role == "in" and isinstance(value, (bytes, str)):
                 word = value.decode(errors="replace") if isinstance(value, bytes) else value
                 texts.append("%s %r is not a recognised keyword" % (name, word))
     return texts
 
 
-def message(status: int, function: Optional[str] = None, args: Sequence[Any] = ()) -> str:
+def status_text(status: int) -> str:
+    """The driver's text of a status code (vqscopeM_status_text)."""
+    buffer = ctypes.create_string_buffer(TEXT_SIZE)
+    if lib.vqscopeM_status_text(status, buffer, TEXT_SIZE) < 0:
+        return "status %d" % status
+    return buffer.value.decode(errors="replace")
+
+
+def message(status: int, function: Optional[str] = None, args: Sequence[Any] = (),
+            texts: Optional[Callable[[int], str]] = None) -> str:
     """A readable text for a status code; with the function (and the arguments it was called
     with) the text says what that status means there: which argument a -220 is about, which
     keyword a -902 did not recognise, what the function documents for the code."""
-    generic = _STATUS_TEXTS.get(status)
-    if status == SUCCESS:
-        generic = "success"
-    elif generic is None:
-        generic = "I/O library error %d" % status if status < 0 else \
-            "completed with status %d (a warning: the request may not have been carried out)" % status
+    generic = texts(status) if texts is not None else status_text(status)
+    if status > 0 and status != SIMULATED:
+        generic = "completed with status %d (a warning: the request may not have been carried out)" % status
     if function is None:
         return generic
     specific = ["%s%s" % (text, " (simulated instrument)" if simulated else "")
@@ -204,10 +192,11 @@ class Error(Exception):
     """A vqscope function returned a negative status: ``status`` (int), ``function`` (the C
     function's name) and a message that says what the status means for that function."""
 
-    def __init__(self, status: int, function: str, args: Sequence[Any] = (), text: Optional[str] = None):
+    def __init__(self, status: int, function: str, args: Sequence[Any] = (), text: Optional[str] = None,
+                 texts: Optional[Callable[[int], str]] = None):
         self.status = status
         self.function = function
-        self.text = text if text is not None else message(status, function, args)
+        self.text = text if text is not None else message(status, function, args, texts)
         super().__init__("%s failed with status %d: %s" % (function, status, self.text))
 
 
@@ -219,22 +208,20 @@ class DriverWarning(UserWarning):
     ``warnings.simplefilter("error", vqscope.DriverWarning)`` (or ``python -W
     error::vqscope.DriverWarning``), then catch ``vqscope.DriverWarning``."""
 
-    def __init__(self, status: int, function: str, args: Sequence[Any] = ()):
+    def __init__(self, status: int, function: str, args: Sequence[Any] = (),
+                 texts: Optional[Callable[[int], str]] = None):
         self.status = status
         self.function = function
-        self.text = message(status, function, args)
+        self.text = message(status, function, args, texts)
         super().__init__("%s returned %d: %s" % (function, status, self.text))
 
 
-class UnknownNameError(ValueError):
-    """A name that is not in its table; ``valid`` lists the names that are (case does not
-    matter)."""
+class ConnectionError(Error, builtins.ConnectionError):
+    """The server could not be reached, refused the token, or went away: ``function`` is the
+    function that was being called and ``status`` is ERROR_OPEN (-1)."""
 
-    def __init__(self, argument: str, name: Any, valid: Sequence[str]):
-        self.argument = argument
-        self.name = name
-        self.valid = list(valid)
-        super().__init__("%s %r is not one of %s (case does not matter)" % (argument, name, ", ".join(self.valid)))
+    def __init__(self, function: str, text: str):
+        Error.__init__(self, ERROR_OPEN, function, text=text)
 
 
 def _caller_stacklevel() -> int:
@@ -247,128 +234,106 @@ def _caller_stacklevel() -> int:
     return level
 
 
-# ---- integer arguments ---------------------------------------------------------------------
+# ---- any function by name ------------------------------------------------------------------
 
-_INTEGER_TYPES = {}
-for _ctype in (ctypes.c_int, ctypes.c_uint, ctypes.c_int16, ctypes.c_uint16, ctypes.c_int32, ctypes.c_uint32,
-               ctypes.c_int64, ctypes.c_uint64):
-    _bits = 8 * ctypes.sizeof(_ctype)
-    _signed = _ctype(-1).value == -1
-    _INTEGER_TYPES[_ctype] = ("a %s %d-bit integer" % ("signed" if _signed else "unsigned", _bits),
-                              -(1 << (_bits - 1)) if _signed else 0,
-                              (1 << (_bits - 1)) - 1 if _signed else (1 << _bits) - 1)
+_TRANSPORT = LocalTransport(lib)
+
+
+def check(status: Any, function: str, args: Sequence[Any] = (), texts: Optional[Callable[[int], str]] = None) -> None:
+    """Raises :class:`Error` for a negative status; issues a :class:`DriverWarning` for a
+    positive one, unless the function documents a positive return as an answer."""
+    if status < 0:
+        raise Error(int(status), function, args, texts=texts)
+    if status > 0 and not _surface.FUNCTIONS[function][0]:
+        warnings.warn(DriverWarning(int(status), function, args, texts=texts), stacklevel=_caller_stacklevel())
+
+
+def _inputs(function: str) -> List[Tuple[Any, ...]]:
+    """The parameters the caller gives: inputs, and arrays sized by an argument or the
+    instrument (the caller's, or None where a null pointer is allowed)."""
+    params = _surface.FUNCTIONS[function][2]
+    return [p for p in params if p[3] != "out" or (p[4] is not None and not p[4].isdigit()
+                                                   and "VQSCOPE_" + p[4][len("VQSCOPE_"):] not in _names.CONSTANTS
+                                                   and p[1] != "char")]
+
+
+def _is_ctypes(value: Any) -> bool:
+    return isinstance(value, (ctypes._SimpleCData, ctypes.Array, ctypes._Pointer)) or \
+        type(value).__name__ == "CArgObject"
+
+
+def call(name: str, *args: Any, transport: Any = None) -> Any:
+    """Calls the C function ``name`` with its inputs in the header's order and returns its
+    outputs: None when it has none, the one output, or a tuple of them in the header's order
+    (a function whose positive return is an answer returns that first). An array sized by an
+    argument or by the instrument is given as a numpy array or array.array (None where the
+    header allows a null pointer) and filled in place.
+
+    A negative status raises :class:`Error`; a positive one that is not an answer issues a
+    :class:`DriverWarning`. Integers outside their C type raise ValueError before the call.
+
+    Called with every C argument instead (ctypes objects for the outputs), the function is
+    called as it is and its status returned, as earlier versions of the binding did."""
+    if name not in _surface.FUNCTIONS:
+        raise AttributeError("no function %s in the headers" % name)
+    answer = _surface.FUNCTIONS[name][0]
+    params = _surface.FUNCTIONS[name][2]
+    if len(args) == len(params) and (any(_is_ctypes(a) for a in args) or len(_inputs(name)) != len(params)):
+        _checked(name, args)
+        status = getattr(lib, name)(*args)
+        check(status, name, args)
+        return status
+    if len(args) != len(_inputs(name)):
+        raise TypeError("%s takes %d inputs (%s), %d given" % (
+            name, len(_inputs(name)), ", ".join(p[0] for p in _inputs(name)), len(args)))
+    functions = (transport or _TRANSPORT).functions
+    result = functions[name](*args)
+    check(result[0], name, args)
+    outputs = result[1:]
+    if answer:
+        outputs = (result[0],) + outputs
+    if not outputs:
+        return None
+    return outputs[0] if len(outputs) == 1 else outputs
 
 
 def integer(value: Any, argument: str) -> int:
-    """An integral value as int: ints, integer-like objects (numpy integers) and floats with no
-    fractional part; ValueError for a fraction or a non-finite float, TypeError otherwise."""
-    if isinstance(value, float):
-        if not math.isfinite(value) or not value.is_integer():
-            raise ValueError("%s must be a whole number, not %r" % (argument, value))
-        return int(value)
-    try:
-        return operator.index(value)
-    except TypeError:
-        raise TypeError("%s must be an integer, not %s" % (argument, type(value).__name__)) from None
+    return _base.integer(value, argument)
 
 
 def check_range(value: int, ctype: Any, argument: str) -> int:
     """Refuses with ValueError an integer that the C argument type cannot hold (ctypes would
     silently keep only its low bits)."""
-    limits = _INTEGER_TYPES.get(ctype)
-    if limits is not None and not limits[1] <= value <= limits[2]:
-        raise ValueError("%s = %d does not fit %s (%d to %d)" % (argument, value, limits[0], limits[1], limits[2]))
+    lo, hi = limits(ctype)
+    if not lo <= value <= hi:
+        raise ValueError("%s = %d does not fit %s %d-bit integer (%d to %d)" % (
+            argument, value, "a signed" if lo < 0 else "an unsigned", 8 * ctypes.sizeof(ctype), lo, hi))
     return value
 
 
 def _checked(name: str, args: Sequence[Any]) -> None:
-    signature = SIGNATURES.get(name)
-    if signature is None:
-        return
-    _restype, argtypes, names = signature
-    if len(args) != len(argtypes):
-        raise TypeError("%s takes %d arguments (%s), %d given" % (name, len(argtypes), ", ".join(names), len(args)))
+    _restype, argtypes, names = SIGNATURES[name]
     for value, ctype, argument in zip(args, argtypes, names):
-        if isinstance(value, int) and ctype in _INTEGER_TYPES:
+        if isinstance(value, int) and ctype in (ctypes.c_int, ctypes.c_uint, ctypes.c_int16, ctypes.c_uint16,
+                                                ctypes.c_int32, ctypes.c_uint32, ctypes.c_int64, ctypes.c_uint64):
             check_range(value, ctype, "%s: %s" % (name, argument))
 
 
-def call(name: str, *args: Any) -> int:
-    """Calls the C function ``name`` and returns its status.
+# ---- code sets -----------------------------------------------------------------------------
 
-    Integer arguments outside their C type raise ValueError before the call; a negative status
-    raises :class:`Error`; a positive status (other than a documented answer such as the 1 of a
-    simulated open) issues a :class:`DriverWarning` and is returned."""
-    _checked(name, args)
-    status = getattr(lib, name)(*args)
-    if status < 0:
-        raise Error(status, name, args)
-    if status > 0:
-        expected = _POSITIVE_RESULTS.get(name, ())
-        if expected is not None and status not in expected:
-            warnings.warn(DriverWarning(status, name, args), stacklevel=_caller_stacklevel())
-    return status
-
-
-# ---- name tables ---------------------------------------------------------------------------
-
-def _keywords(table: str) -> list:
-    """Every keyword of a name table, asked of the library: code 0 upwards until it refuses."""
-    function = getattr(lib, "vqscopeM_%s_int_to_string" % table)
-    text = ctypes.create_string_buffer(TEXT_SIZE)
-    words = []
-    while function(len(words), text) == SUCCESS:
-        words.append(text.value.decode("ascii"))
-    if not words:
-        raise OSError("the library's %s table is empty" % table)
-    return words
-
-
-def _name_table(enum_name: str, table: str, doc: str) -> Type[enum.IntEnum]:
-    names = enum.IntEnum(enum_name, [(word, code) for code, word in enumerate(_keywords(table))],
-                         module=__package__)
-    names.__doc__ = doc
-    return names
-
-
-ChannelId = _name_table("ChannelId", "channel", "Channel indexes: INP1-INP4, CALC1-CALC4, REF1-REF4.")
-TriggerSource = _name_table("TriggerSource", "trigger_source", "Trigger source codes.")
-Measurement = _name_table("Measurement", "measurement", "Measurement codes.")
-TriggerOutput = _name_table("TriggerOutput", "trigger_output", "Trigger output codes.")
-OutputSource = _name_table("OutputSource", "output_source", "Sources of the trigger outputs.")
-DataType = enum.IntEnum("DataType", [(name, code) for name, code, _bytes in _names.DATA_TYPES], module=__package__)
-DataType.__doc__ = ("Data types of a record: INT8, INT16, INT32 signed integer codes, REAL32 and "
-                    "REAL64 floating-point volts.")
+ChannelId = _surface.ChannelId
+TriggerSource = _surface.TriggerSource
+Measurement = _surface.Measurement
+TriggerOutput = _surface.TriggerOutput
+OutputSource = _surface.OutputSource
+DataType = _surface.DataType
 DATA_TYPE_BYTES = {DataType(code): size for _name, code, size in _names.DATA_TYPES}
-
-
-def lookup(table: Type[enum.IntEnum], value: Any, argument: str) -> enum.IntEnum:
-    """The member of ``table`` that ``value`` names: a member, a name in any case, a member of
-    another name table with the same name (ChannelId.INP1 as a trigger source is INP1 there), or
-    a code inside the table. UnknownNameError for a name outside the table, ValueError for a
-    code outside it."""
-    if isinstance(value, table):
-        return value
-    if isinstance(value, (str, enum.Enum)):
-        word = value if isinstance(value, str) else value.name
-        member = table.__members__.get(word.strip().upper())
-        if member is None:
-            raise UnknownNameError(argument, value if isinstance(value, str) else word, list(table.__members__))
-        return member
-    code = integer(value, argument)
-    try:
-        return table(code)
-    except ValueError:
-        first, last = min(table), max(table)
-        raise ValueError("%s %d is outside %d-%d (%s-%s)" % (argument, code, first, last, first.name, last.name)) \
-            from None
+lookup = _base.lookup
 
 
 def driver_revision() -> str:
     """The library's revision text, e.g. "Rev3.0 (Build 0)" (no instrument needed)."""
-    text = ctypes.create_string_buffer(TEXT_SIZE)
-    call("vqscopeM_driver_rev", 0, text)
-    return text.value.decode(errors="replace")
+    return str(call("vqscopeM_driver_rev", 0))
 
 
 __version__ = _names.VERSION

@@ -1,412 +1,402 @@
-"""Instruments on other hosts, through vqscope-server.
+"""Instruments on other hosts, through vqscope-server: the same :class:`vqscope.Scope`, over a
+gRPC transport.
 
     import vqscope.remote
     with vqscope.remote.connect("127.0.0.1:50051", token="...") as client:
-        with client.Scope("SIM VQ7312 VXI") as scope:     # the same API as vqscope.Scope
-            print(scope.idn)
-        client.call("vqscopeM_channel_int_to_string", 8)   # any driver function by name
+        with client.Scope("SIM VQ7312 VXI") as scope:     # a vqscope.Scope
+            print(scope.idn, scope.timebase.points)
+        client.call("vqscopeM_channel_int_to_string", 8)   # any function by name: its outputs
 
 ``connect`` takes the token from ``VQSCOPE_TOKEN`` when none is given, and TLS root
-certificates (PEM bytes) for a server started with a certificate. A negative status raises
-``vqscope.Error`` as in-process; a refused call (wrong token, a session of another client,
-an argument the server cannot pass on) raises ``grpc.RpcError``.
+certificates (PEM bytes) for a server started with a certificate. Statuses raise and warn as
+in-process (:class:`vqscope.Error`, :class:`vqscope.DriverWarning`); a refused token, an
+unreachable server or one that went away raise :class:`vqscope.ConnectionError`.
 
-The interface modules are generated at build time (``server/python`` in the build tree); set
-``VQSCOPE_RPC_PATH`` to that directory when it is not found on its own.
+The interface modules are generated at build time. They are found as the installed
+subpackage ``vqscope._rpc``, else in the directory ``VQSCOPE_RPC_PATH`` names (the build tree's
+``server/python``), else in a build tree beside this source tree.
 """
+from __future__ import annotations
+
 import array
 import glob
 import importlib
 import os
 import sys
+from types import ModuleType
+from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple
 
 import grpc
 
-from ._core import Error
-from .scope import INT16, REAL32, REAL64, TRIGGER_SOURCES, _channel as _channel_index
-
-try:  # numpy is optional, as for vqscope.Scope
-    import numpy
-except ImportError:  # pragma: no cover - exercised where numpy is missing
-    numpy = None
+from . import _core, _surface
+from ._core import ConnectionError, Error
+from ._transport import Transport, buffer_of
+from .scope import Scope
 
 CHUNK_POINTS = 131072  # doubles per streamed message (1 MiB), as the server sends them
-_DOUBLE = "<d"  # streamed doubles: bytes of packed little-endian doubles
+_CHUNK_BYTES = 8 * CHUNK_POINTS
+_CONNECTION_CODES = {grpc.StatusCode.UNAUTHENTICATED, grpc.StatusCode.PERMISSION_DENIED,
+                     grpc.StatusCode.UNAVAILABLE, grpc.StatusCode.CANCELLED, grpc.StatusCode.DEADLINE_EXCEEDED}
+_KEEPALIVE = [("grpc.keepalive_time_ms", 10000), ("grpc.keepalive_timeout_ms", 5000),
+              ("grpc.keepalive_permit_without_calls", 1), ("grpc.max_receive_message_length", 16 << 20)]
 
 
-def _rpc_path():
+def _import(name: str) -> ModuleType:
+    """A generated module: from the installed vqscope._rpc first, else by its own name from
+    the path set up by _modules."""
+    try:
+        return importlib.import_module("vqscope._rpc." + name)
+    except ImportError:
+        return importlib.import_module(name)
+
+
+def _rpc_path() -> Optional[str]:
     setting = os.environ.get("VQSCOPE_RPC_PATH")
     if setting:
         return setting
     here = os.path.dirname(os.path.abspath(__file__))
     found = sorted(glob.glob(os.path.join(here, "..", "..", "build*", "server", "python", "vqscope_rpc_index.py")))
-    if found:
-        return os.path.dirname(found[0])
-    return os.path.join(here, "_rpc")
+    return os.path.dirname(found[0]) if found else None
 
 
-def _modules():
+def _modules() -> ModuleType:
+    try:
+        return importlib.import_module("vqscope._rpc.vqscope_rpc_index")
+    except ImportError:
+        pass
     path = _rpc_path()
-    if path not in sys.path:
+    if path and path not in sys.path:
         sys.path.insert(0, path)
     try:
-        index = importlib.import_module("vqscope_rpc_index")
+        return importlib.import_module("vqscope_rpc_index")
     except ImportError as exc:
-        raise ImportError("the generated interface modules were not found (set VQSCOPE_RPC_PATH to the "
-                          "build tree's server/python directory)") from exc
-    return index
+        raise ImportError("the generated interface modules were not found (install them as vqscope._rpc, or "
+                          "set VQSCOPE_RPC_PATH to the build tree's server/python directory)") from exc
 
 
-_KEEPALIVE = [("grpc.keepalive_time_ms", 10000), ("grpc.keepalive_timeout_ms", 5000),
-              ("grpc.keepalive_permit_without_calls", 1), ("grpc.max_receive_message_length", 16 << 20)]
+def _refused(function: str, error: grpc.RpcError) -> Exception:
+    """The exception for a call the server refused or could not take: ConnectionError for the
+    connection and its token, ValueError for an argument it could not pass on, Error else."""
+    code = error.code() if hasattr(error, "code") else None
+    details = error.details() if hasattr(error, "details") else str(error)
+    if code in _CONNECTION_CODES:
+        return ConnectionError(function, "%s (%s)" % (details, code.name if code else "no status"))
+    if code == grpc.StatusCode.INVALID_ARGUMENT or code == grpc.StatusCode.OUT_OF_RANGE:
+        return ValueError("%s: %s" % (function, details))
+    return Error(_core.ERROR_OPEN, function, text="%s (%s)" % (details, code.name if code else "no status"))
 
 
-def connect(target, token=None, root_certificates=None):
-    """A connection to vqscope-server at ``target`` ("host:port")."""
+def _put(target: Any, at: int, packed: bytes, element: str = "double") -> int:
+    """Writes streamed bytes into target from element ``at``; returns the elements written."""
+    if not packed:
+        return 0
+    address, length, _keeper = buffer_of(target, element, "array", True)
+    import ctypes
+    size = 1 if element == "void" else 8
+    count = len(packed) // size
+    if at + count > length:
+        raise ValueError("the server sent more than the array holds")
+    ctypes.memmove(address + at * size, packed, len(packed))
+    return count
+
+
+def _bytes_of(value: Any, element: str) -> bytes:
+    address, length, keeper = buffer_of(value, element, "array", False)
+    import ctypes
+    size = 1 if element == "void" else 8
+    return ctypes.string_at(address, length * size) if keeper is not None else b""
+
+
+class _RemoteFunctions(Dict[str, Callable[..., Tuple[Any, ...]]]):
+    def __init__(self, transport: "RemoteTransport"):
+        super().__init__()
+        self._transport = transport
+
+    def __missing__(self, name: str) -> Callable[..., Tuple[Any, ...]]:
+        made = self._transport._make(name)
+        self[name] = made
+        return made
+
+
+class RemoteTransport(Transport):
+    """The functions of the headers as the server's RPCs: a request of the inputs, a response
+    of the status and the outputs, records streamed in 1 MiB chunks."""
+
+    def __init__(self, channel: grpc.Channel, metadata: Tuple[Tuple[str, str], ...], index: Dict[str, Any]):
+        self._channel = channel
+        self._metadata = metadata
+        self._index = index
+        self._stubs: Dict[str, Any] = {}
+        self.functions = _RemoteFunctions(self)
+
+    def _stub(self, module: str, service: str) -> Any:
+        key = module + "." + service
+        if key not in self._stubs:
+            self._stubs[key] = getattr(_import(module + "_pb2_grpc"), service + "Stub")(self._channel)
+        return self._stubs[key]
+
+    def _method(self, name: str) -> Tuple[Any, Any, List[str], List[str], str]:
+        if name not in self._index:
+            raise AttributeError("the server has no function %s" % name)
+        module, service, method, request, response, streaming = self._index[name]
+        stub = self._stub(module, service)
+        return getattr(stub, method), getattr(_import(module + "_pb2"), method + "Request"), request, response, \
+            streaming
+
+    def _make(self, name: str) -> Callable[..., Tuple[Any, ...]]:
+        special = _STREAMED.get(name)
+        if special is not None:
+            return special(self, name)
+        method, request, fields, response, _streaming = self._method(name)
+        params = _surface.FUNCTIONS[name][2]
+        # The arguments the transport takes (see vqscope._transport) and the message fields.
+        inputs, body, build, results = [], [], [], []
+        for i, (pname, ctype_name, pointer, role, length, _codes, _nullable) in enumerate(params):
+            field = pname + "_words" if pname == "status" else pname
+            a = "a%d" % i
+            takes = role in ("in", "inout") or (
+                role == "out" and length is not None and ctype_name != "char"
+                and not length.isdigit() and "VQSCOPE_" + length[len("VQSCOPE_"):] not in _names_constants())
+            if takes:
+                inputs.append(a)
+            if role in ("in", "inout"):
+                if pointer and ctype_name != "char":
+                    body.append("    %s = bytes_of(%s, %r)" % (a, a, "void" if ctype_name == "void" else "double"))
+                if field in fields:
+                    build.append("%s=%s" % (field, a))
+            if role in ("out", "inout"):
+                if takes and role == "out":
+                    body.append("    fills.append((%s, %r))" % (a, field))
+                elif pointer and length is not None and ctype_name != "char":
+                    results.append("list(r.%s)" % field)
+                else:
+                    results.append("r.%s" % field)
+        scope: Dict[str, Any] = {"m": method, "R": request, "md": self._metadata, "bytes_of": _bytes_of,
+                                 "refused": _refused, "RpcError": grpc.RpcError, "name": name, "fill": _fill}
+        source = ["def call(%s):" % ", ".join(inputs), "    fills = []"] + body + [
+            "    try:",
+            "        r = m(R(%s), metadata=md)" % ", ".join(build),
+            "    except RpcError as error:",
+            "        raise refused(name, error) from None",
+            "    for target, field in fills: fill(target, getattr(r, field))",
+            "    return (r.status,%s)" % "".join(" %s," % x for x in results)]
+        exec("\n".join(source), scope)  # noqa: S102 - source made above from the description
+        made: Callable[..., Tuple[Any, ...]] = scope["call"]
+        return made
+
+    def close(self) -> None:
+        self._channel.close()
+
+
+def _names_constants() -> Dict[str, Any]:
+    from . import _names
+    return _names.CONSTANTS
+
+
+def _fill(target: Any, values: Any) -> None:
+    """Copies a repeated field into the caller's array."""
+    if target is None:
+        return
+    for i, v in enumerate(values):
+        target[i] = v
+
+
+# ---- records, streamed ---------------------------------------------------------------------
+
+def _read_sized(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any, ...]]:
+    method, request, _f, _r, _s = transport._method(name)
+    md = transport._metadata
+
+    def call(handle: int, channel: int, volts: Any, times: Any, data_type: int, capacity: int) -> Tuple[Any, ...]:
+        for argument, target in (("volts", volts), ("times", times)):
+            if target is not None and buffer_of(target, "double", argument, True)[1] < capacity:
+                raise ValueError("%s: %s holds fewer than %d" % (name, argument, capacity))
+        try:
+            stream = method(request(handle=handle, channel=channel, type=data_type, capacity=capacity,
+                                    with_times=times is not None), metadata=md)
+            status, points, at_v, at_t = 0, 0, 0, 0
+            for i, chunk in enumerate(stream):
+                if i == 0:
+                    status, points = chunk.status, chunk.points
+                    if status < 0:
+                        stream.cancel()
+                        break
+                if volts is not None:
+                    at_v += _put(volts, at_v, chunk.volts)
+                if times is not None:
+                    at_t += _put(times, at_t, chunk.times)
+        except grpc.RpcError as error:
+            raise _refused(name, error) from None
+        return status, points
+    return call
+
+
+def _read_unsized(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any, ...]]:
+    method, request, _f, _r, _s = transport._method(name)
+    md = transport._metadata
+
+    def call(handle: int, channel: int, volts: Any, times: Any, data_type: int) -> Tuple[Any, ...]:
+        try:
+            stream = method(request(handle=handle, channel=channel, type=data_type, with_times=times is not None),
+                            metadata=md)
+            status, at_v, at_t = 0, 0, 0
+            for i, chunk in enumerate(stream):
+                if i == 0:
+                    status = chunk.status
+                    if status < 0:
+                        stream.cancel()
+                        break
+                if volts is not None:
+                    at_v += _put(volts, at_v, chunk.volts)
+                if times is not None:
+                    at_t += _put(times, at_t, chunk.times)
+        except grpc.RpcError as error:
+            raise _refused(name, error) from None
+        return (status,)
+    return call
+
+
+def _download(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any, ...]]:
+    method, request, _f, _r, _s = transport._method(name)
+    md = transport._metadata
+
+    def call(handle: int, channel: int, buffer: Any, count: int, start: float, stop: float,
+             data_type: int) -> Tuple[Any, ...]:
+        try:
+            stream = method(request(handle=handle, channel=channel, count=count, start=start, stop=stop,
+                                    type=data_type), metadata=md)
+            status, at = 0, 0
+            for i, chunk in enumerate(stream):
+                if i == 0:
+                    status = chunk.status
+                    if status < 0:
+                        stream.cancel()
+                        break
+                at += _put(buffer, at, chunk.buffer, "void")
+        except grpc.RpcError as error:
+            raise _refused(name, error) from None
+        return (status,)
+    return call
+
+
+def _load(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any, ...]]:
+    """Sends a record up: the first message names it, every message carries a chunk."""
+    method, request, _f, _r, _s = transport._method(name)
+    md = transport._metadata
+    field = "volts" if name == "vqscopeM_load_waveform" else "raw"
+    element = "double" if field == "volts" else "void"
+
+    def call(handle: int, channel: int, values: Any, kind: int, count: int, attribute: int, data_type: int,
+             x_increment: float, x_origin: float, y_increment: float, y_origin: float) -> Tuple[Any, ...]:
+        packed = _bytes_of(values, element)
+
+        def messages() -> Iterator[Any]:
+            yield request(handle=handle, channel=channel, kind=kind, count=count, attribute=attribute, type=data_type,
+                          x_increment=x_increment, x_origin=x_origin, y_increment=y_increment, y_origin=y_origin,
+                          **{field: packed[:_CHUNK_BYTES]})
+            for at in range(_CHUNK_BYTES, len(packed), _CHUNK_BYTES):
+                yield request(**{field: packed[at:at + _CHUNK_BYTES]})
+        try:
+            reply = method(messages(), metadata=md)
+        except grpc.RpcError as error:
+            raise _refused(name, error) from None
+        return (reply.status,)
+    return call
+
+
+_STREAMED: Dict[str, Callable[[RemoteTransport, str], Callable[..., Tuple[Any, ...]]]] = {
+    "vqscopeM_read_waveform_sized": _read_sized,
+    "vqscopeM_read_waveform": _read_unsized,
+    "vqscopeM_download_record": _download,
+    "vqscopeM_load_waveform": _load,
+    "vqscopeM_upload_record": _load,
+}
+
+
+def connect(target: str, token: Optional[str] = None, root_certificates: Optional[bytes] = None) -> "Client":
+    """A connection to vqscope-server at ``target`` ("host:port"); ConnectionError when the
+    server cannot be reached or refuses the token."""
     token = token if token is not None else os.environ.get("VQSCOPE_TOKEN", "")
     return Client(target, token, root_certificates)
 
 
 class Client:
-    """One connection: its sessions stay open while it lives and close when it goes away."""
+    """One connection: its sessions stay open while it lives and close when it goes away.
 
-    def __init__(self, target, token, root_certificates=None):
+    The lease that names the client runs on a channel of its own, so that its stream does not
+    share the connection of the calls."""
+
+    def __init__(self, target: str, token: str, root_certificates: Optional[bytes] = None):
         index = _modules()
-        self.functions = index.FUNCTIONS
-        if root_certificates is not None:
-            self._channel = grpc.secure_channel(target, grpc.ssl_channel_credentials(root_certificates), _KEEPALIVE)
-        else:
-            self._channel = grpc.insecure_channel(target, _KEEPALIVE)
-        self._stubs = {}
-        self._requests = {}
-        session_pb2 = importlib.import_module("vqscope_session_pb2")
-        self._session_pb2 = session_pb2
-        self._session = importlib.import_module("vqscope_session_pb2_grpc").SessionStub(self._channel)
-        self._metadata = (("authorization", "Bearer " + token),)
+        self.functions: Dict[str, Any] = index.FUNCTIONS
+
+        def channel() -> grpc.Channel:
+            if root_certificates is not None:
+                return grpc.secure_channel(target, grpc.ssl_channel_credentials(root_certificates), _KEEPALIVE)
+            return grpc.insecure_channel(target, _KEEPALIVE)
+        self._lease_channel = channel()
+        self._channel: Optional[grpc.Channel] = channel()
+        self._session_pb2 = _import("vqscope_session_pb2")
+        metadata: Tuple[Tuple[str, str], ...] = (("authorization", "Bearer " + token),)
+        lease_stub = _import("vqscope_session_pb2_grpc").SessionStub(self._lease_channel)
+        self._session = _import("vqscope_session_pb2_grpc").SessionStub(self._channel)
         # The lease names this client; the server ends its sessions when the stream ends.
-        self._lease = self._session.Lease(session_pb2.LeaseRequest(), metadata=self._metadata)
+        self._lease = lease_stub.Lease(self._session_pb2.LeaseRequest(), metadata=metadata)
         try:
-            self.client = next(self._lease).client
-        except grpc.RpcError:
+            self.client: str = next(self._lease).client
+        except grpc.RpcError as error:
+            self._lease_channel.close()
             self._channel.close()
-            raise
-        self._metadata += (("vqscope-client", self.client),)
+            raise _refused("vqscope.remote.connect", error) from None
+        self._metadata = metadata + (("vqscope-client", self.client),)
+        self.transport = RemoteTransport(self._channel, self._metadata, self.functions)
 
-    # ---- plumbing ----
-    def _method(self, name):
-        if name not in self._stubs:
-            module, service, method, request, response, streaming = self.functions[name]
-            pb2 = importlib.import_module(module + "_pb2")
-            stub = getattr(importlib.import_module(module + "_pb2_grpc"), service + "Stub")(self._channel)
-            self._stubs[name] = getattr(stub, method)
-            self._requests[name] = getattr(pb2, method + "Request")
-        return self._stubs[name], self._requests[name]
-
-    def request(self, name, *args, **fields):
-        """The request message of ``name`` from positional arguments (in the header's order of
-        the inputs) and keyword arguments."""
-        _, make = self._method(name)
-        names = self.functions[name][3]
-        if len(args) > len(names):
-            raise TypeError("%s takes %d inputs" % (name, len(names)))
-        fields.update(zip(names, args))
-        return make(**fields)
-
-    def call_unchecked(self, name, *args, **fields):
-        """Calls a unary function; returns its response whatever the status."""
-        method, _ = self._method(name)
-        return method(self.request(name, *args, **fields), metadata=self._metadata)
-
-    def call(self, name, *args, **fields):
-        """Calls a driver function by its C name; raises vqscope.Error for a negative status,
-        else returns the response (status and outputs under the header's names)."""
-        response = self.call_unchecked(name, *args, **fields)
-        if response.status < 0:
-            raise Error(response.status, name)
-        return response
-
-    def stream(self, name, *args, **fields):
-        method, _ = self._method(name)
-        return method(self.request(name, *args, **fields), metadata=self._metadata)
-
-    def send_stream(self, name, messages):
-        method, _ = self._method(name)
-        return method(messages, metadata=self._metadata)
+    def call(self, name: str, *args: Any) -> Any:
+        """Any function by its C name, inputs in the header's order: its outputs, as
+        :func:`vqscope.call` returns them."""
+        return _core.call(name, *args, transport=self.transport)
 
     # ---- sessions ----
-    def Scope(self, resource="SIM VQ7312 VXI", id_query=True, reset=True):  # noqa: N802 - as vqscope.Scope
-        """Opens ``resource`` on the server: an object with the API of vqscope.Scope."""
-        return RemoteScope(self, resource, id_query, reset)
+    def Scope(self, resource: str = "SIM VQ7312 VXI", id_query: bool = True, reset: bool = True) -> Scope:  # noqa: N802
+        """Opens ``resource`` on the server: a :class:`vqscope.Scope`."""
+        return Scope(resource, id_query, reset, transport=self.transport)
 
-    def attach(self, name):
+    def attach(self, name: str) -> Scope:
         """A session of this client on the instrument another client shared as ``name``."""
-        reply = self._session.Attach(self._session_pb2.AttachRequest(name=name), metadata=self._metadata)
-        return RemoteScope(self, reply.resource, handle=reply.handle)
+        try:
+            reply = self._session.Attach(self._session_pb2.AttachRequest(name=name), metadata=self._metadata)
+        except grpc.RpcError as error:
+            raise _refused("vqscope.remote.attach", error) from None
+        return Scope(reply.resource, transport=self.transport, _handle=reply.handle)
 
-    def sessions(self):
+    def share(self, scope: Scope, name: str) -> None:
+        """Lets other clients attach to ``scope``'s instrument under ``name``."""
+        try:
+            self._session.Share(self._session_pb2.ShareRequest(handle=scope.handle, name=name),
+                                metadata=self._metadata)
+        except grpc.RpcError as error:
+            raise _refused("vqscope.remote.share", error) from None
+
+    def sessions(self) -> Tuple[List[Tuple[int, str, bool]], int, int]:
         """(this client's sessions as (handle, resource, simulated), clients, sessions of all)."""
-        reply = self._session.List(self._session_pb2.ListRequest(), metadata=self._metadata)
+        try:
+            reply = self._session.List(self._session_pb2.ListRequest(), metadata=self._metadata)
+        except grpc.RpcError as error:
+            raise _refused("vqscope.remote.sessions", error) from None
         return ([(s.handle, s.resource, s.simulated) for s in reply.sessions], reply.clients, reply.open_sessions)
 
-    def close(self):
+    def close(self) -> None:
         if self._channel is not None:
             self._lease.cancel()
             self._channel.close()
+            self._lease_channel.close()
             self._channel = None
 
-    def __enter__(self):
+    def __enter__(self) -> "Client":
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: Any) -> None:
         self.close()
 
 
-def _doubles(count):
-    if numpy is not None:
-        return numpy.empty(count, dtype=numpy.float64)
-    return array.array("d", bytes(8 * count))
-
-
-class RemoteChannel:
-    """Vertical settings of one input channel, as vqscope.Channel."""
-
-    def __init__(self, scope, index):
-        self._scope = scope
-        self.index = index
-
-    def _get(self, name):
-        return self._scope._get(name, self.index)
-
-    def _set(self, name, value):
-        self._scope._call(name, self.index, value)
-
-    enabled = property(lambda self: bool(self._get("vqscopeM_channel_query")),
-                       lambda self, state: self._set("vqscopeM_channel_enable", 1 if state else 0))
-    range = property(lambda self: self._get("vqscopeM_single_input_range_query"),
-                     lambda self, volts: self._set("vqscopeM_single_input_range", float(volts)),
-                     doc="Full-scale range in volts peak to peak.")
-    offset = property(lambda self: self._get("vqscopeM_single_input_offset_query"),
-                      lambda self, volts: self._set("vqscopeM_single_input_offset", float(volts)))
-    coupling = property(lambda self: self._get("vqscopeM_single_input_coupling_query"),
-                        lambda self, code: self._set("vqscopeM_single_input_coupling", int(code)))
-    impedance = property(lambda self: self._get("vqscopeM_single_input_impedance_query"),
-                         lambda self, ohms: self._set("vqscopeM_single_input_impedance", float(ohms)))
-
-    def step_range(self, step):
-        self._set("vqscopeM_input_range_increment", int(step))
-        return self.range
-
-
-def _setting(query, setter, convert=int, doc=None):
-    return property(lambda self: self._get(query), lambda self, v: self._call(setter, convert(v)), doc=doc)
-
-
-class RemoteScope:
-    """An instrument opened on a server; the API of vqscope.Scope, plus ``share``."""
-
-    def __init__(self, client, resource="SIM VQ7312 VXI", id_query=True, reset=True, handle=None):
-        self._client = client
-        self.resource = resource
-        if handle is None:
-            reply = client.call("vqscopeM_initialize", resource, 1 if id_query else 0, 1 if reset else 0)
-            handle, self.simulated = reply.handle, reply.status == 1
-        else:
-            self.simulated = any(h == handle and sim for h, _, sim in client.sessions()[0])
-        self.handle = handle
-        self._open = True
-
-    def _call(self, name, *args):
-        return self._client.call(name, self.handle, *args)
-
-    def _get(self, name, *leading):
-        """The one output of a query."""
-        reply = self._call(name, *leading)
-        return getattr(reply, self._client.functions[name][4][1])
-
-    def call(self, name, *args, **fields):
-        """Any driver function on this session, by C name, without its handle argument."""
-        return self._client.call(name, self.handle, *args, **fields)
-
-    def share(self, name):
-        """Lets other clients attach to this instrument under ``name``."""
-        pb2 = self._client._session_pb2
-        self._client._session.Share(pb2.ShareRequest(handle=self.handle, name=name), metadata=self._client._metadata)
-
-    def close(self):
-        if self._open:
-            self._open = False
-            self._call("vqscopeM_close")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    # ---- identity ----
-    idn = property(lambda self: self._get("vqscopeM_idn"))
-    model = property(lambda self: self._get("vqscopeM_model"))
-    inputs = property(lambda self: self._get("vqscopeM_num_of_chan"))
-    driver_revision = property(lambda self: self._get("vqscopeM_driver_rev"))
-
-    def reset(self):
-        self._call("vqscopeM_reset")
-
-    def channel(self, index):
-        return RemoteChannel(self, _channel_index(index))
-
-    # ---- timebase ----
-    points = _setting("vqscopeM_single_horizontal_points_query", "vqscopeM_single_horizontal_points")
-    time_span = _setting("vqscopeM_single_horizontal_time_query", "vqscopeM_single_horizontal_time", float)
-    offset_time = _setting("vqscopeM_single_horizontal_offset_time_query", "vqscopeM_single_horizontal_offset_time",
-                           float)
-    sample_rate = property(lambda self: self._get("vqscopeM_horizontal_sample_rate_query"))
-
-    def step_timebase(self, step):
-        reply = self._call("vqscopeM_horizontal_range_increment", int(step), self.points)
-        return reply.virtual_points, reply.flags
-
-    # ---- trigger ----
-    @property
-    def trigger_source(self):
-        return TRIGGER_SOURCES[self._get("vqscopeM_single_trigger_source_query")]
-
-    @trigger_source.setter
-    def trigger_source(self, source):
-        code = TRIGGER_SOURCES.index(source) if isinstance(source, str) else int(source)
-        self._call("vqscopeM_single_trigger_source", code)
-
-    def _source_code(self, source):
-        if source is None:
-            return TRIGGER_SOURCES.index(self.trigger_source)
-        return TRIGGER_SOURCES.index(source) if isinstance(source, str) else int(source)
-
-    def trigger_level(self, source=None):
-        return self._get("vqscopeM_single_trigger_level_query", self._source_code(source))
-
-    def set_trigger_level(self, level, source=None):
-        self._call("vqscopeM_single_trigger_level", self._source_code(source), float(level))
-
-    trigger_slope = _setting("vqscopeM_single_trigger_slope_query", "vqscopeM_single_trigger_slope")
-
-    # ---- acquisition ----
-    acquisition_type = _setting("vqscopeM_single_acquisition_type_query", "vqscopeM_single_acquisition_type")
-    acquisition_count = _setting("vqscopeM_single_acquisition_count_query", "vqscopeM_single_acquisition_count")
-    sweep_mode = _setting("vqscopeM_single_trigger_mode_query", "vqscopeM_single_trigger_mode",
-                          doc="Trigger sweep mode code.")
-
-    @property
-    def continuous(self):
-        return bool(self._get("vqscopeM_single_acquisition_continuous_query"))
-
-    @continuous.setter
-    def continuous(self, state):
-        self._call("vqscopeM_single_acquisition_continuous", 1 if state else 0)
-
-    def run(self):
-        self._call("vqscopeM_initiate")
-
-    def stop(self):
-        self._call("vqscopeM_abort")
-
-    # ---- waveforms ----
-    def preamble(self, channel):
-        """(kind, points, attribute, x_increment, x_origin, y_increment, y_origin) of a channel."""
-        r = self._call("vqscopeM_read_waveform_preamble", _channel_index(channel))
-        return (r.kind, r.points, r.attribute, r.x_increment, r.x_origin, r.y_increment, r.y_origin)
-
-    def _read(self, channel, data_type, with_times, place):
-        """Streams a record; @p place(points) gives the arrays to fill (volts, times or None)."""
-        name = "vqscopeM_read_waveform"
-        stream = self._client.stream(name, self.handle, _channel_index(channel), int(data_type), with_times)
-        volts = times = None
-        at = 0
-        for chunk in stream:
-            if volts is None:
-                if chunk.status < 0:
-                    stream.cancel()
-                    raise Error(chunk.status, name)
-                volts, times = place(chunk.points)
-            n = len(chunk.volts) // 8
-            _put(volts, at, chunk.volts)
-            if times is not None:
-                _put(times, at, chunk.times)
-            at += n
-        return at
-
-    def read_waveform(self, channel, data_type=INT16):
-        """Volts and times of a channel's record, as numpy arrays (array('d') without numpy)."""
-        out = []
-
-        def place(points):
-            out.extend((_doubles(points), _doubles(points)))
-            return out
-        self._read(channel, data_type, True, place)
-        return out[0], out[1]
-
-    def fetch_into(self, channel, volts, times=None, data_type=INT16):
-        """Reads a channel's record into preallocated arrays (at least the record's point count
-        long; times may be None). Returns the number of points."""
-        points = self.preamble(channel)[1]
-        if len(volts) < points or (times is not None and len(times) < points):
-            raise ValueError("arrays shorter than the record (%d points)" % points)
-
-        def place(n):
-            if n > len(volts) or (times is not None and n > len(times)):
-                raise ValueError("arrays shorter than the record (%d points)" % n)
-            return volts, times
-        return self._read(channel, data_type, times is not None, place)
-
-    def load_waveform(self, channel, volts, x_increment, x_origin=0.0, y_increment=None, y_origin=0.0,
-                      data_type=REAL64, kind=1, attribute=1):
-        """Loads volts (any sequence of numbers) into a channel, e.g. a reference channel."""
-        if numpy is not None and not isinstance(volts, array.array):
-            values = numpy.ascontiguousarray(volts, dtype=numpy.dtype(_DOUBLE))
-            peak = float(numpy.max(numpy.abs(values))) if len(values) else 1.0
-        else:
-            values = array.array("d", volts)
-            peak = max(map(abs, values), default=1.0)
-            if sys.byteorder != "little":  # pragma: no cover - the wire order is little-endian
-                values.byteswap()
-        packed = values.tobytes()
-        if y_increment is None:
-            y_increment = 1.0 if data_type >= REAL32 else (peak or 1.0) / 100.0
-        name = "vqscopeM_load_waveform"
-        head = dict(handle=self.handle, channel=_channel_index(channel), kind=int(kind), count=len(values),
-                    attribute=int(attribute), type=int(data_type), x_increment=float(x_increment),
-                    x_origin=float(x_origin), y_increment=float(y_increment), y_origin=float(y_origin))
-        client = self._client
-
-        step = 8 * CHUNK_POINTS
-
-        def messages():
-            yield client.request(name, volts=packed[:step], **head)
-            for at in range(step, len(packed), step):
-                yield client.request(name, volts=packed[at:at + step])
-        reply = client.send_stream(name, messages())
-        if reply.status < 0:
-            raise Error(reply.status, name)
-
-    def reference_enabled(self, channel):
-        return bool(self._get("vqscopeM_reference_query", _channel_index(channel)))
-
-    def show_reference(self, channel, state=True):
-        self._call("vqscopeM_reference_enable", _channel_index(channel), 1 if state else 0)
-
-    def store_reference(self, destination, source):
-        self._call("vqscopeM_store_reference_waveform", _channel_index(destination), _channel_index(source))
-
-
-def _put(target, at, packed):
-    """Writes streamed doubles (bytes) into target[at:]: a numpy array (any layout) or any
-    buffer of doubles such as array('d')."""
-    if not packed:
-        return
-    if numpy is not None and isinstance(target, numpy.ndarray):
-        part = numpy.frombuffer(packed, dtype=_DOUBLE)
-        target[at:at + len(part)] = part
-        return
-    part = array.array("d", packed)
-    if sys.byteorder != "little":  # pragma: no cover - the wire order is little-endian
-        part.byteswap()
-    target[at:at + len(part)] = part
+__all__ = ["connect", "Client", "RemoteTransport", "CHUNK_POINTS", "array"]
