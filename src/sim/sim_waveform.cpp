@@ -161,7 +161,9 @@ VQSCOPE_API int vqscopesim_store_reference_waveform(int destination, int source)
 VQSCOPE_API int vqscopesim_read_waveform(int channel, double *volts, double *times, uint32_t type) {
     (void)type;  // the stored values are volts already
     if (!vqsim::has_record(channel)) return vqsim::kRefused;
-    vqsim::acquire_if_stale(channel);
+    // A call with neither array only asks whether there is a record (the sized read's first
+    // step): it reads no data.
+    vqsim::acquire_if_stale(volts != nullptr || times != nullptr ? channel : -1);
     const vqscopesim_channel_record &c = vqscopesim_channel_preamble[channel];
     const double *held = vqscopesim_waveforms[channel];
     if (c.points == 0 || (c.kind & kLowByte) == 0 || held == nullptr) return kNoWaveform;

@@ -298,6 +298,8 @@ TEST_F(SimSignal, ARecordIsAcquiredWhenItsSettingsChangeAndEveryReadWhileRunning
     const std::vector<double> b = read(h, 0).volts, b1 = read(h, 1).volts;
     EXPECT_NE(a, b);
     EXPECT_NE(a1, b1);
+    // Reading INP2 (its length, then its data) took no acquisition: INP1 still holds what was read.
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), vqscopesim_waveforms[0]));
     // INP1 and INP2 carry the same sine: within one acquisition they differ by the noise only.
     double largest = 0.0;
     for (std::size_t k = 0; k < b.size(); ++k) largest = std::max(largest, std::fabs(b[k] - b1[k]));
