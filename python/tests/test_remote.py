@@ -30,19 +30,26 @@ def server():
 
 def test_functions_by_name_take_inputs_in_header_order(server):
     with vqscope.remote.connect(server.address, token=server.token) as client:
-        assert client.call("vqscopeM_channel_int_to_string", 9).keyword == "REF2"
-        assert client.call("vqscopeM_channel_string_to_int", keyword="CALC3").code == 6
+        assert client.call("vqscopeM_channel_int_to_string", 9) == "REF2"
+        assert client.call("vqscopeM_channel_string_to_int", "CALC3") == 6
         with pytest.raises(TypeError):
-            client.request("vqscopeM_channel_int_to_string", 1, 2)
+            client.call("vqscopeM_channel_int_to_string", 1, 2)
         with pytest.raises(vqscope.Error) as info:
             client.call("vqscopeM_channel_int_to_string", 12)
         assert info.value.status == -220 and info.value.function == "vqscopeM_channel_int_to_string"
-        assert client.call_unchecked("vqscopeM_channel_int_to_string", 12).status == -220
         with client.Scope("SIM VQ7311 LAN") as scope:
+            assert isinstance(scope, vqscope.Scope)
             # In/out arguments go both ways: the record length handed in is stepped and handed back.
-            reply = scope.call("vqscopeM_horizontal_range_increment", 1, 1000, 1000)
-            assert reply.status >= 0 and reply.virtual_points > 0
+            points, _flags = scope.call("vqscopeM_horizontal_range_increment", 1, 1000, 1000)
+            assert points > 0
             assert scope.inputs == 2 and scope.simulated
+
+
+def test_a_refused_token_and_an_unreachable_server_are_connection_errors(server):
+    with pytest.raises(vqscope.ConnectionError):
+        vqscope.remote.connect(server.address, token="not-the-token")
+    with pytest.raises(vqscope.ConnectionError):
+        vqscope.remote.connect("127.0.0.1:1", token=server.token)
 
 
 def test_reads_fill_the_callers_arrays_across_chunks(server):
@@ -54,7 +61,7 @@ def test_reads_fill_the_callers_arrays_across_chunks(server):
             scope.load_waveform("REF4", wave, x_increment=1e-9)
             volts = numpy.zeros(len(wave) + 5)
             times = numpy.zeros(len(wave) + 5)
-            assert scope.fetch_into("REF4", volts, times, vqscope.scope.REAL64) == len(wave)
+            assert scope.fetch_into("REF4", volts, times, vqscope.REAL64) == len(wave)
             numpy.testing.assert_array_equal(volts[:len(wave)], wave)
             assert times[len(wave) - 1] == pytest.approx((len(wave) - 1) * 1e-9)
             assert not volts[len(wave):].any()
