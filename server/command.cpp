@@ -160,7 +160,9 @@ int run_command(int argc, char **argv, std::function<void(const std::string &, i
         std::fprintf(stderr, "vqscope-server: %s\n", error.c_str());
         return 1;
     }
-    const std::string bound = config.listen.substr(0, config.listen.rfind(':') + 1) + std::to_string(server->port());
+    const std::string bound = config.listen.rfind("unix:", 0) == 0
+                                  ? config.listen
+                                  : config.listen.substr(0, config.listen.rfind(':') + 1) + std::to_string(server->port());
     // The token goes to standard output only, once, for the person or program that started the
     // server; the log never shows it.
     if (token_file.empty())

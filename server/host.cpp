@@ -159,7 +159,10 @@ Host::Host(Options options)
     : options_(std::move(options)),
       budget_(default_budget(options_.memory_budget)),
       pool_(budget_, options_.idle),
-      watchdog_(options_.stall, [this](std::chrono::steady_clock::time_point now) { pool_.trim(now); }) {
+      watchdog_(options_.stall, [this](std::chrono::steady_clock::time_point now) {
+          pool_.trim(now);
+          if (Handoff *h = handoff_.load()) h->expire(now);
+      }) {
     std::random_device device;
     id_state_ = (static_cast<unsigned long long>(device()) << 32) | device();
 }
@@ -439,6 +442,11 @@ grpc::Status Host::lease(grpc::ServerContext *ctx, grpc::ServerWriter<vqscope::r
     drop_client(name, "client went away");
     return stopping ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "server is shutting down")
                     : grpc::Status(grpc::StatusCode::CANCELLED, "client went away");
+}
+
+void Host::set_handoff(std::unique_ptr<Handoff> handoff) {
+    handoff_owner_ = std::move(handoff);
+    handoff_ = handoff_owner_.get();
 }
 
 bool Host::wait_for_shutdown(grpc::ServerContext *ctx) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "handoff.hpp"
 #include "memory.hpp"
 #include "vqscope.h"
 #include "vqscope_session.grpc.pb.h"
@@ -164,6 +165,9 @@ public:
     Budget &budget() { return budget_; }
     Watchdog &watchdog() { return watchdog_; }
     const Options &options() const { return options_; }
+    // Same-host records through shared memory: on when the server listens on a unix socket.
+    void set_handoff(std::unique_ptr<Handoff> handoff);
+    Handoff *handoff() const { return handoff_.load(); }
 
     // Shutdown: refuse new sessions and end every lease; then close what is left.
     void stop_accepting();
@@ -204,7 +208,13 @@ private:
     unsigned long long id_state_;
     Budget budget_;
     BufferPool pool_;
-    Watchdog watchdog_;  // last: its thread trims the pool
+    std::unique_ptr<Handoff> handoff_owner_;
+    std::atomic<Handoff *> handoff_{nullptr};
+    Watchdog watchdog_;  // last: its thread trims the pool and expires handoff tickets
 };
+
+grpc::Status serve_read_waveform_shared(Host &host, grpc::ServerContext *ctx,
+                                        const vqscope::rpc::ReadWaveformSharedRequest *rq,
+                                        vqscope::rpc::ReadWaveformSharedResponse *rs);
 
 }  // namespace vqserver

@@ -60,6 +60,11 @@ public:
         return s;
     }
 
+    grpc::Status ReadWaveformShared(grpc::ServerContext *ctx, const vqscope::rpc::ReadWaveformSharedRequest *rq,
+                                    vqscope::rpc::ReadWaveformSharedResponse *rs) override {
+        return serve_read_waveform_shared(host_, ctx, rq, rs);
+    }
+
 private:
     Host &host_;
 };
@@ -132,6 +137,15 @@ std::unique_ptr<Server> Server::start(Config config, std::string &error) {
         credentials = grpc::SslServerCredentials(tls);
     } else {
         credentials = grpc::InsecureServerCredentials();
+    }
+    // A unix socket: clients on this host may take records through shared memory, the files
+    // handed over on a socket beside it (the same directory's permissions guard both).
+    if (config.listen.rfind("unix:", 0) == 0) {
+        std::string path = config.listen.substr(5);
+        if (path.rfind("//", 0) == 0) path = path.substr(2);
+        auto handoff = std::make_unique<Handoff>(path + ".fds", std::chrono::seconds(10), error);
+        if (!handoff->listening()) return nullptr;
+        server->host_->set_handoff(std::move(handoff));
     }
     grpc::ServerBuilder builder;
     builder.AddListeningPort(config.listen, credentials, &server->port_);

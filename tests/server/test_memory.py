@@ -11,9 +11,8 @@ import pytest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import rawclient  # noqa: E402
 import serverproc  # noqa: E402
-import vqscope  # noqa: E402
-import vqscope.remote  # noqa: E402
 
 MIB = 1 << 20
 BUDGET_MIB = 40
@@ -28,7 +27,7 @@ def server():
 
 @pytest.fixture
 def scope(server):
-    with vqscope.remote.connect(server.address, token=server.token) as client:
+    with rawclient.connect(server.address, token=server.token) as client:
         with client.Scope("SIM VQ7312 VXI") as scope:
             yield client, scope
 
@@ -160,3 +159,62 @@ def test_reused_buffers_carry_only_the_record_read(scope):
             assert len(times) == len(short_wave) and times[-1] == pytest.approx(999e-9), name
         chunks = list(client.stream("vqscopeM_download_record", scope.handle, 9, 200000, 0.0, 1.0, 4))
         assert doubles(b"".join(c.buffer for c in chunks)) == short_wave
+
+
+# ---- records through shared memory, for clients on this host ----
+
+def fetch_file(path, ticket):
+    """The memory file of @p ticket from the descriptor socket at @p path: (first byte, fd or None)."""
+    import socket
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.connect(path)
+        s.sendall(ticket.encode() + b"\n")
+        data, fds, _, _ = socket.recv_fds(s, 1, 1)
+        return data, (fds[0] if fds else None)
+
+
+def test_a_record_through_shared_memory_matches_the_streamed_one(tmp_path):
+    import mmap
+    listen = "unix:" + str(tmp_path / "server.sock")
+    with serverproc.ServerProcess(listen=listen) as server, rawclient.connect(server.address, token=server.token) as client:
+        scope = client.Scope("SIM VQ7312 VXI")
+        wave = [((i * 37) % 1001) / 100.0 for i in range(300000)]
+        scope.load_waveform("REF1", wave, x_increment=2e-9)
+        volts, times = scope.read_waveform("REF1")
+        # (capacity, with times): the file holds the record's points and nothing else.
+        for capacity, with_times in [(300000, True), (1 << 20, True), (1 << 20, False)]:
+            reply = client.session_call("ReadWaveformShared", "ReadWaveformSharedRequest", handle=scope.handle,
+                                        channel=8, type=4, capacity=capacity, with_times=with_times)
+            assert (reply.status, reply.points) == (0, len(wave))
+            assert reply.size == 8 * len(wave) * (2 if with_times else 1)
+            assert reply.times_offset == (8 * len(wave) if with_times else 0)
+            first, fd = fetch_file(reply.descriptor_socket, reply.ticket)
+            assert first == b"\x01" and fd is not None
+            with mmap.mmap(fd, reply.size, prot=mmap.PROT_READ) as shared:
+                assert doubles(shared[:8 * len(wave)]) == volts
+                if with_times:
+                    assert doubles(shared[reply.times_offset:reply.times_offset + 8 * len(wave)]) == times
+            os.close(fd)
+            # A ticket is good once; one never given is no better.
+            assert fetch_file(reply.descriptor_socket, reply.ticket) == (b"\x00", None)
+            assert fetch_file(reply.descriptor_socket, "0" * 32) == (b"\x00", None)
+        # A record longer than the capacity: its length, and no file.
+        reply = client.session_call("ReadWaveformShared", "ReadWaveformSharedRequest", handle=scope.handle,
+                                    channel=8, type=4, capacity=1000, with_times=True)
+        assert (reply.status, reply.points, reply.ticket) == (-905, len(wave), "")
+        # Another client's session is not found; a call without the token is refused.
+        with rawclient.connect(server.address, token=server.token) as other:
+            with pytest.raises(grpc.RpcError) as info:
+                other.session_call("ReadWaveformShared", "ReadWaveformSharedRequest", handle=scope.handle, channel=8,
+                                   type=4, capacity=1000)
+            assert info.value.code() == grpc.StatusCode.NOT_FOUND
+        scope.close()
+        assert server.stop() == 0
+
+
+def test_shared_memory_needs_the_unix_socket(scope):
+    client, scope = scope
+    with pytest.raises(grpc.RpcError) as info:
+        client.session_call("ReadWaveformShared", "ReadWaveformSharedRequest", handle=scope.handle, channel=8, type=4,
+                            capacity=10)
+    assert info.value.code() == grpc.StatusCode.FAILED_PRECONDITION and "unix" in info.value.details()

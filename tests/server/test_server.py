@@ -15,9 +15,8 @@ import pytest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import rawclient  # noqa: E402
 import serverproc  # noqa: E402
-import vqscope  # noqa: E402
-import vqscope.remote  # noqa: E402
 
 STANDINS = ["PXI1::1::INSTR", "PXI2::2::INSTR"]
 
@@ -70,10 +69,10 @@ def stub(client, name):
 @pytest.mark.parametrize("token", ["", "wrong", None])
 def test_wrong_or_missing_token_is_refused_before_anything_runs(server, token):
     with pytest.raises(grpc.RpcError) as info:
-        vqscope.remote.connect(server.address, token=server.token[:-1] + "x" if token is None else token)
+        rawclient.connect(server.address, token=server.token[:-1] + "x" if token is None else token)
     assert info.value.code() == grpc.StatusCode.UNAUTHENTICATED
     # With a lease of its own but the wrong token, driver calls, streams and opens are refused too.
-    with vqscope.remote.connect(server.address, token=server.token) as good:
+    with rawclient.connect(server.address, token=server.token) as good:
         bad = (("authorization", "Bearer " + (token or "nothing")), ("vqscope-client", good.client))
         for name, request in [("vqscopeM_initialize", dict(resource="SIM VQ7312 VXI")),
                               ("vqscopeM_channel_int_to_string", dict(code=1)),
@@ -111,20 +110,20 @@ def test_tls_with_a_certificate(tmp_path):
                                   program=program) as server:
         assert server.token == "from"  # the line names the file, not the token
         port = server.address.rsplit(":", 1)[1]
-        with vqscope.remote.connect("localhost:" + port, token="a-token-of-sixteen-or-more",
+        with rawclient.connect("localhost:" + port, token="a-token-of-sixteen-or-more",
                                     root_certificates=cert.read_bytes()) as client:
             with client.Scope("SIM VQ7312 VXI") as scope:
                 assert scope.idn == "VQAR,VQ7312VXI,SIMULATION"
         # Plaintext to a TLS port gets nowhere.
         with pytest.raises(grpc.RpcError):
-            vqscope.remote.connect(server.address, token="a-token-of-sixteen-or-more")
+            rawclient.connect(server.address, token="a-token-of-sixteen-or-more")
         assert server.stop() == 0
 
 
 # ---- sessions of several clients ----
 
 def test_two_clients_on_one_shared_simulator_and_two_standin_instruments_at_once(server):
-    clients = [vqscope.remote.connect(server.address, token=server.token) for _ in range(2)]
+    clients = [rawclient.connect(server.address, token=server.token) for _ in range(2)]
     # The simulator is one instrument: the first client holds it and shares it with the other.
     first_sim = clients[0].Scope("SIM VQ7312 VXI", reset=False)
     first_sim.share("sim")
@@ -143,7 +142,7 @@ def test_two_clients_on_one_shared_simulator_and_two_standin_instruments_at_once
             for _ in range(15):
                 # The simulator is shared; each client keeps to its own reference channel.
                 sim.load_waveform(reference, wave, x_increment=1e-6)
-                volts, _ = sim.read_waveform(reference, data_type=vqscope.scope.REAL64)
+                volts, _ = sim.read_waveform(reference, data_type=rawclient.REAL64)
                 assert list(volts) == wave
                 # Each stand-in answers with its own number: a reply from the wrong one shows.
                 assert hw.idn == "VQAR,VQ7312PXI,SN%d" % (index + 1)
@@ -167,8 +166,8 @@ def test_two_clients_on_one_shared_simulator_and_two_standin_instruments_at_once
 
 
 def test_a_call_in_progress_holds_up_no_other_instrument(server, gate):
-    a = vqscope.remote.connect(server.address, token=server.token)
-    b = vqscope.remote.connect(server.address, token=server.token)
+    a = rawclient.connect(server.address, token=server.token)
+    b = rawclient.connect(server.address, token=server.token)
     held = a.Scope(STANDINS[0], id_query=False, reset=False)
     other = b.Scope(STANDINS[1], id_query=False, reset=False)
     result = {}
@@ -186,8 +185,8 @@ def test_a_call_in_progress_holds_up_no_other_instrument(server, gate):
 
 
 def test_sessions_belong_to_their_client_unless_shared(server):
-    owner = vqscope.remote.connect(server.address, token=server.token)
-    other = vqscope.remote.connect(server.address, token=server.token)
+    owner = rawclient.connect(server.address, token=server.token)
+    other = rawclient.connect(server.address, token=server.token)
     scope = owner.Scope(STANDINS[0], id_query=False, reset=False)
     # Another client naming the session gets the same answer as for a session that never was.
     for handle in (scope.handle, scope.handle + 1, 0, -5):
@@ -216,9 +215,9 @@ def test_sessions_belong_to_their_client_unless_shared(server):
 
 CHILD = r"""
 import sys
-sys.path.insert(0, %(python)r)
-import vqscope.remote
-client = vqscope.remote.connect(%(address)r, token=%(token)r)
+sys.path.insert(0, %(here)r)
+import rawclient
+client = rawclient.connect(%(address)r, token=%(token)r)
 scope = client.Scope("SIM VQ7312 VXI")
 scope.load_waveform("REF3", [0.25] * 2000000, x_increment=1e-9)
 stream = client.stream("vqscopeM_read_waveform", scope.handle, 10, 4, True)
@@ -229,7 +228,7 @@ sys.stdin.read()
 
 
 def test_a_client_killed_mid_read_frees_its_session(server):
-    code = CHILD % dict(python=os.path.join(serverproc.ROOT, "python"), address=server.address, token=server.token)
+    code = CHILD % dict(here=HERE, address=server.address, token=server.token)
     child = subprocess.Popen([sys.executable, "-c", code], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     line = child.stdout.readline().split()
     assert line[0] == "reading" and int(line[2]) == 2000000, line
@@ -237,12 +236,18 @@ def test_a_client_killed_mid_read_frees_its_session(server):
     child.kill()
     child.wait()
     server.wait_for_log(r"session %s closed: client went away" % handle)
-    with vqscope.remote.connect(server.address, token=server.token) as client:
+    with rawclient.connect(server.address, token=server.token) as client:
         assert client.sessions()[1:] == (1, 0)
         # The driver closed the killed client's handle: a simulated instrument's records go with
         # its handle, so the instrument opens again as fresh as it does in-process.
-        with vqscope.Scope("SIM VQ7312 VXI", reset=False) as local:
-            fresh = local.preamble("REF3")[1]
+        lib = ctypes.CDLL(os.environ["VQSCOPE_LIBRARY"])
+        local, points, other = ctypes.c_int(0), ctypes.c_uint32(0), ctypes.c_int(0)
+        d = ctypes.c_double()
+        assert lib.vqscopeM_initialize(b"SIM VQ7312 VXI", 1, 0, ctypes.byref(local)) == 1
+        assert lib.vqscopeM_read_waveform_preamble(local, 10, ctypes.byref(other), ctypes.byref(points),
+                                                   ctypes.byref(other), *[ctypes.byref(d)] * 4) >= 0
+        lib.vqscopeM_close(local)
+        fresh = points.value
         assert fresh != 2000000
         with client.Scope("SIM VQ7312 VXI", reset=False) as scope:
             assert scope.preamble("REF3")[1] == fresh
@@ -266,7 +271,7 @@ BAD_REQUESTS = [
 
 @pytest.mark.parametrize("name,fields,code,status", BAD_REQUESTS)
 def test_malformed_requests_get_a_status_or_an_error(server, name, fields, code, status):
-    with vqscope.remote.connect(server.address, token=server.token) as client:
+    with rawclient.connect(server.address, token=server.token) as client:
         scope = client.Scope("SIM VQ7312 VXI")
         if "handle" not in fields and client.functions[name][3][:1] == ["handle"]:
             fields = dict(fields, handle=scope.handle)
@@ -282,7 +287,7 @@ def test_malformed_requests_get_a_status_or_an_error(server, name, fields, code,
 
 
 def test_streamed_loads_must_carry_the_count_they_announce(server):
-    with vqscope.remote.connect(server.address, token=server.token) as client:
+    with rawclient.connect(server.address, token=server.token) as client:
         scope = client.Scope("SIM VQ7312 VXI")
         for name, head, pieces in [
                 ("vqscopeM_load_waveform", dict(count=10, volts=packed([1.0] * 4)), [dict(volts=packed([2.0] * 4))]),
@@ -305,7 +310,7 @@ def test_streamed_loads_must_carry_the_count_they_announce(server):
         assert chunks[0].status == 0
         # The same bytes as the same upload and download in-process.
         assert b"".join(c.buffer for c in chunks) == local_upload_download(raw, 3, 1)
-        volts, _ = scope.read_waveform("REF2", data_type=vqscope.scope.REAL64)
+        volts, _ = scope.read_waveform("REF2", data_type=rawclient.REAL64)
         assert list(volts) == pytest.approx([1.0, -2.0, 3.0])
         scope.close()
 
@@ -313,7 +318,7 @@ def test_streamed_loads_must_carry_the_count_they_announce(server):
 # ---- shutdown ----
 
 def test_sigterm_lets_the_call_in_progress_finish_then_closes_every_session(server, gate):
-    client = vqscope.remote.connect(server.address, token=server.token)
+    client = rawclient.connect(server.address, token=server.token)
     held = client.Scope(STANDINS[0], id_query=False, reset=False)
     idle = client.Scope("SIM VQ7312 VXI")
     result = {}
@@ -347,7 +352,7 @@ def test_remote_info_prints_the_identity_from_the_server(server):
 # ---- the sized reads ----
 
 def test_sized_reads_write_no_more_than_the_capacity_asked_for(server):
-    with vqscope.remote.connect(server.address, token=server.token) as client:
+    with rawclient.connect(server.address, token=server.token) as client:
         scope = client.Scope("SIM VQ7312 VXI")
         wave = [0.5 * i for i in range(1000)]
         scope.load_waveform("REF1", wave, x_increment=1e-6)
@@ -440,8 +445,8 @@ class Waiting:
 def shared_standin(server):
     """Client a holds the first stand-in and shares it; client b attached to it and holds the
     second stand-in of its own."""
-    a = vqscope.remote.connect(server.address, token=server.token)
-    b = vqscope.remote.connect(server.address, token=server.token)
+    a = rawclient.connect(server.address, token=server.token)
+    b = rawclient.connect(server.address, token=server.token)
     held = a.Scope(STANDINS[0], id_query=False, reset=False)
     held.share("bench")
     return a, b, held, b.attach("bench"), b.Scope(STANDINS[1], id_query=False, reset=False)
@@ -545,8 +550,8 @@ def test_sigterm_ends_the_server_whatever_lock_is_held(server):
 # ---- who holds an instrument ----
 
 def test_an_instrument_one_client_holds_is_refused_to_another_unless_shared(server):
-    a = vqscope.remote.connect(server.address, token=server.token)
-    b = vqscope.remote.connect(server.address, token=server.token)
+    a = rawclient.connect(server.address, token=server.token)
+    b = rawclient.connect(server.address, token=server.token)
     sim = a.Scope("SIM VQ7312 VXI")
     sim.load_waveform("REF1", [0.25, 0.5], x_increment=1e-6)
     hw = a.Scope(STANDINS[0], id_query=False, reset=False)
@@ -612,7 +617,7 @@ def test_a_token_file_others_can_read_or_write_is_refused(tmp_path, mode, starts
     program = serverproc.locate("server", "VQSCOPE_SERVER", os.path.join("server", "vqscope-server"))
     if starts:
         with serverproc.ServerProcess("--token-file", str(token_file), program=program) as s:
-            with vqscope.remote.connect(s.address, token="a-token-of-sixteen-or-more") as client:
+            with rawclient.connect(s.address, token="a-token-of-sixteen-or-more") as client:
                 assert client.sessions()[0] == []
             assert s.stop() == 0
     else:
@@ -666,7 +671,7 @@ def test_reflection_lists_the_services_and_describes_them_behind_the_token(serve
                 reflection.ServerReflectionRequest(file_by_filename="vqscope_session.proto")]
     listed, waveform, missing, session = list(stub.ServerReflectionInfo(iter(requests), metadata=token))
     names = {s.name for s in listed.list_services_response.service}
-    with vqscope.remote.connect(server.address, token=server.token) as client:
+    with rawclient.connect(server.address, token=server.token) as client:
         services = {"vqscope.rpc." + entry[1] for entry in client.functions.values()}
     assert services | {"vqscope.rpc.Session", "grpc.health.v1.Health",
                        "grpc.reflection.v1alpha.ServerReflection"} == names
