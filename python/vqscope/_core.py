@@ -278,7 +278,8 @@ def call(name: str, *args: Any, transport: Any = None) -> Any:
         raise AttributeError("no function %s in the headers" % name)
     answer = _surface.FUNCTIONS[name][0]
     params = _surface.FUNCTIONS[name][2]
-    if len(args) == len(params) and (any(_is_ctypes(a) for a in args) or len(_inputs(name)) != len(params)):
+    if transport is None and len(args) == len(params) and (
+            any(_is_ctypes(a) for a in args) or len(_inputs(name)) != len(params)):
         _checked(name, args)
         status = getattr(lib, name)(*args)
         check(status, name, args)
