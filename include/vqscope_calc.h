@@ -207,7 +207,7 @@ VQSCOPE_API int vqscopeM_single_calculate_time_transform_points_query(int handle
  *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param state 1 on, 0 off (sent as given)
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
- *      sent); a negative I/O status on failure */
+ *      sent); a negative I/O status on failure @vqpair{vqscopeM_calc_channel_query} */
 VQSCOPE_API int vqscopeM_calc_channel_enable(int handle, int calc, int state);
 /** Reads whether @p calc is on ("<calc>?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize

@@ -102,7 +102,7 @@ VQSCOPE_API int vqscopeM_reset(int handle);
 /** Extension: takes the session lock of @p handle for the calling thread, waiting while
  *  another thread holds it or is in a call on it. A thread may take a lock it holds again.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param[out] caller_has_lock null, or a flag of the caller's: when it is non-zero nothing is done;
+ *  @param[in,out] caller_has_lock null, or a flag of the caller's: when it is non-zero nothing is done;
  *      otherwise it is set to 1 once the lock is taken (so a function can lock once and unlock
  *      once whatever its callers hold) @vqnull
  *  @return 0, or -1 for a hardware handle that is not open */
@@ -111,7 +111,7 @@ VQSCOPE_API int vqscopeM_lock_session(int handle, int *caller_has_lock);
 /** Extension: gives back one hold of @p handle's session lock taken by vqscopeM_lock_session
  *  on the calling thread. Closing a handle gives back every hold of the closing thread.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
- *  @param[out] caller_has_lock null, or the flag given to vqscopeM_lock_session: when it is zero
+ *  @param[in,out] caller_has_lock null, or the flag given to vqscopeM_lock_session: when it is zero
  *      nothing is done; otherwise it is set to 0 once the lock is given back @vqnull
  *  @return 0; VQSCOPE_ERROR_NOT_LOCKED (-904) when the calling thread does not hold the lock;
  *      -1 for a hardware handle that is not open */
@@ -233,7 +233,7 @@ VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer);
 #define VQSCOPE_TRIGGER_OUTPUT_ECLT0 8 /**< "ECLT0" */
 #define VQSCOPE_TRIGGER_OUTPUT_ECLT1 9 /**< "ECLT1" */
 
-/* Output source codes 0-11 (extension: names of the table's codes; 8, "PULS", is
+/* Output source codes 0-11 (extension: names of the table's codes; 8 is also
  * VQSCOPE_OUTPUT_SOURCE_PULSE in vqscope_status.h). */
 #define VQSCOPE_OUTPUT_SOURCE_ARM  0  /**< "ARM" */
 #define VQSCOPE_OUTPUT_SOURCE_TRIG 1  /**< "TRIG" */
@@ -243,6 +243,7 @@ VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer);
 #define VQSCOPE_OUTPUT_SOURCE_OPC  5  /**< "OPC" */
 #define VQSCOPE_OUTPUT_SOURCE_MSS  6  /**< "MSS" */
 #define VQSCOPE_OUTPUT_SOURCE_CONS 7  /**< "CONS" */
+#define VQSCOPE_OUTPUT_SOURCE_PULS 8  /**< "PULS" (also VQSCOPE_OUTPUT_SOURCE_PULSE) */
 #define VQSCOPE_OUTPUT_SOURCE_REF  9  /**< "REF" */
 #define VQSCOPE_OUTPUT_SOURCE_LIM  10 /**< "LIM" */
 #define VQSCOPE_OUTPUT_SOURCE_PCOM 11 /**< "PCOM" */

@@ -171,7 +171,7 @@ VQSCOPE_API int vqscopeM_read_waveform_preamble(int handle, int channel, int *ki
  *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param state 1 on, 0 off
  *  @return 0 or a positive I/O status; -220 for a channel outside 0-11 (nothing sent); a negative
- *      I/O status on failure */
+ *      I/O status on failure @vqpair{vqscopeM_reference_query} */
 VQSCOPE_API int vqscopeM_reference_enable(int handle, int channel, int state);
 /** Reads the channel's display state.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize

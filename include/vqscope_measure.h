@@ -273,7 +273,7 @@ VQSCOPE_API int vqscopeM_measure_cursors(int handle, double *time1, double *magn
  *  @param list list index 0-3 (list 1-4) @vqrange{0,3}
  *  @param state 1 on, 0 off
  *  @return 0 or a positive I/O status on success, a negative I/O status on failure; 1 from the
- *      simulator for a list or entry index it lacks */
+ *      simulator for a list or entry index it lacks @vqpair{vqscopeM_measure_list_query} */
 VQSCOPE_API int vqscopeM_measure_list_enable(int handle, int list, int state);
 /** Reads whether list @p list is on ("MEAS:LIST<n>?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize

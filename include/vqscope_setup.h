@@ -165,7 +165,7 @@ VQSCOPE_API int vqscopeM_input_delay_query(int handle, int channel, double *dela
  *  @param channel channel index 0-11 @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,11}
  *  @param state 1 on, 0 off (sent as given)
  *  @return 0 or a positive I/O status on success; -220 for a channel index outside 0-11 (nothing
- *      sent); another negative I/O status on failure */
+ *      sent); another negative I/O status on failure @vqpair{vqscopeM_channel_query} */
 VQSCOPE_API int vqscopeM_channel_enable(int handle, int channel, int state);
 /** Channel state ("%s?" with the channel keyword), read with "%d".
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize

@@ -532,7 +532,8 @@ VQSCOPE_API int vqscopeM_calibrate_reference_frequency_query(int handle, uint32_
  *  @param line trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise)
  *      @vqcodes{VQSCOPE_TRIGGER_OUTPUT} @vqrange{0,9}
  *  @param state non-zero enables, 0 disables
- *  @return 0; -220 for a line outside 0-9; the send's negative status on failure */
+ *  @return 0; -220 for a line outside 0-9; the send's negative status on failure
+ *      @vqpair{vqscopeM_single_output_trigger_state_query} */
 VQSCOPE_API int vqscopeM_single_output_trigger_enable(int handle, int line, int state);
 /** Output state of @p line ("OUTP:%s?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
@@ -633,7 +634,8 @@ VQSCOPE_API int vqscopeM_output_trigger_query(int handle, int line, int *state, 
 /** Enables (non-zero) or disables the external output ("OUTP:EXT %d").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param state non-zero enables, 0 disables
- *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure
+ *      @vqpair{vqscopeM_single_output_external_state_query} */
 VQSCOPE_API int vqscopeM_single_output_external_enable(int handle, int state);
 /** External output state ("OUTP:EXT?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
@@ -736,7 +738,8 @@ VQSCOPE_API int vqscopeM_single_reference_oscillator_source_query(int handle, in
 /** Enables (non-zero) or disables the reference oscillator output ("ROSC:OUTP %d").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param state non-zero enables, 0 disables
- *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure
+ *      @vqpair{vqscopeM_single_output_reference_oscillator_query} */
 VQSCOPE_API int vqscopeM_single_output_reference_oscillator_enable(int handle, int state);
 /** Reference oscillator output state ("ROSC:OUTP?").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize

@@ -280,7 +280,8 @@ VQSCOPE_API int vqscopeM_input_external_query(int handle, double *level, double 
 /** Enables (1) or disables (0) the B trigger ("TRIG:B").
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param state 1 enables, 0 disables
- *  @return 0 or a positive I/O status on success, a negative I/O status on failure */
+ *  @return 0 or a positive I/O status on success, a negative I/O status on failure
+ *      @vqpair{vqscopeM_single_trigger_b_state_query} */
 VQSCOPE_API int vqscopeM_single_trigger_b_enable(int handle, int state);
 /** Reads the B trigger state (the instrument replies unsigned).
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
