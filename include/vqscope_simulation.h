@@ -68,7 +68,8 @@ extern "C" {
  *  @param handle simulated instrument handle (a hardware handle is refused with -220)
  *  @param channel input 0-3, one the model has (-220 otherwise)
  *      @vqcodes{VQSCOPE_CHANNEL} @vqrange{0,3}
- *  @param shape a VQSCOPE_SIM_SIGNAL_ shape (-220 otherwise) @vqcodes{VQSCOPE_SIM_SIGNAL} @vqrange{0,5}
+ *  @param shape a VQSCOPE_SIM_SIGNAL_ shape (-220 otherwise)
+ *      @vqcodes{VQSCOPE_SIM_SIGNAL} @vqrange{0,5}
  *  @param amplitude peak-to-peak amplitude, 0 to 1000 (-220 otherwise) @vqrange{0,1000} @vqunit{V}
  *  @param frequency frequency, 0.001 to 1e11 (-220 otherwise) @vqrange{0.001,1e11} @vqunit{Hz}
  *  @param offset offset, -1000 to 1000 (-220 otherwise) @vqrange{-1000,1000} @vqunit{V}
@@ -91,8 +92,16 @@ VQSCOPE_API int vqscopeM_sim_noise(int handle, double volts_rms, unsigned seed);
  *  @param handle simulated instrument handle (a hardware handle is refused with -220)
  *  @param computed a VQSCOPE_SIM_MEASUREMENTS_ mode (-220 otherwise)
  *      @vqcodes{VQSCOPE_SIM_MEASUREMENTS} @vqrange{0,1}
- *  @return 0, or -220 for a hardware handle or a mode other than 0 and 1 (nothing changed) */
+ *  @return 0, or -220 for a hardware handle or a mode other than 0 and 1 (nothing changed)
+ *  @vqpair{vqscopeM_sim_measurements_query} */
 VQSCOPE_API int vqscopeM_sim_measurements(int handle, int computed);
+
+/** Extension: reads where a simulated instrument's measurements take their values from.
+ *  @param handle simulated instrument handle (a hardware handle is refused with -220)
+ *  @param[out] computed receives the VQSCOPE_SIM_MEASUREMENTS_ mode
+ *      @vqcodes{VQSCOPE_SIM_MEASUREMENTS}
+ *  @return 0, or -220 for a hardware handle or a null @p computed (nothing written) */
+VQSCOPE_API int vqscopeM_sim_measurements_query(int handle, int *computed);
 
 #ifdef __cplusplus
 }

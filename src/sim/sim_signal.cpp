@@ -323,4 +323,11 @@ VQSCOPE_API int vqscopeM_sim_measurements(int handle, int computed) {
     return VQSCOPE_SUCCESS;
 }
 
+VQSCOPE_API int vqscopeM_sim_measurements_query(int handle, int *computed) {
+    if (!vqsim::sim_handle(handle) || computed == nullptr) return VQSCOPE_ERROR_OUT_OF_RANGE;
+    const vq::Hold hold(handle);
+    *computed = vqsim::signals().computed ? VQSCOPE_SIM_MEASUREMENTS_COMPUTED : VQSCOPE_SIM_MEASUREMENTS_TABLE;
+    return VQSCOPE_SUCCESS;
+}
+
 }  // extern "C"

@@ -322,10 +322,18 @@ TEST_F(SimSignal, ARecordIsAcquiredWhenItsSettingsChangeAndEveryReadWhileRunning
     ASSERT_EQ(vqscopeM_initiate(h), 0);
     EXPECT_EQ(vqscopesim_channel_preamble[0].points, held);
     EXPECT_EQ(vqscopesim_waveforms[2], nullptr);
-    // Opening again forgets the signals.
+    // Opening again forgets the signals, the noise and the measurement mode.
+    ASSERT_EQ(vqscopeM_sim_measurements(h, 1), 0);
     h = open();
     ASSERT_EQ(vqscopeM_initiate(h), 0);
+    ASSERT_EQ(vqscopesim_initiate(), 0);
     EXPECT_EQ(vqscopesim_waveforms[0], nullptr);
+    int mode = -1;
+    ASSERT_EQ(vqscopeM_sim_measurements_query(h, &mode), 0);
+    EXPECT_EQ(mode, VQSCOPE_SIM_MEASUREMENTS_TABLE);
+    ASSERT_EQ(vqscopeM_sim_signal(h, 0, VQSCOPE_SIM_SIGNAL_SINE, 2.0, 1e6, 0.0), 0);
+    const Capture after = capture(h, 0);
+    for (std::size_t k = 1; k < after.points; ++k) ASSERT_NEAR(after.volts[k] - after.volts[k - 1], 0.0, 0.02) << k;
 }
 
 // Everything a program can see of the simulated instrument, as bytes.
@@ -418,6 +426,9 @@ TEST_F(SimSignalHardware, AHardwareHandleIsRefusedWithoutIo) {
     EXPECT_EQ(vqscopeM_sim_signal(h, 0, VQSCOPE_SIM_SIGNAL_SINE, 1.0, 1e6, 0.0), VQSCOPE_ERROR_OUT_OF_RANGE);
     EXPECT_EQ(vqscopeM_sim_noise(h, 0.1, 1), VQSCOPE_ERROR_OUT_OF_RANGE);
     EXPECT_EQ(vqscopeM_sim_measurements(h, 1), VQSCOPE_ERROR_OUT_OF_RANGE);
+    int mode = 7;
+    EXPECT_EQ(vqscopeM_sim_measurements_query(h, &mode), VQSCOPE_ERROR_OUT_OF_RANGE);
+    EXPECT_EQ(mode, 7);
     EXPECT_TRUE(ops(h).empty());
 }
 
@@ -559,8 +570,14 @@ TEST_F(SimSignal, ResultTableCellsWinAndListsAndGatesUseTheComputedValues) {
     ASSERT_EQ(vqscopeM_sim_signal(h, 0, VQSCOPE_SIM_SIGNAL_SINE, 2.0, 1e6, 0.0), 0);
     ASSERT_EQ(vqscopeM_sim_signal(h, 1, VQSCOPE_SIM_SIGNAL_SQUARE, 1.0, 2e6, 0.0), 0);
     // The table mode first: the signal is sampled, the results still come from the table.
+    int mode = -1;
+    ASSERT_EQ(vqscopeM_sim_measurements_query(h, &mode), 0);
+    EXPECT_EQ(mode, VQSCOPE_SIM_MEASUREMENTS_TABLE);
     EXPECT_EQ(measure(h, VQSCOPE_MEASUREMENT_PTP, 0), 0.0);
     ASSERT_EQ(vqscopeM_sim_measurements(h, 1), 0);
+    ASSERT_EQ(vqscopeM_sim_measurements_query(h, &mode), 0);
+    EXPECT_EQ(mode, VQSCOPE_SIM_MEASUREMENTS_COMPUTED);
+    EXPECT_EQ(vqscopeM_sim_measurements_query(h, nullptr), VQSCOPE_ERROR_OUT_OF_RANGE);
     EXPECT_NEAR(measure(h, VQSCOPE_MEASUREMENT_PTP, 0), 2.0, 1e-4);
     vqscopesim_channel_measurements[0][VQSCOPE_MEASUREMENT_PTP] = 3.5;
     vqscopesim_channel_measurements[0][VQSCOPE_MEASUREMENT_MAX] = -0.0;  // written, though zero
