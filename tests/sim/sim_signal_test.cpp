@@ -385,6 +385,120 @@ TEST_F(SimSignal, WithoutASignalAcquisitionsAndMeasurementsChangeNothing) {
     }
 }
 
+// Everything the twins that look at the signals answer, over every index they take (and one
+// past each end), as bytes: statuses and outputs.
+std::vector<unsigned char> transcript() {
+    std::vector<unsigned char> bytes;
+    auto add = [&](const void *p, std::size_t n) {
+        const auto *b = static_cast<const unsigned char *>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    };
+    auto status = [&](int st) { add(&st, sizeof st); };
+    status(vqscopesim_initiate());
+    status(vqscopesim_soft_trigger());
+    status(vqscopesim_capture_waveform(1));
+    for (int c = -1; c <= VQSCOPESIM_CHANNELS; ++c) {
+        int kind = 7, attribute = 7;
+        uint32_t points = 7;
+        double dt = 7, x0 = 7, yi = 7, yo = 7;
+        status(vqscopesim_read_waveform_preamble(c, &kind, &points, &attribute, &dt, &x0, &yi, &yo));
+        add(&kind, sizeof kind), add(&points, sizeof points), add(&attribute, sizeof attribute);
+        add(&dt, sizeof dt), add(&x0, sizeof x0), add(&yi, sizeof yi), add(&yo, sizeof yo);
+        std::vector<double> volts(4096, 7.0), times(4096, 7.0);
+        status(vqscopesim_read_waveform(c, volts.data(), times.data(), VQSCOPE_DATA_TYPE_REAL64));
+        add(volts.data(), volts.size() * sizeof(double));
+        add(times.data(), times.size() * sizeof(double));
+        for (uint32_t type = 0; type <= 5; ++type) {
+            unsigned char raw[16 * 8];
+            std::memset(raw, 7, sizeof raw);
+            status(vqscopesim_download_record(c, 16, 0.0, 1e-6, raw, type));
+            add(raw, sizeof raw);
+        }
+        for (int code = -1; code <= 41; ++code) {
+            double v = 7.0;
+            uint16_t word = 7;
+            status(vqscopesim_measure_immediate(code, c, &v));
+            add(&v, sizeof v);
+            status(vqscopesim_measure_immediate_status(code, c, &v, &word));
+            add(&v, sizeof v), add(&word, sizeof word);
+        }
+    }
+    for (int list = -1; list <= 4; ++list) {
+        double report[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+        uint16_t words[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+        status(vqscopesim_measure_list_report(list, report));
+        add(report, sizeof report);
+        status(vqscopesim_measure_list_report_status(list, report, words));
+        add(report, sizeof report), add(words, sizeof words);
+    }
+    for (int calc = 3; calc <= 8; ++calc) {
+        int failed = 7;
+        unsigned tested = 7, failures = 7;
+        double st[5] = {7, 7, 7, 7, 7};
+        status(vqscopesim_calculate_limit_test_fail(calc, &failed));
+        add(&failed, sizeof failed);
+        status(vqscopesim_calculate_limit_test_report(calc, &tested, &failures, &st[0], &st[1], &st[2], &st[3], &st[4]));
+        add(&tested, sizeof tested), add(&failures, sizeof failures), add(st, sizeof st);
+    }
+    return bytes;
+}
+
+// Loaded records on an input, a calc and two reference channels, result-table cells, a list, a
+// limit test and a mask test: something for every twin above to answer from.
+int open_with_records(SimSignal &, int h) {
+    const double a[6] = {0.1, -0.2, 0.3, 0.9, -0.5, 0.25}, b[3] = {1.0, 2.0, 3.0};
+    EXPECT_EQ(vqscopeM_load_waveform(h, 0, a, 1, 6, 1, VQSCOPE_DATA_TYPE_REAL64, 1e-9, 0.0, 0.01, 0.0), 0);
+    EXPECT_EQ(vqscopeM_load_waveform(h, 5, b, 1, 3, 1, VQSCOPE_DATA_TYPE_INT16, 2e-9, -1e-9, 0.001, 0.1), 0);
+    EXPECT_EQ(vqscopeM_load_waveform(h, 8, a, 1, 6, 1, VQSCOPE_DATA_TYPE_REAL64, 1e-9, 0.0, 0.01, 0.0), 0);
+    EXPECT_EQ(vqscopeM_load_waveform(h, 9, a, 1, 6, 1, VQSCOPE_DATA_TYPE_REAL64, 1e-9, 0.0, 0.01, 0.0), 0);
+    EXPECT_EQ(vqscopeM_channel_enable(h, 5, 1), 0);
+    vqscopesim_channel_measurements[0][VQSCOPE_MEASUREMENT_PTP] = 1.6;
+    vqscopesim_channel_measurements[5][VQSCOPE_MEASUREMENT_FREQ] = 2e6;
+    vqscopesim_channel_measurements[1][VQSCOPE_MEASUREMENT_MAX] = -0.0;
+    EXPECT_EQ(vqscopeM_measure_list_enable(h, 1, 1), 0);
+    EXPECT_EQ(vqscopeM_measure_list_measurement(h, 1, 0, 0, VQSCOPE_MEASUREMENT_PTP), 0);
+    EXPECT_EQ(vqscopeM_measure_list_measurement(h, 1, 3, 5, VQSCOPE_MEASUREMENT_FREQ), 0);
+    EXPECT_EQ(vqscopeM_calculate_limit_test(h, 4, 0, VQSCOPE_MEASUREMENT_PTP, 1.0, 1.5, 1), 0);
+    EXPECT_EQ(vqscopeM_single_calculate_limit_test(h, 5, 0), 0);
+    EXPECT_EQ(vqscopeM_single_calculate_limit_test_measurement(h, 5, VQSCOPE_MEASUREMENT_MASK), 0);
+    EXPECT_EQ(vqscopeM_single_calculate_mask_test_lower_reference(h, 5, 8), 0);
+    EXPECT_EQ(vqscopeM_single_calculate_mask_test_upper_reference(h, 5, 9), 0);
+    return h;
+}
+
+TEST_F(SimSignal, WithoutASignalEveryTwinThatLooksAtSignalsAnswersByteForByteAsBefore) {
+    // Never a signal: the behaviour the simulator always had.
+    int h = open_with_records(*this, open());
+    const std::vector<unsigned char> before_records = snapshot();
+    const std::vector<unsigned char> plain = transcript();
+    EXPECT_EQ(snapshot(), before_records) << "the calls themselves changed a record";
+    ASSERT_GT(plain.size(), 100000u);
+    struct Past {
+        const char *what;
+        void (*leave)(int h);
+    };
+    const Past pasts[] = {
+        {"a signal set and taken away again",
+         [](int hh) {
+             ASSERT_EQ(vqscopeM_sim_signal(hh, 0, VQSCOPE_SIM_SIGNAL_SINE, 1.0, 1e6, 0.0), 0);
+             ASSERT_EQ(vqscopeM_sim_signal(hh, 0, VQSCOPE_SIM_SIGNAL_NONE, 1.0, 1e6, 0.0), 0);
+         }},
+        {"noise without a signal", [](int hh) { ASSERT_EQ(vqscopeM_sim_noise(hh, 0.2, 9), 0); }},
+        {"computed measurements on and off again",
+         [](int hh) {
+             ASSERT_EQ(vqscopeM_sim_measurements(hh, 1), 0);
+             ASSERT_EQ(vqscopeM_sim_measurements(hh, 0), 0);
+         }},
+        {"running continuously", [](int hh) { ASSERT_EQ(vqscopeM_single_acquisition_continuous(hh, 1), 0); }},
+    };
+    for (const Past &p : pasts) {
+        SCOPED_TRACE(p.what);
+        h = open_with_records(*this, open());
+        p.leave(h);
+        EXPECT_TRUE(transcript() == plain);
+    }
+}
+
 TEST_F(SimSignal, TheExtensionsRefuseBadValuesAndChangeNothing) {
     struct Case {
         const char *what;
