@@ -53,10 +53,16 @@ void Player::reset() {
     pending_query_.clear();
     made_ = mismatches_ = refused_ = 0;
     diagnostics_.clear();
+    diagnostics_dropped_ = false;
 }
 
-void Player::report(const std::string &text) {
-    diagnostics_ += text;
+void Player::report(const std::string &text, bool closing) {
+    if (closing || diagnostics_.size() + text.size() <= kKeptDiagnostics) {
+        diagnostics_ += text;
+    } else if (!diagnostics_dropped_) {
+        diagnostics_dropped_ = true;
+        diagnostics_ += "vqlink-replay: later diagnostics are in the report only\n";
+    }
     if (quiet_) return;
     std::FILE *out = report_ ? report_ : stderr;
     std::fputs(text.c_str(), out);
@@ -345,7 +351,7 @@ int Player::finish() {
     text += "vqlink-replay: summary: " + std::to_string(made_) + " calls made, " + std::to_string(mismatches_) +
             " mismatched, " + std::to_string(refused_) + " refused after a mismatch, " + std::to_string(left) +
             " recorded unused (" + mode + " mode)\n";
-    report(text);
+    report(text, true);
     const int failures = static_cast<int>(std::min<std::size_t>(mismatches_ + (strict_ ? left : 0), 1u << 30));
     // The trace goes; the counters and diagnostics stay readable until the next load.
     trace_ = vqtrace::Trace();

@@ -16,6 +16,9 @@ namespace vqreplay {
 
 inline constexpr int kMismatch = -1101;  // the call does not match the trace
 inline constexpr int kTrace = -1102;     // no usable trace, or it cannot give this call's result
+// Diagnostics kept in memory at most (a program making calls no trace answers, one after another,
+// writes a line for each; the report keeps them all).
+inline constexpr std::size_t kKeptDiagnostics = std::size_t{1} << 20;
 
 class Player {
 public:
@@ -44,9 +47,12 @@ public:
     bool loaded() const { return loaded_; }
     std::size_t mismatches() const { return mismatches_; }
     std::size_t unused() const;
+    // The diagnostics since the trace was loaded: the first kKeptDiagnostics bytes of them, then
+    // the closing report (the report file or standard error has them all).
     const std::string &diagnostics() const { return diagnostics_; }
-    // Reports @p text (one or more lines, each ending in a line break).
-    void report(const std::string &text);
+    // Reports @p text (one or more lines, each ending in a line break); @p closing: the closing
+    // report, always kept.
+    void report(const std::string &text, bool closing = false);
 
 private:
     struct Session {
@@ -94,6 +100,7 @@ private:
     bool quiet_ = false;  // diagnostics kept only, not written
     std::FILE *report_ = nullptr;
     std::string diagnostics_;
+    bool diagnostics_dropped_ = false;
     std::vector<bool> used_;
     std::vector<Session> sessions_;
     Session global_;  // add, card and error_description, in their recorded order

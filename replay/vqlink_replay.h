@@ -34,7 +34,8 @@ VQLINK_API size_t vqreplay_mismatches(void);
 /** Recorded calls not replayed yet. */
 VQLINK_API size_t vqreplay_unused(void);
 /** Copies the diagnostics written since the trace was loaded into @p out (capacity @p size,
- *  always terminated when size > 0) and returns their full length. */
+ *  always terminated when size > 0) and returns their full length. Of a long run of them the
+ *  first 1 MiB is kept, then the closing report; the report file has them all. */
 VQLINK_API size_t vqreplay_diagnostics(char *out, size_t size);
 
 #ifdef __cplusplus

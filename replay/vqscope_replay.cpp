@@ -15,7 +15,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,12 +92,14 @@ struct Summary {
     unsigned long long mismatched = 0, unused = 0;
 };
 
-// The replay library's last summary line in @p report.
-Summary summary_of(const std::string &report) {
+// The replay library's last summary line in the report at @p path, read a line at a time;
+// each line is copied to standard error as well when @p echo.
+Summary summary_of(const std::string &path, bool echo) {
     Summary s;
-    std::istringstream lines(report);
+    std::ifstream lines(path);
     std::string line;
     while (std::getline(lines, line)) {
+        if (echo) std::fprintf(stderr, "%s\n", line.c_str());
         unsigned long long made = 0, refused = 0;
         if (std::sscanf(line.c_str(),
                         "vqlink-replay: summary: %llu calls made, %llu mismatched, %llu refused after a mismatch, "
@@ -166,20 +167,13 @@ int run(int argc, char **argv) {
     int wait_status = 0;
     while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
     }
-    std::ifstream in(report_file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string report = text.str();
-    if (temporary) {
-        std::fputs(report.c_str(), stderr);
-        unlink(report_file.c_str());
-    }
+    const Summary s = summary_of(report_file, temporary);
+    if (temporary) unlink(report_file.c_str());
     if (WIFSIGNALED(wait_status)) {
         std::fprintf(stderr, "vqscope-replay: %s was killed by signal %d\n", program[0], WTERMSIG(wait_status));
         return 128 + WTERMSIG(wait_status);
     }
     const int code = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 1;
-    const Summary s = summary_of(report);
     if (!s.found && recorded_calls != 0) {
         std::fprintf(stderr, "vqscope-replay: %s replayed nothing (it never loaded the I/O library, or ended "
                              "without exiting)\n", program[0]);

@@ -467,6 +467,25 @@ TEST(Player, BlockWritesMustCarryTheRecordedBytes) {
         << p.diagnostics();
 }
 
+TEST(Player, DiagnosticsKeptInMemoryStayBoundedAndEndWithTheClosingReport) {
+    vqreplay::Player p;
+    p.load(trace_of(kTwoQueries), true);
+    int status = 0;
+    const int calls = 30000;  // each on a handle the trace never opened: a diagnostic each
+    for (int i = 0; i < calls; ++i) { EXPECT_EQ(p.play(call(Op::clear, 99), {}, status), nullptr); }
+    EXPECT_EQ(p.mismatches(), static_cast<std::size_t>(calls));
+    const std::string &d = p.diagnostics();
+    EXPECT_LE(d.size(), vqreplay::kKeptDiagnostics + 100);
+    EXPECT_GT(d.size(), vqreplay::kKeptDiagnostics / 2);
+    EXPECT_NE(d.find("mismatch at call 1 (on handle 99): the trace never opened this handle"), std::string::npos);
+    EXPECT_NE(d.find("vqlink-replay: later diagnostics are in the report only\n"), std::string::npos);
+    EXPECT_EQ(d.find("mismatch at call " + std::to_string(calls) + " "), std::string::npos);
+    EXPECT_EQ(p.finish(), calls + 7);
+    EXPECT_NE(p.diagnostics().find("summary: " + std::to_string(calls) + " calls made, " + std::to_string(calls) +
+                                   " mismatched, 0 refused after a mismatch, 7 recorded unused (strict mode)\n"),
+              std::string::npos) << p.diagnostics().substr(p.diagnostics().size() - 300);
+}
+
 // A player loaded by path keeps only where each line is and reads it again when played: every
 // answer, block and diagnostic is the one of the same trace given in memory.
 TEST_F(TraceDirectory, APlayerLoadedByPathPlaysAsTheSameTraceInMemory) {
