@@ -2,8 +2,10 @@
  * vqscopesim_measure.h - simulator twins of the measurement settings, immediate measurements,
  * measurement lists and cursors; include <vqscopesim.h>.
  *
- * Nothing is measured: every result comes from the result table vqscopesim_channel_measurements
- * (12 channels by measurement codes 0-39), which a reset fills with 0.0. Settings are stored as
+ * Every result comes from the result table vqscopesim_channel_measurements (12 channels by
+ * measurement codes 0-39), which a reset fills with 0.0 - unless computed measurements were
+ * asked for (vqscopeM_sim_measurements in vqscope_simulation.h): then a cell that still holds
+ * +0.0 gives the value computed from the channel's record, where it holds one. Settings are stored as
  * given and read back. A value that would address a record that does not exist (a channel
  * outside 0-11, a measurement code outside 0-39, a list outside 0-3, an entry outside 0-7, a
  * cursor other than 0 or 1) is refused with 1 and nothing is stored or written. Every twin

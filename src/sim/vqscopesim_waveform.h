@@ -2,7 +2,8 @@
  * vqscopesim_waveform.h - simulator twins of the waveform read, record transfers, waveform load
  * and reference store; include <vqscopesim.h>.
  *
- * A channel holds a waveform (volts) only after a load, upload or store put one there; its
+ * A channel holds a waveform (volts) only after a load, upload or store put one there, or, for
+ * an input given a test signal (vqscope_simulation.h), an acquisition of that signal; its
  * preamble lives in vqscopesim_channel_preamble and its volts in vqscopesim_waveforms (a
  * buffer released with free). Every twin refuses a channel index outside 0-11 with 1 and
  * touches nothing. Any data type code is accepted: an unknown one counts as 64-bit floating
