@@ -75,7 +75,7 @@ VQSCOPE_API int vqscopeM_single_calculate_function(int handle, int calc, unsigne
 
 VQSCOPE_API int vqscopeM_single_calculate_function_query(int handle, int calc, int *function, int *first,
                                                          int *second) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, function, first, second);
     if (!function || !first || !second) return vq::kErrRange;  // written apart from the reply
     vq::Name c;
     int status = vq::channel_name(calc, c);
@@ -104,7 +104,7 @@ VQSCOPE_API int vqscopeM_single_calculate_range(int handle, int calc, double ran
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_range_query(int handle, int calc, double *range) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, range);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -122,7 +122,7 @@ VQSCOPE_API int vqscopeM_single_calculate_offset(int handle, int calc, double of
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_offset_query(int handle, int calc, double *offset) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, offset);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -140,7 +140,7 @@ VQSCOPE_API int vqscopeM_calculate_position(int handle, int calc, double positio
 }
 
 VQSCOPE_API int vqscopeM_calculate_position_query(int handle, int calc, double *position) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, position);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -158,7 +158,7 @@ VQSCOPE_API int vqscopeM_calc_channel_format(int handle, int calc, int format) {
 }
 
 VQSCOPE_API int vqscopeM_calc_channel_format_query(int handle, int calc, int *format) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, format);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -176,7 +176,7 @@ VQSCOPE_API int vqscopeM_calc_channel_enable(int handle, int calc, int state) {
 }
 
 VQSCOPE_API int vqscopeM_calc_channel_query(int handle, int calc, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -206,7 +206,7 @@ VQSCOPE_API int vqscopeM_single_calculate_fft_window(int handle, int calc, int w
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_fft_window_query(int handle, int calc, int *window) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, window);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -234,7 +234,7 @@ VQSCOPE_API int vqscopeM_single_calculate_time_transform_points(int handle, int 
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_time_transform_points_query(int handle, int calc, int *points) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, points);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -273,7 +273,7 @@ VQSCOPE_API int vqscopeM_single_calculate_measure_source(int handle, int calc, i
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_measure_source_query(int handle, int calc, int *source) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, source);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -292,7 +292,7 @@ VQSCOPE_API int vqscopeM_single_calculate_measure_type(int handle, int calc, int
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_measure_type_query(int handle, int calc, int *measurement) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, measurement);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -313,10 +313,11 @@ VQSCOPE_API int vqscopeM_calculate_function(int handle, int calc, int function, 
 
 VQSCOPE_API int vqscopeM_calculate_function_query(int handle, int calc, int *function, int *first,
                                                   int *second, double *range, double *offset) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_calculate_function_query(handle, calc, function, first, second); },
-                        [&] { return vqscopeM_single_calculate_range_query(handle, calc, range); },
-                        [&] { return vqscopeM_single_calculate_offset_query(handle, calc, offset); });
+    const vq::Steps steps(handle, function, first, second, range, offset);  // one lock over every step
+    return steps.in_order(
+        [&] { return vqscopeM_single_calculate_function_query(handle, calc, function, first, second); },
+        [&] { return vqscopeM_single_calculate_range_query(handle, calc, range); },
+        [&] { return vqscopeM_single_calculate_offset_query(handle, calc, offset); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_fft(int handle, int calc, int source, int window) {
@@ -326,12 +327,12 @@ VQSCOPE_API int vqscopeM_calculate_fft(int handle, int calc, int source, int win
 }
 
 VQSCOPE_API int vqscopeM_calculate_fft_query(int handle, int calc, int *source, int *window) {
-    const vq::Hold hold(handle);  // one lock over every step
+    const vq::Steps steps(handle, source, window);  // one lock over every step
     // Only the first operand is passed on; the function need not be an FFT.
     int function = 0, second = 0;
-    int status = vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second);
-    if (status < 0) return status;
-    return vqscopeM_single_calculate_fft_window_query(handle, calc, window);
+    return steps.in_order(
+        [&] { return vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second); },
+        [&] { return vqscopeM_single_calculate_fft_window_query(handle, calc, window); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_time_transform(int handle, int calc, int source, int points) {
@@ -341,11 +342,11 @@ VQSCOPE_API int vqscopeM_calculate_time_transform(int handle, int calc, int sour
 }
 
 VQSCOPE_API int vqscopeM_calculate_time_transform_query(int handle, int calc, int *source, int *points) {
-    const vq::Hold hold(handle);  // one lock over every step
+    const vq::Steps steps(handle, source, points);  // one lock over every step
     int function = 0, second = 0;
-    int status = vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second);
-    if (status < 0) return status;
-    return vqscopeM_single_calculate_time_transform_points_query(handle, calc, points);
+    return steps.in_order(
+        [&] { return vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second); },
+        [&] { return vqscopeM_single_calculate_time_transform_points_query(handle, calc, points); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_measurement(int handle, int calc, int source, int measurement) {
@@ -355,9 +356,9 @@ VQSCOPE_API int vqscopeM_calculate_measurement(int handle, int calc, int source,
 }
 
 VQSCOPE_API int vqscopeM_calculate_measurement_query(int handle, int calc, int *source, int *measurement) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_calculate_measure_source_query(handle, calc, source); },
-                        [&] { return vqscopeM_single_calculate_measure_type_query(handle, calc, measurement); });
+    const vq::Steps steps(handle, source, measurement);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_calculate_measure_source_query(handle, calc, source); },
+                          [&] { return vqscopeM_single_calculate_measure_type_query(handle, calc, measurement); });
 }
 
 }  // extern "C"

@@ -21,7 +21,7 @@ VQSCOPE_API int vqscopeM_single_cursor_time(int handle, int cursor, double time)
 }
 
 VQSCOPE_API int vqscopeM_single_cursor_time_query(int handle, int cursor, double *time) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, time);
     if (ins.simulated()) return ins.twin(vqscopesim_single_cursor_time_query, cursor, time);
     return ins.query(vq::q("MEAS:CURS%d:X?", cursor_number(cursor)), "%lg", time);
 }
@@ -33,19 +33,19 @@ VQSCOPE_API int vqscopeM_single_cursor_magnitude(int handle, int cursor, double 
 }
 
 VQSCOPE_API int vqscopeM_single_cursor_magnitude_query(int handle, int cursor, double *magnitude) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, magnitude);
     if (ins.simulated()) return ins.twin(vqscopesim_single_cursor_magnitude_query, cursor, magnitude);
     return ins.query(vq::q("MEAS:CURS%d:Y?", cursor_number(cursor)), "%lg", magnitude);
 }
 
 VQSCOPE_API int vqscopeM_single_cursor_time_delta(int handle, double *delta) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, delta);
     if (ins.simulated()) return ins.twin(vqscopesim_single_cursor_time_delta, delta);
     return ins.query("MEAS:CURS:XDEL?", "%lg", delta);
 }
 
 VQSCOPE_API int vqscopeM_single_cursor_magnitude_delta(int handle, double *delta) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, delta);
     if (ins.simulated()) return ins.twin(vqscopesim_single_cursor_magnitude_delta, delta);
     return ins.query("MEAS:CURS:YDEL?", "%lg", delta);
 }
@@ -57,7 +57,7 @@ VQSCOPE_API int vqscopeM_cursors_snap(int handle, int state) {
 }
 
 VQSCOPE_API int vqscopeM_cursors_snap_query(int handle, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_cursors_snap_query, state);
     return ins.query("MEAS:CURS:SNAP?", "%d", state);
 }
@@ -74,7 +74,7 @@ VQSCOPE_API int vqscopeM_cursors_source(int handle, int channel) {
 
 // Returns the conversion's status (0 or -902), not the receive's.
 VQSCOPE_API int vqscopeM_cursors_source_query(int handle, int *channel) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, channel);
     if (ins.simulated()) return ins.twin(vqscopesim_cursors_source_query, channel);
     return ins.query_converted("MEAS:CURS:SOUR?", vqscopeM_channel_string_to_int, channel);
 }

@@ -45,7 +45,7 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_measurement(int handle, int
 
 VQSCOPE_API int vqscopeM_single_calculate_limit_test_measurement_query(int handle, int calc,
                                                                        int *measurement) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, measurement);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -63,7 +63,7 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_lower_limit(int handle, int
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_limit_test_lower_limit_query(int handle, int calc, double *limit) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, limit);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -81,7 +81,7 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_test_upper_limit(int handle, int
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_limit_test_upper_limit_query(int handle, int calc, double *limit) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, limit);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -96,9 +96,11 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_number(int handle, int number) {
 }
 
 VQSCOPE_API int vqscopeM_single_calculate_limit_number_query(int handle, int *number) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, number);
     if (ins.simulated()) return ins.twin(vqscopesim_single_calculate_limit_number_query, number);
-    // Read as the unsigned the instrument reports, handed back as the int of the interface.
+    // Read as the unsigned the instrument reports, handed back as the int of the interface; the
+    // caller's value is what a failed read leaves, so it is read only once the call may go on.
+    if (int refused = ins.refusal()) return refused;
     unsigned value = static_cast<unsigned>(*number);
     int status = ins.query("CALC:LIM:NUMB?", "%u", &value);
     if (status >= 0) *number = static_cast<int>(value);
@@ -106,7 +108,7 @@ VQSCOPE_API int vqscopeM_single_calculate_limit_number_query(int handle, int *nu
 }
 
 VQSCOPE_API int vqscopeM_calculate_limit_test_fail(int handle, int calc, int *failed) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, failed);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -117,7 +119,7 @@ VQSCOPE_API int vqscopeM_calculate_limit_test_fail(int handle, int calc, int *fa
 VQSCOPE_API int vqscopeM_calculate_limit_test_report(int handle, int calc, unsigned *tested,
                                                      unsigned *failures, double *stat1, double *stat2,
                                                      double *stat3, double *stat4, double *stat5) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, tested, failures, stat1, stat2, stat3, stat4, stat5);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -137,10 +139,10 @@ VQSCOPE_API int vqscopeM_calculate_limit_test_clear(int handle, int calc) {
 }
 
 VQSCOPE_API int vqscopeM_calculate_limit_test_event(int handle, int *flag) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, flag);
     // The register is read on simulated instruments too; it answers from the simulator there.
     int reg = 0;
-    int status = vqscopeM_single_operation_register_query(handle, &reg);
+    int status = ins.step([&] { return vqscopeM_single_operation_register_query(handle, &reg); });
     if (status < 0) return status;
     if (ins.simulated()) {
         *flag = 1;
@@ -165,7 +167,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_lower_reference(int handle, 
 
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_lower_reference_query(int handle, int calc,
                                                                           int *reference) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, reference);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -185,7 +187,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_upper_reference(int handle, 
 
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_upper_reference_query(int handle, int calc,
                                                                           int *reference) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, reference);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -206,7 +208,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_method(int handle, int calc, int me
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_method_query(int handle, int calc, int *method) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, method);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -226,7 +228,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_time(int handle, int ca
 
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_time_query(int handle, int calc, double *start,
                                                                     double *stop) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, start, stop);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -246,7 +248,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_points(int handle, int 
 
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_points_query(int handle, int calc, unsigned *first,
                                                                       unsigned *last) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, first, last);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -266,7 +268,7 @@ VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_frequency(int handle, i
 
 VQSCOPE_API int vqscopeM_single_calculate_mask_test_gate_frequency_query(int handle, int calc,
                                                                          double *lower, double *upper) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, lower, upper);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -290,7 +292,7 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_horizontal_offset(int handle, doubl
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_horizontal_offset_query(int handle, double *offset) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, offset);
     if (ins.simulated()) return ins.twin(vqscopesim_calculate_mask_test_horizontal_offset_query, offset);
     return ins.query("CALC:LIM:MASK:HDEL?", "%lg", offset);
 }
@@ -302,13 +304,13 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_vertical_offset(int handle, double 
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_vertical_offset_query(int handle, double *offset) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, offset);
     if (ins.simulated()) return ins.twin(vqscopesim_calculate_mask_test_vertical_offset_query, offset);
     return ins.query("CALC:LIM:MASK:VDEL?", "%lg", offset);
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_generate_masks(int handle, int calc, int *result) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, result);
     vq::Name c;
     int status = vq::channel_name(calc, c);
     if (status < 0) return status;
@@ -335,16 +337,15 @@ VQSCOPE_API int vqscopeM_calculate_limit_test(int handle, int calc, int source, 
 
 VQSCOPE_API int vqscopeM_calculate_limit_test_query(int handle, int calc, int *source, int *measurement,
                                                     double *lower, double *upper, int *number) {
-    const vq::Hold hold(handle);  // one lock over every step
+    const vq::Steps steps(handle, source, measurement, lower, upper, number);  // one lock over every step
     // Only the function's first operand is passed on, as the source.
     int function = 0, second = 0;
-    int status = vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second);
-    if (status < 0) return status;
-    if ((status = vqscopeM_single_calculate_limit_test_measurement_query(handle, calc, measurement)) < 0)
-        return status;
-    if ((status = vqscopeM_single_calculate_limit_test_lower_limit_query(handle, calc, lower)) < 0) return status;
-    if ((status = vqscopeM_single_calculate_limit_test_upper_limit_query(handle, calc, upper)) < 0) return status;
-    return vqscopeM_single_calculate_limit_number_query(handle, number);
+    return steps.in_order(
+        [&] { return vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second); },
+        [&] { return vqscopeM_single_calculate_limit_test_measurement_query(handle, calc, measurement); },
+        [&] { return vqscopeM_single_calculate_limit_test_lower_limit_query(handle, calc, lower); },
+        [&] { return vqscopeM_single_calculate_limit_test_upper_limit_query(handle, calc, upper); },
+        [&] { return vqscopeM_single_calculate_limit_number_query(handle, number); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test(int handle, int calc, int source, int lower_reference,
@@ -363,15 +364,13 @@ VQSCOPE_API int vqscopeM_calculate_mask_test(int handle, int calc, int source, i
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_query(int handle, int calc, int *source, int *lower_reference,
                                                    int *upper_reference, int *number) {
-    const vq::Hold hold(handle);  // one lock over every step
+    const vq::Steps steps(handle, source, lower_reference, upper_reference, number);  // one lock over every step
     int function = 0, second = 0;
-    int status = vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second);
-    if (status < 0) return status;
-    if ((status = vqscopeM_single_calculate_mask_test_lower_reference_query(handle, calc, lower_reference)) < 0)
-        return status;
-    if ((status = vqscopeM_single_calculate_mask_test_upper_reference_query(handle, calc, upper_reference)) < 0)
-        return status;
-    return vqscopeM_single_calculate_limit_number_query(handle, number);
+    return steps.in_order(
+        [&] { return vqscopeM_single_calculate_function_query(handle, calc, &function, source, &second); },
+        [&] { return vqscopeM_single_calculate_mask_test_lower_reference_query(handle, calc, lower_reference); },
+        [&] { return vqscopeM_single_calculate_mask_test_upper_reference_query(handle, calc, upper_reference); },
+        [&] { return vqscopeM_single_calculate_limit_number_query(handle, number); });
 }
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_gate(int handle, int calc, int kind, double first, double second) {
@@ -389,7 +388,8 @@ VQSCOPE_API int vqscopeM_calculate_mask_test_gate(int handle, int calc, int kind
 
 VQSCOPE_API int vqscopeM_calculate_mask_test_gate_query(int handle, int calc, int kind, double *first,
                                                         double *second) {
-    const vq::Hold hold(handle);  // one lock over every step
+    const vq::Steps steps(handle, first, second);  // one lock over every step
+    if (int refused = steps.refusal()) return refused;  // the points are written apart from their reply
     if (kind == VQSCOPE_MASK_GATE_POINTS) {
         unsigned p0 = 0, p1 = 0;
         int status = vqscopeM_single_calculate_mask_test_gate_points_query(handle, calc, &p0, &p1);

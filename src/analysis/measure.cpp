@@ -27,7 +27,7 @@ VQSCOPE_API int vqscopeM_single_measure_method(int handle, int method) {
 }
 
 VQSCOPE_API int vqscopeM_single_measure_method_query(int handle, int *method) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, method);
     if (ins.simulated()) return ins.twin(vqscopesim_single_measure_method_query, method);
     return ins.query_keyword("MEAS:METH?", kMethods, method);
 }
@@ -39,7 +39,7 @@ VQSCOPE_API int vqscopeM_single_measure_gate_time(int handle, double start, doub
 }
 
 VQSCOPE_API int vqscopeM_single_measure_gate_time_query(int handle, double *start, double *stop) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, start, stop);
     if (ins.simulated()) return ins.twin(vqscopesim_single_measure_gate_time_query, start, stop);
     return ins.query("MEAS:GATE?", "%lg,%lg", start, stop);
 }
@@ -51,7 +51,7 @@ VQSCOPE_API int vqscopeM_single_measure_gate_points(int handle, uint32_t first, 
 }
 
 VQSCOPE_API int vqscopeM_single_measure_gate_points_query(int handle, uint32_t *first, uint32_t *last) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, first, last);
     if (ins.simulated()) return ins.twin(vqscopesim_single_measure_gate_points_query, first, last);
     return ins.query("MEAS:GATE:POIN?", "%u,%u", first, last);
 }
@@ -63,7 +63,7 @@ VQSCOPE_API int vqscopeM_single_measure_gate_frequency(int handle, double lower,
 }
 
 VQSCOPE_API int vqscopeM_single_measure_gate_frequency_query(int handle, double *lower, double *upper) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, lower, upper);
     if (ins.simulated()) return ins.twin(vqscopesim_single_measure_gate_frequency_query, lower, upper);
     return ins.query("MEAS:GATE:FREQ?", "%lg,%lg", lower, upper);
 }
@@ -81,7 +81,7 @@ VQSCOPE_API int vqscopeM_single_measure_reference_method(int handle, int method)
 }
 
 VQSCOPE_API int vqscopeM_single_measure_reference_method_query(int handle, int *method) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, method);
     if (ins.simulated()) return ins.twin(vqscopesim_single_measure_reference_method_query, method);
     return ins.query_keyword("MEAS:REF:METH?", kReferenceMethods, method);
 }
@@ -95,7 +95,7 @@ VQSCOPE_API int vqscopeM_single_measure_reference(int handle, double lower, doub
 
 VQSCOPE_API int vqscopeM_single_measure_reference_query(int handle, double *lower, double *middle,
                                                         double *upper) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, lower, middle, upper);
     if (ins.simulated()) return ins.twin(vqscopesim_single_measure_reference_query, lower, middle, upper);
     return ins.query("MEAS:REF?", "%lg,%lg,%lg", lower, middle, upper);
 }
@@ -107,7 +107,7 @@ VQSCOPE_API int vqscopeM_single_measure_edge_number(int handle, int edge) {
 }
 
 VQSCOPE_API int vqscopeM_single_measure_edge_number_query(int handle, int *edge) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, edge);
     if (ins.simulated()) return ins.twin(vqscopesim_single_measure_edge_number_query, edge);
     return ins.query("MEAS:EDGE?", "%d", edge);
 }
@@ -119,7 +119,7 @@ VQSCOPE_API int vqscopeM_measure_nth_maximum(int handle, int rank) {
 }
 
 VQSCOPE_API int vqscopeM_measure_nth_maximum_query(int handle, int *rank) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, rank);
     if (ins.simulated()) return ins.twin(vqscopesim_measure_nth_maximum_query, rank);
     return ins.query("MEAS:NMAX?", "%d", rank);
 }
@@ -131,7 +131,7 @@ VQSCOPE_API int vqscopeM_measure_status(int handle, int state) {
 }
 
 VQSCOPE_API int vqscopeM_measure_status_query(int handle, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_measure_status_query, state);
     return ins.query("MEAS:ERR:STAT?", "%d", state);
 }
@@ -141,7 +141,7 @@ VQSCOPE_API int vqscopeM_measure_status_query(int handle, int *state) {
 // fails with -220 on every instrument.
 
 VQSCOPE_API int vqscopeM_measure_immediate(int handle, int measurement, int channel, double *value) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, value);
     vq::Name name, keyword;
     int status = vq::channel_name(channel, name);
     if (status < 0) return status;
@@ -153,7 +153,7 @@ VQSCOPE_API int vqscopeM_measure_immediate(int handle, int measurement, int chan
 
 VQSCOPE_API int vqscopeM_measure_immediate_status(int handle, int measurement, int channel, double *value,
                                                   uint16_t *word) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, value, word);
     vq::Name name, keyword;
     int status = vq::channel_name(channel, name);
     if (status < 0) return status;
@@ -202,11 +202,12 @@ VQSCOPE_API int vqscopeM_measurement_query(int handle, int *method, double *gate
                                            double *lower_frequency, double *upper_frequency, int *edge,
                                            int *reference_method, double *lower, double *middle,
                                            double *upper) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_measure_method_query(handle, method); },
-                        [&] { return vqscopeM_single_measure_gate_time_query(handle, gate_start, gate_stop); },
-                        [&] { return vqscopeM_single_measure_gate_points_query(handle, first_point, last_point); },
-                        [&] { return vqscopeM_single_measure_gate_frequency_query(handle, lower_frequency,
+    const vq::Steps steps(handle, method, gate_start, gate_stop, first_point, last_point, lower_frequency,
+                          upper_frequency, edge, reference_method, lower, middle, upper);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_measure_method_query(handle, method); },
+                          [&] { return vqscopeM_single_measure_gate_time_query(handle, gate_start, gate_stop); },
+                          [&] { return vqscopeM_single_measure_gate_points_query(handle, first_point, last_point); },
+                          [&] { return vqscopeM_single_measure_gate_frequency_query(handle, lower_frequency,
                                                                                   upper_frequency); },
                         [&] { return vqscopeM_single_measure_reference_method_query(handle, reference_method); },
                         [&] { return vqscopeM_single_measure_reference_query(handle, lower, middle, upper); },
@@ -215,10 +216,11 @@ VQSCOPE_API int vqscopeM_measurement_query(int handle, int *method, double *gate
 
 VQSCOPE_API int vqscopeM_measure_cursors(int handle, double *time1, double *magnitude1, double *time2,
                                          double *magnitude2, double *time_delta, double *magnitude_delta) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_FIRST, time1); },
-                        [&] { return vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_SECOND, time2); },
-                        [&] { return vqscopeM_single_cursor_magnitude_query(handle, VQSCOPE_CURSOR_FIRST,
+    // One lock over every step.
+    const vq::Steps steps(handle, time1, magnitude1, time2, magnitude2, time_delta, magnitude_delta);
+    return steps.in_order([&] { return vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_FIRST, time1); },
+                          [&] { return vqscopeM_single_cursor_time_query(handle, VQSCOPE_CURSOR_SECOND, time2); },
+                          [&] { return vqscopeM_single_cursor_magnitude_query(handle, VQSCOPE_CURSOR_FIRST,
                                                                             magnitude1); },
                         [&] { return vqscopeM_single_cursor_magnitude_query(handle, VQSCOPE_CURSOR_SECOND,
                                                                             magnitude2); },

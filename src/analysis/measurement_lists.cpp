@@ -28,7 +28,7 @@ VQSCOPE_API int vqscopeM_measure_list_enable(int handle, int list, int state) {
 }
 
 VQSCOPE_API int vqscopeM_measure_list_query(int handle, int list, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_measure_list_query, list, state);
     return ins.query(vq::q("MEAS:LIST%d?", list_number(list)), "%d", state);
 }
@@ -55,7 +55,7 @@ VQSCOPE_API int vqscopeM_measure_list_measurement(int handle, int list, unsigned
 
 VQSCOPE_API int vqscopeM_measure_list_measurement_query(int handle, int list, unsigned entry, int *channel,
                                                         int *measurement) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, channel, measurement);
     if (ins.simulated()) return ins.twin(vqscopesim_measure_list_measurement_query, list, entry, channel, measurement);
     int status = ins.ask("MEAS:LIST%d:MEAS%d?", list_number(list), entry_number(entry));
     if (status < 0) return status;
@@ -75,7 +75,7 @@ VQSCOPE_API int vqscopeM_measure_list_measurement_clear(int handle, int list, un
 }
 
 VQSCOPE_API int vqscopeM_measure_list_report(int handle, int list, double report[8]) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, report);
     if (ins.simulated()) return ins.twin(vqscopesim_measure_list_report, list, report);
     double *r = report;
     return ins.query(vq::q("MEAS:LIST%d:REP?", list_number(list)), "%lg,%lg,%lg,%lg,%lg,%lg,%lg,%lg", &r[0],
@@ -84,7 +84,7 @@ VQSCOPE_API int vqscopeM_measure_list_report(int handle, int list, double report
 
 VQSCOPE_API int vqscopeM_measure_list_report_status(int handle, int list, double report[8],
                                                     uint16_t status[8]) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, report, status);
     if (ins.simulated()) return ins.twin(vqscopesim_measure_list_report_status, list, report, status);
     double *r = report;
     uint16_t *s = status;

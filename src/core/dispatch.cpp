@@ -109,6 +109,7 @@ void copy_text(char *out, const char *text) {
 }
 
 int Instrument::receive_text(fmt::Reply<Word> format, char *out) const {
+    if (refused_) return kErrRange;
     if (out == nullptr) return kErrRange;
     const Link *io = link();
     if (!io) return kErrOpen;
@@ -120,6 +121,7 @@ int Instrument::receive_text(fmt::Reply<Word> format, char *out) const {
 }
 
 int Instrument::receive_word(Word &word) const {
+    if (refused_) return kErrRange;
     const Link *io = link();
     if (!io) return kErrOpen;
     Word local;
@@ -130,6 +132,7 @@ int Instrument::receive_word(Word &word) const {
 }
 
 int Instrument::strout(RawText command) const {
+    if (refused_) return kErrRange;
     const Link *io = link();
     if (!io) return kErrOpen;
     return io->strout(handle_, command.text, command.length);
@@ -141,16 +144,19 @@ int revision(int handle, float *out) {
 }
 
 int Instrument::block_in(uint32_t address, uint32_t bytes, void *out) const {
+    if (refused_) return kErrRange;
     const Link *io = link();
     return io ? io->blkin(handle_, address, bytes, out) : kErrOpen;
 }
 
 int Instrument::block_out(uint32_t address, uint32_t bytes, const void *in) const {
+    if (refused_) return kErrRange;
     const Link *io = link();
     return io ? io->blkout(handle_, address, bytes, in) : kErrOpen;
 }
 
 int Instrument::download_sizes(uint32_t *buffer, uint32_t *maximum_transfer) const {
+    if (refused_) return kErrRange;
     const Link *io = link();
     if (!io) return kErrOpen;
     *buffer = io->download_buffer_size(handle_);
@@ -159,6 +165,7 @@ int Instrument::download_sizes(uint32_t *buffer, uint32_t *maximum_transfer) con
 }
 
 int Instrument::upload_sizes(uint32_t *address, uint32_t *maximum_transfer, uint32_t *buffer) const {
+    if (refused_) return kErrRange;
     const Link *io = link();
     if (!io) return kErrOpen;
     *address = io->block_buffer_addr(handle_);
@@ -168,21 +175,25 @@ int Instrument::upload_sizes(uint32_t *address, uint32_t *maximum_transfer, uint
 }
 
 int Instrument::abort(SetText command) const {
+    if (refused_) return kErrRange;
     const Link *io = link();
     return io ? io->abort(handle_, command.text) : kErrOpen;
 }
 
 int Instrument::clear() const {
+    if (refused_) return kErrRange;
     const Link *io = link();
     return io ? io->clear(handle_) : kErrOpen;
 }
 
 int Instrument::timeout_disable(int32_t *saved) const {
+    if (refused_) return kErrRange;
     const Link *io = link();
     return io ? io->tmo_disable(handle_, saved) : kErrOpen;
 }
 
 int Instrument::timeout_enable(int32_t saved) const {
+    if (refused_) return kErrRange;
     const Link *io = link();
     return io ? io->tmo_enable(handle_, saved) : kErrOpen;
 }

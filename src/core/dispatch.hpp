@@ -8,6 +8,17 @@
 //         return ins.send("TRIG:HOLD %lg", holdoff);
 //     }
 //
+// A function with outputs names them where it makes its Instrument, so that a null among them is
+// refused (-220) in this one place before anything else happens:
+//
+//     int vqscopeM_single_trigger_holdoff_query(int handle, double *holdoff) {
+//         vq::Instrument ins(handle, holdoff);
+//         if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_holdoff_query, holdoff);
+//         return ins.query("TRIG:HOLD?", "%lg", holdoff);
+//     }
+//
+// and an aggregate of other public functions names every output of its steps (vq::Steps).
+//
 // Instrument holds the handle's session lock for its whole life (core/session.hpp), looks up
 // the model code and its profile (on every call, nothing is cached), send/query talk to
 // the I/O library, queries read into temporaries and write the caller's outputs only when the
@@ -157,22 +168,59 @@ inline constexpr bool is_reply_value =
 template <class T>
 inline constexpr bool is_reply_field = is_reply_value<T> || std::is_same_v<T, Word>;
 
+// Whether any pointer among the arguments is null (values are never null).
+template <class T>
+constexpr bool is_null(T v) {
+    if constexpr (std::is_pointer_v<T>) return v == nullptr;
+    else return false;
+}
+template <class... A>
+constexpr bool any_null(A... a) { return (is_null(a) || ...); }
+
 class Instrument {
 public:
     // The lock is taken before anything is asked of the I/O library, the model code included.
-    explicit Instrument(int handle)
-        : handle_(handle), hold_(handle), model_(model_of(handle)), profile_(&profile_of(model_)) {}
+    //
+    // The function's outputs come with the handle (every one its description does not allow
+    // to be null): when one is null the call is refused before the lock, the model code and
+    // any I/O, and every operation below answers -220 without doing anything, so no path of
+    // the function can send a command or write through the pointer.
+    template <class... O>
+    explicit Instrument(int handle, O *...outputs)
+        : handle_(handle),
+          refused_(any_null(outputs...)),
+          hold_(refused_ ? Hold() : Hold(handle)),
+          model_(refused_ ? 0u : model_of(handle)),
+          profile_(&profile_of(model_)) {}
 
     int handle() const { return handle_; }
     uint32_t model() const { return model_; }
-    bool simulated() const { return model_ == kSimModel; }
+    bool simulated() const { return !refused_ && model_ == kSimModel; }
+    // -220 when a null output refused the call, else 0.
+    int refusal() const { return refused_ ? kErrRange : kOk; }
+    // The status of a path that asks nothing of the instrument and writes nothing: 0, or -220
+    // for a refused call.
+    int nothing_to_do() const { return refusal(); }
+    // Writes an output the instrument is not asked for (a source without a level reads 0).
+    template <class T, class V>
+    int put(T *out, V value) const {
+        if (refused_ || out == nullptr) return kErrRange;
+        *out = static_cast<T>(value);
+        return kOk;
+    }
+    // A step through another public function (reading into locals the caller then turns into
+    // its outputs), or -220 without it for a refused call.
+    template <class F>
+    int step(F &&f) const {
+        return refused_ ? kErrRange : f();
+    }
     // The simulator's twin of a function, with the same refusal of a null pointer (-220) as the
     // hardware path, since the twins write through every pointer they are given. Functions whose
     // arrays may be null call their twin directly.
     template <class R, class... P, class... A>
-    static int twin(R (*fn)(P...), A... args) {
+    int twin(R (*fn)(P...), A... args) const {
         static_assert(sizeof...(P) == sizeof...(A), "the twin takes the function's arguments");
-        if (any_null(args...)) return kErrRange;
+        if (refused_ || any_null(args...)) return kErrRange;
         return fn(args...);
     }
     // What the driver knows about the model (core/models.hpp).
@@ -181,6 +229,7 @@ public:
     // A setting: vqlink_send(handle, 0, template, args...).
     template <class... A>
     int send(fmt::Setting<std::type_identity_t<A>...> format, A... args) const {
+        if (refused_) return kErrRange;
         const Link *io = library();
         if (!io) return kErrOpen;
         return io->send(handle_, 0, format.text, pass(args)...);
@@ -199,7 +248,7 @@ public:
     template <class... O>
     int receive(fmt::Reply<std::type_identity_t<O>...> format, O *...out) const {
         static_assert((is_reply_field<O> && ...), "a text reply goes through receive_text");
-        if (any_null(out...)) return kErrRange;
+        if (refused_ || any_null(out...)) return kErrRange;
         const Link *io = library();
         if (!io) return kErrOpen;
         std::tuple<O...> values{*out...};
@@ -312,7 +361,7 @@ public:
     // Aborts what the instrument is doing, with @p command ("ABOR").
     int abort(SetText command) const;
     int clear() const;
-    int revision(float *out) const { return vq::revision(handle_, out); }
+    int revision(float *out) const { return refused_ ? kErrRange : vq::revision(handle_, out); }
     // Switches the reply time-out off, saving it, and back on (TimeoutSuspended does both).
     int timeout_disable(int32_t *saved) const;
     int timeout_enable(int32_t saved) const;
@@ -324,18 +373,10 @@ private:
     // The send of a query whose template has been checked.
     template <class... A>
     int ask_text(const char *format, A... args) const {
+        if (refused_) return kErrRange;
         const Link *io = library();
         if (!io) return kErrOpen;
         return io->send(handle_, 1, format, pass(args)...);
-    }
-
-    // Whether any pointer among the arguments is null (values are never null).
-    template <class... A>
-    static bool any_null(A... a) { return (is_null(a) || ...); }
-    template <class T>
-    static bool is_null(T v) {
-        if constexpr (std::is_pointer_v<T>) return v == nullptr;
-        else return false;
     }
 
     // Reply fields as the I/O library writes them.
@@ -357,9 +398,29 @@ private:
     }
 
     int handle_;
+    bool refused_;
     Hold hold_;
     uint32_t model_;
     const Profile *profile_;
+};
+
+// An aggregate of other public functions: one lock over every step, and every output of every
+// step checked before the first, so that a null among them is refused before any I/O rather
+// than by the step that writes it, after the earlier steps have talked to the instrument.
+class Steps {
+public:
+    template <class... O>
+    explicit Steps(int handle, O *...outputs)
+        : refused_(any_null(outputs...)), hold_(refused_ ? Hold() : Hold(handle)) {}
+
+    // The steps in order (vq::in_order), or -220 without any of them for a refused call.
+    template <class... Step>
+    int in_order(Step &&...steps) const;
+    int refusal() const { return refused_ ? kErrRange : kOk; }
+
+private:
+    bool refused_;
+    Hold hold_;
 };
 
 // Switches the reply time-out off for a long operation and restores it on every exit path.
@@ -389,6 +450,11 @@ int in_order(Step &&...steps) {
     int status = kOk;
     (void)((status = steps(), status >= 0) && ...);
     return status;
+}
+
+template <class... Step>
+int Steps::in_order(Step &&...steps) const {
+    return refused_ ? kErrRange : vq::in_order(std::forward<Step>(steps)...);
 }
 
 // Copies a NUL-terminated text of at most kTextSize - 1 characters into a caller's buffer.

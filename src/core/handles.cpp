@@ -66,6 +66,7 @@ VQSCOPE_API int vqscopeM_initialize(const char *resource, int id_query, int rese
 }
 
 VQSCOPE_API int vqscopeM_card(char *resource, uint16_t *interface_type, int n) {
+    if (resource == nullptr || interface_type == nullptr) return vq::kErrRange;
     if (n == 0) return vq::kOk;
     const vq::Link *io = vq::link();
     if (!io) return vq::kErrOpen;

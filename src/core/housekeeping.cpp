@@ -20,11 +20,12 @@ struct SelectorChoice {
 
 // The input count is read only for selector 2. When that read fails the caller gets its
 // status instead of a guess at the instrument's size, and nothing is sent.
-SelectorChoice choose_selector(int handle, int selector) {
+SelectorChoice choose_selector(const vq::Instrument &ins, int selector) {
+    if (int refused = ins.refusal()) return {Selector::kFailed, nullptr, refused};
     if (selector == 1) return {Selector::kText, "SUBM1", vq::kOk};
     if (selector != 2) return {Selector::kText, "BAS", vq::kOk};
     int inputs = 0, calc = 0, reference = 0;
-    int status = vqscopeM_num_of_chan(handle, &inputs, &calc, &reference);
+    int status = vqscopeM_num_of_chan(ins.handle(), &inputs, &calc, &reference);
     if (status < 0) return {Selector::kFailed, nullptr, status};
     if (inputs <= 2) return {Selector::kNoSubmodule2, nullptr, vq::kOk};
     return {Selector::kText, "SUBM2", vq::kOk};
@@ -43,31 +44,31 @@ VQSCOPE_API int vqscopeM_device_clear(int handle) {
 }
 
 VQSCOPE_API int vqscopeM_error_next(int handle, int *code) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, code);
     if (ins.simulated()) return ins.twin(vqscopesim_error_next, code);
     return ins.query("SYST:ERR?", "%d", code);
 }
 
 VQSCOPE_API int vqscopeM_error_count(int handle, int *count) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, count);
     if (ins.simulated()) return ins.twin(vqscopesim_error_count, count);
     return ins.query("SYST:ERR:COUN?", "%d", count);
 }
 
 VQSCOPE_API int vqscopeM_error_report(int handle, char *buffer) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, buffer);
     if (!buffer) return vq::kErrRange;
     if (ins.simulated()) {
         buffer[0] = '\0';
-        return vq::kOk;
+        return ins.nothing_to_do();
     }
     return ins.query_text("SYST:ERR:REP?", "%255[ -~]", buffer);
 }
 
 // The count is read again from the caller's variable before each step.
 VQSCOPE_API int vqscopeM_errors(int handle, int *count, int *codes) {
-    const vq::Hold hold(handle);  // one lock over every step
-    int status = vqscopeM_error_count(handle, count);
+    const vq::Steps steps(handle, count, codes);  // one lock over every step
+    int status = steps.in_order([&] { return vqscopeM_error_count(handle, count); });
     if (status < 0) return status;
     for (int i = 0; i < *count; ++i) {
         status = vqscopeM_error_next(handle, &codes[i]);
@@ -85,7 +86,7 @@ VQSCOPE_API int vqscopeM_error_description(int32_t first, int32_t second) {
 // ---- operation complete ----
 
 VQSCOPE_API int vqscopeM_operation_complete(int handle, int *flag) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, flag);
     if (ins.simulated()) return ins.twin(vqscopesim_operation_complete, flag);
     return ins.query("*OPC?", "%d", flag);
 }
@@ -108,7 +109,7 @@ VQSCOPE_API int vqscopeM_wait_operation_complete(int handle) {
 // ---- self test ----
 
 VQSCOPE_API int vqscopeM_self_test(int handle, int *result) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, result);
     if (ins.simulated()) return ins.twin(vqscopesim_self_test, result);
     return ins.query("*TST?", "%d", result);
 }
@@ -116,41 +117,35 @@ VQSCOPE_API int vqscopeM_self_test(int handle, int *result) {
 // The selector is checked before the simulated one, so a simulated two-input instrument also
 // answers selector 2 with the invalid-selection text.
 VQSCOPE_API int vqscopeM_test_report(int handle, int selector, char *buffer) {
-    vq::Instrument ins(handle);
-    SelectorChoice choice = choose_selector(handle, selector);
+    vq::Instrument ins(handle, buffer);
+    SelectorChoice choice = choose_selector(ins, selector);
     if (choice.kind == Selector::kFailed) return choice.status;
     if (choice.kind == Selector::kNoSubmodule2) {
         vq::copy_text(buffer, kInvalidSelection);
-        return vq::kOk;
+        return ins.nothing_to_do();
     }
-    if (ins.simulated()) {
-        buffer[0] = '\0';
-        return vq::kOk;
-    }
+    if (ins.simulated()) return ins.put(buffer, '\0');
     return ins.query_text(vq::q("SYST:TEST:REP? %s", choice.text), "%255[ -~]", buffer);
 }
 
 VQSCOPE_API int vqscopeM_test_count(int handle, int selector, int *count) {
-    vq::Instrument ins(handle);
-    SelectorChoice choice = choose_selector(handle, selector);
+    vq::Instrument ins(handle, count);
+    SelectorChoice choice = choose_selector(ins, selector);
     if (choice.kind == Selector::kFailed) return choice.status;
-    if (choice.kind == Selector::kNoSubmodule2 || ins.simulated()) {
-        *count = 0;
-        return vq::kOk;
-    }
+    if (choice.kind == Selector::kNoSubmodule2 || ins.simulated()) return ins.put(count, 0);
     return ins.query(vq::q("SYST:TEST:COUN? %s", choice.text), "%d", count);
 }
 
 // ---- temperature and memory ----
 
 VQSCOPE_API int vqscopeM_temperature(int handle, double *value) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, value);
     if (ins.simulated()) return ins.twin(vqscopesim_temperature, value);
     return ins.query("SYST:TEMP?", "%lg", value);
 }
 
 VQSCOPE_API int vqscopeM_memory(int handle, int *value) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, value);
     if (ins.simulated()) return ins.twin(vqscopesim_memory, value);
     return ins.query("SYST:MEM?", "%d", value);
 }
@@ -196,7 +191,7 @@ VQSCOPE_API int vqscopeM_system_restore(int handle, uint16_t value) {
 }
 
 VQSCOPE_API int vqscopeM_system_restore_query(int handle, uint16_t *value) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, value);
     if (ins.simulated()) return ins.twin(vqscopesim_system_restore_query, value);
     return ins.query("SYST:REST?", "%hu", value);
 }
@@ -210,7 +205,7 @@ VQSCOPE_API int vqscopeM_identification_led(int handle, int state) {
 }
 
 VQSCOPE_API int vqscopeM_identification_led_query(int handle, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_identification_led_query, state);
     return ins.query("SYST:IDEN?", "%d", state);
 }
@@ -238,15 +233,15 @@ VQSCOPE_API int vqscopeM_auto_zoom(int handle, double first, double second) {
 }
 
 VQSCOPE_API int vqscopeM_auto_zoom_query(int handle, double *first, double *second) {
-    vq::Instrument ins(handle);
-    if (ins.simulated()) return vq::kOk;
+    vq::Instrument ins(handle, first, second);
+    if (ins.simulated()) return ins.nothing_to_do();
     return ins.query("TRAC:AUT:ZOOM?", "%lg,%lg", first, second);
 }
 
 // ---- reference oscillator frequency ----
 
 VQSCOPE_API int vqscopeM_reference_oscillator_frequency(int handle, double *value) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, value);
     if (ins.simulated()) return ins.twin(vqscopesim_reference_oscillator_frequency, value);
     return ins.query("SENS:ROSC:FREQ?", "%lg", value);
 }

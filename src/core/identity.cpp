@@ -36,7 +36,7 @@ int inputs_from_idn(const char *idn) {
 extern "C" {
 
 VQSCOPE_API int vqscopeM_idn(int handle, char *buffer) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, buffer);
     if (ins.simulated()) return ins.twin(vqscopesim_idn, handle, buffer);
     return ins.query_text("*IDN?", "%255s", buffer);
 }
@@ -58,7 +58,7 @@ VQSCOPE_API int vqscopeM_chassis_type(int handle, int *chassis) {
 
 VQSCOPE_API int vqscopeM_num_of_chan(int handle, int *inputs, int *second, int *third) {
     if (!inputs || !second || !third) return vq::kErrRange;  // before the identity query
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, inputs, second, third);
     if (ins.profile().inputs == vq::InputCount::kSimulator) return vqscopesim_num_of_chan(handle, inputs, second, third);
     char idn[vq::kTextSize] = {};
     int status = vqscopeM_idn(handle, idn);
@@ -69,15 +69,16 @@ VQSCOPE_API int vqscopeM_num_of_chan(int handle, int *inputs, int *second, int *
     return status;
 }
 
+// Asks nothing of the instrument: no session, only the buffer to check.
 VQSCOPE_API int vqscopeM_driver_rev(int /*handle*/, char *buffer) {
+    if (buffer == nullptr) return vq::kErrRange;
     std::snprintf(buffer, vq::kTextSize, "Rev%u.%u (Build %u)", kDriverMajor, kDriverMinor, kDriverBuild);
     return vq::kOk;
 }
 
 VQSCOPE_API int vqscopeM_config(int handle, uint32_t config[8]) {
-    vq::Instrument ins(handle);
-    if (!config) return vq::kErrRange;
-    if (ins.simulated()) return vq::kOk;
+    vq::Instrument ins(handle, config);
+    if (ins.simulated()) return ins.nothing_to_do();
     int status = ins.ask("PROG:CONF?");
     if (status < 0) return status;
     uint32_t *c = config;
@@ -87,18 +88,15 @@ VQSCOPE_API int vqscopeM_config(int handle, uint32_t config[8]) {
 }
 
 VQSCOPE_API int vqscopeM_versions(int handle, char *idn, char *driver_rev, uint32_t config[8]) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_idn(handle, idn); },
-                        [&] { return vqscopeM_driver_rev(handle, driver_rev); },
-                        [&] { return vqscopeM_config(handle, config); });
+    const vq::Steps steps(handle, idn, driver_rev, config);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_idn(handle, idn); },
+                          [&] { return vqscopeM_driver_rev(handle, driver_rev); },
+                          [&] { return vqscopeM_config(handle, config); });
 }
 
 VQSCOPE_API int vqscopeM_accessory_id(int handle, int channel, char *buffer) {
-    vq::Instrument ins(handle);
-    if (ins.simulated()) {
-        buffer[0] = '\0';
-        return vq::kOk;
-    }
+    vq::Instrument ins(handle, buffer);
+    if (ins.simulated()) return ins.put(buffer, '\0');
     return ins.query_text(vq::q("ACC%d:IDEN?", vq::input_number(channel)), "%255[ -~]", buffer);
 }
 

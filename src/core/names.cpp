@@ -68,6 +68,7 @@ VQSCOPE_API int vqscopeM_measurement_string_to_int(const char *keyword, int *cod
 }
 
 VQSCOPE_API int vqscopeM_channel_int(int channel, int *input) {
+    if (input == nullptr) return vq::kErrRange;
     *input = (channel >= 0 && channel <= 11) ? channel % 4 + 1 : 1;
     return vq::kOk;
 }

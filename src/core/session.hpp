@@ -65,6 +65,8 @@ struct Session {
 class Hold {
 public:
     explicit Hold(int handle);
+    // Holds nothing (a call refused before it needs the session).
+    Hold() = default;
     ~Hold();
     Hold(const Hold &) = delete;
     Hold &operator=(const Hold &) = delete;

@@ -50,40 +50,40 @@ VQSCOPE_API int vqscopeM_soft_arm(int handle, int value) {
 }
 
 VQSCOPE_API int vqscopeM_arm_state_query(int handle, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_arm_state_query, state);
     return ins.query("ARM?", "%d", state);
 }
 
 VQSCOPE_API int vqscopeM_initiate_query(int handle, int *running) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, running);
     if (ins.simulated()) return ins.twin(vqscopesim_initiate_query, running);
     return ins.query("INIT?", "%d", running);
 }
 
 // Complete only for a running state of exactly 0; any other value counts as not complete.
 VQSCOPE_API int vqscopeM_capture_complete_query(int handle, int *complete) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, complete);
     if (ins.simulated()) return ins.twin(vqscopesim_capture_complete_query, complete);
     int running = 0;
-    int status = vqscopeM_initiate_query(handle, &running);
+    int status = ins.step([&] { return vqscopeM_initiate_query(handle, &running); });
     if (status < 0) return status;
     *complete = running == 0 ? 1 : 0;
     return status;
 }
 
 VQSCOPE_API int vqscopeM_trigger_event_query(int handle, int *triggered) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, triggered);
     if (ins.simulated()) return ins.twin(vqscopesim_trigger_event_query, triggered);
     int reg = 0;
-    int status = vqscopeM_single_operation_register_query(handle, &reg);
+    int status = ins.step([&] { return vqscopeM_single_operation_register_query(handle, &reg); });
     if (status < 0) return status;
     *triggered = (reg & kTriggerEventBit) >> 8;
     return status;
 }
 
 VQSCOPE_API int vqscopeM_trigger_timestamp(int handle, double *timestamp) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, timestamp);
     if (ins.simulated()) return ins.twin(vqscopesim_trigger_timestamp, timestamp);
     return ins.query("TRIG:TIM?", "%lg", timestamp);
 }

@@ -29,7 +29,7 @@ VQSCOPE_API int vqscopeM_format_data(int handle, int number_format, int bits) {
 // The bits are written as soon as the reply is read, whatever the word; only the number
 // format waits for the word to be recognised.
 VQSCOPE_API int vqscopeM_format_data_query(int handle, int *number_format, int *bits) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, number_format, bits);
     if (!number_format) return vq::kErrRange;  // written after the reply, so checked first
     if (ins.simulated()) return ins.twin(vqscopesim_format_data_query, number_format, bits);
     vq::Word word;
@@ -46,7 +46,7 @@ VQSCOPE_API int vqscopeM_format_precision(int handle, uint16_t first, uint16_t s
 }
 
 VQSCOPE_API int vqscopeM_format_precision_query(int handle, uint16_t *first, uint16_t *second) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, first, second);
     if (ins.simulated()) return ins.twin(vqscopesim_format_precision_query, first, second);
     return ins.query("FORM:PREC?", "%hu,%hu", first, second);
 }
@@ -58,7 +58,7 @@ VQSCOPE_API int vqscopeM_interpolation(int handle, int mode) {
 }
 
 VQSCOPE_API int vqscopeM_interpolation_query(int handle, int *mode) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, mode);
     if (ins.simulated()) return ins.twin(vqscopesim_interpolation_query, mode);
     return ins.query_keyword("FORM:INT?", kInterpolations, mode);
 }
@@ -68,7 +68,7 @@ VQSCOPE_API int vqscopeM_read_waveform_preamble(int handle, int channel, int *ki
                                                 uint32_t *points, int *attribute,
                                                 double *x_increment, double *x_origin,
                                                 double *y_increment, double *y_origin) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, kind, points, attribute, x_increment, x_origin, y_increment, y_origin);
     vq::Name name;
     int status = vq::channel_name(channel, name);
     if (status < 0) return status;

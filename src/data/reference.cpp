@@ -25,7 +25,7 @@ VQSCOPE_API int vqscopeM_reference_enable(int handle, int channel, int state) {
 }
 
 VQSCOPE_API int vqscopeM_reference_query(int handle, int channel, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return ins.twin(vqscopesim_reference_query, channel, state);
@@ -41,7 +41,7 @@ VQSCOPE_API int vqscopeM_reference_range(int handle, int channel, double range) 
 }
 
 VQSCOPE_API int vqscopeM_reference_range_query(int handle, int channel, double *range) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, range);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return ins.twin(vqscopesim_reference_range_query, channel, range);
@@ -57,7 +57,7 @@ VQSCOPE_API int vqscopeM_reference_offset(int handle, int channel, double offset
 }
 
 VQSCOPE_API int vqscopeM_reference_offset_query(int handle, int channel, double *offset) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, offset);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return ins.twin(vqscopesim_reference_offset_query, channel, offset);
@@ -73,7 +73,7 @@ VQSCOPE_API int vqscopeM_reference_position(int handle, int channel, double posi
 }
 
 VQSCOPE_API int vqscopeM_reference_position_query(int handle, int channel, double *position) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, position);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return ins.twin(vqscopesim_reference_position_query, channel, position);
@@ -89,7 +89,7 @@ VQSCOPE_API int vqscopeM_reference_format(int handle, int channel, int format) {
 }
 
 VQSCOPE_API int vqscopeM_reference_format_query(int handle, int channel, int *format) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, format);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return ins.twin(vqscopesim_reference_format_query, channel, format);

@@ -44,7 +44,7 @@ extern "C" {
 
 VQSCOPE_API int vqscopeM_download_record(int handle, int channel, uint32_t count, double start,
                                          double stop, void *buffer, uint32_t type) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, buffer);
     if (ins.simulated()) return ins.twin(vqscopesim_download_record, channel, count, start, stop, buffer, type);
     uint32_t download_size = 0, maximum_transfer = 0;
     int status = ins.download_sizes(&download_size, &maximum_transfer);

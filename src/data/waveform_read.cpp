@@ -45,7 +45,11 @@ int read_hardware(int handle, int channel, double *volts, double *times, uint32_
     if (!raw.ok()) return vq::kErrMemory;
     const uint32_t last = p.points - 1u;  // wraps for an empty record, as the window is defined
     const double stop = static_cast<double>(last) * p.x_increment;
-    status = vqscopeM_download_record(handle, channel, p.points, 0.0, stop, raw.data(), type);
+    // An empty record still selects the format through the download, which takes a buffer
+    // whatever the count; an empty Buffer has none to give.
+    unsigned char nothing = 0;
+    void *into = raw.data() != nullptr ? static_cast<void *>(raw.data()) : &nothing;
+    status = vqscopeM_download_record(handle, channel, p.points, 0.0, stop, into, type);
     if (status < 0) return status;
     // The type is valid here, so the conversion cannot fail.
     vqscopeM_convert_code_to_volt(handle, channel, raw.data(), type, p.kind, p.attribute, p.points,
@@ -69,7 +73,7 @@ VQSCOPE_API int vqscopeM_read_waveform(int handle, int channel, double *volts, d
 VQSCOPE_API int vqscopeM_read_waveform_sized(int handle, int channel, double *volts, double *times,
                                              uint32_t type, uint32_t capacity, uint32_t *points) {
     if (points == nullptr) return vq::kErrRange;
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, points);
     if (!ins.simulated()) return read_hardware(handle, channel, volts, times, type, capacity, points);
     // Asked with no arrays first, the simulator gives its refusal or its "no waveform" and
     // writes nothing; only then is its length known to be the record's.

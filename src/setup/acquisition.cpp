@@ -47,7 +47,7 @@ VQSCOPE_API int vqscopeM_single_acquisition_type(int handle, int type) {
 }
 
 VQSCOPE_API int vqscopeM_single_acquisition_type_query(int handle, int *type) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, type);
     if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_type_query, type);
     int status = ins.ask("AVER?;AVER:TYPE?");
     if (status < 0) return status;
@@ -69,7 +69,7 @@ VQSCOPE_API int vqscopeM_single_acquisition_average(int handle, int state) {
 }
 
 VQSCOPE_API int vqscopeM_single_acquisition_average_query(int handle, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_average_query, state);
     return ins.query("AVER?", "%d", state);
 }
@@ -81,7 +81,7 @@ VQSCOPE_API int vqscopeM_single_acquisition_count(int handle, int count) {
 }
 
 VQSCOPE_API int vqscopeM_single_acquisition_count_query(int handle, int *count) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, count);
     if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_count_query, count);
     return ins.query("AVER:COUN?", "%d", count);
 }
@@ -93,7 +93,7 @@ VQSCOPE_API int vqscopeM_single_acquisition_continuous(int handle, int state) {
 }
 
 VQSCOPE_API int vqscopeM_single_acquisition_continuous_query(int handle, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_single_acquisition_continuous_query, state);
     return ins.query("INIT:CONT?", "%d", state);
 }
@@ -107,7 +107,7 @@ VQSCOPE_API int vqscopeM_single_trigger_mode(int handle, int mode) {
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_mode_query(int handle, int *mode) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, mode);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_mode_query, mode);
     return ins.query_keyword("SWE:MODE?", kSweepModes, mode);
 }
@@ -119,7 +119,7 @@ VQSCOPE_API int vqscopeM_average_view(int handle, int view) {
 }
 
 VQSCOPE_API int vqscopeM_average_view_query(int handle, int *view) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, view);
     if (ins.simulated()) return ins.twin(vqscopesim_average_view_query, view);
     return ins.query_keyword("AVER:VIEW?", kAverageViews, view);
 }
@@ -131,7 +131,7 @@ VQSCOPE_API int vqscopeM_envelope_view(int handle, int view) {
 }
 
 VQSCOPE_API int vqscopeM_envelope_view_query(int handle, int *view) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, view);
     if (ins.simulated()) return ins.twin(vqscopesim_envelope_view_query, view);
     return ins.query_keyword("AVER:ENV:VIEW?", kEnvelopeViews, view);
 }
@@ -148,7 +148,7 @@ VQSCOPE_API int vqscopeM_single_arm_source(int handle, int source) {
 }
 
 VQSCOPE_API int vqscopeM_single_arm_source_query(int handle, int *source) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, source);
     if (ins.simulated()) return ins.twin(vqscopesim_single_arm_source_query, source);
     return ins.query_converted("ARM:SOUR?", vqscopeM_trigger_source_string_to_int, source);
 }
@@ -160,7 +160,7 @@ VQSCOPE_API int vqscopeM_single_arm_polarity(int handle, int polarity) {
 }
 
 VQSCOPE_API int vqscopeM_single_arm_polarity_query(int handle, int *polarity) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, polarity);
     if (ins.simulated()) return ins.twin(vqscopesim_single_arm_polarity_query, polarity);
     return ins.query_keyword("ARM:POL?", kArmPolarities, polarity);
 }
@@ -190,11 +190,11 @@ VQSCOPE_API int vqscopeM_acquisition(int handle, int type, int count, int contin
 }
 
 VQSCOPE_API int vqscopeM_acquisition_query(int handle, int *type, int *count, int *continuous, int *sweep_mode) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_acquisition_type_query(handle, type); },
-                        [&] { return vqscopeM_single_acquisition_count_query(handle, count); },
-                        [&] { return vqscopeM_single_acquisition_continuous_query(handle, continuous); },
-                        [&] { return vqscopeM_single_trigger_mode_query(handle, sweep_mode); });
+    const vq::Steps steps(handle, type, count, continuous, sweep_mode);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_acquisition_type_query(handle, type); },
+                          [&] { return vqscopeM_single_acquisition_count_query(handle, count); },
+                          [&] { return vqscopeM_single_acquisition_continuous_query(handle, continuous); },
+                          [&] { return vqscopeM_single_trigger_mode_query(handle, sweep_mode); });
 }
 
 // The level goes to the arm source's own trigger level, which exists only for the inputs and
@@ -207,10 +207,9 @@ VQSCOPE_API int vqscopeM_arm(int handle, int source, int polarity, double level)
 }
 
 VQSCOPE_API int vqscopeM_arm_query(int handle, int *source, int *polarity, double *level) {
-    const vq::Hold hold(handle);  // one lock over every step
-    int status = vqscopeM_single_arm_source_query(handle, source);
-    if (status < 0) return status;
-    status = vqscopeM_single_arm_polarity_query(handle, polarity);
+    const vq::Steps steps(handle, source, polarity, level);  // one lock over every step
+    const int status = steps.in_order([&] { return vqscopeM_single_arm_source_query(handle, source); },
+                                      [&] { return vqscopeM_single_arm_polarity_query(handle, polarity); });
     if (status < 0) return status;
     if (*source == kExternalSource) return vqscopeM_single_trigger_level_query(handle, kExternalSource, level);
     *level = 0.0;

@@ -52,14 +52,13 @@ uint32_t to_points(double count) {
 extern "C" {
 
 VQSCOPE_API int vqscopeM_horizontal_next_sample_rate(int handle, const double *current, int step, double *next) {
-    const vq::Hold hold(handle);  // one lock over every step
-    const double rate = *current;  // read before anything is written: the two may alias
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, current, next);  // its lock covers every step
     if (ins.simulated()) return ins.twin(vqscopesim_horizontal_next_sample_rate, current, step, next);
-    const Ladder ladder = ins.profile().rates.ladder;
     int type = 0;
-    int status = vqscopeM_single_acquisition_type_query(handle, &type);
+    int status = ins.step([&] { return vqscopeM_single_acquisition_type_query(handle, &type); });
     if (status < 0) return status;
+    const double rate = *current;  // read before anything is written: the two may alias
+    const Ladder ladder = ins.profile().rates.ladder;
     const double scale = rate_scale(type);
     const std::optional<std::size_t> at = window_of(ladder, rate * scale);
     if (!at) {
@@ -79,10 +78,12 @@ VQSCOPE_API int vqscopeM_horizontal_next_sample_rate(int handle, const double *c
 
 VQSCOPE_API int vqscopeM_horizontal_range_increment(int handle, int direction, uint32_t requested,
                                                     uint32_t *virtual_points, int *flags) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, virtual_points, flags);
+    if (int refused = ins.refusal()) return refused;  // the series' start is read before any step
     if (*virtual_points == 0) *virtual_points = requested;  // a new series starts from the request
     // A simulated instrument never interleaves, so its step has no interleave flag to add.
-    if (ins.simulated()) return ins.twin(vqscopesim_horizontal_range_increment, direction, requested, virtual_points, flags);
+    if (ins.simulated())
+        return ins.twin(vqscopesim_horizontal_range_increment, direction, requested, virtual_points, flags);
 
     const int step = (direction > 0) - (direction < 0);
     int type = 0;
@@ -171,12 +172,11 @@ VQSCOPE_API double vqscopeM_get_max_real_rate(int handle) {
 }
 
 VQSCOPE_API int vqscopeM_interleaving(int handle, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_interleaving, state);
-    if (vqscopeM_may_interleave(handle) == 0) {
-        *state = 0;
-        return vq::kOk;
-    }
+    const int may = ins.step([&] { return vqscopeM_may_interleave(handle); });
+    if (may < 0) return may;
+    if (may == 0) return ins.put(state, 0);
     int type = 0;
     int status = vqscopeM_single_acquisition_type_query(handle, &type);
     if (status < 0) return status;

@@ -39,7 +39,7 @@ VQSCOPE_API int vqscopeM_single_trigger_source(int handle, int source) {
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_source_query(int handle, int *source) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, source);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_source_query, source);
     return vqtrig::query_source(ins, "TRIG:SOUR?", source);
 }
@@ -59,7 +59,7 @@ VQSCOPE_API int vqscopeM_single_trigger_level(int handle, int source, double lev
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_level_query(int handle, int source, double *level) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, level);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_level_query, source, level);
     const LevelSource o = vq::level_source(source);
     switch (o.kind) {
@@ -67,8 +67,7 @@ VQSCOPE_API int vqscopeM_single_trigger_level_query(int handle, int source, doub
         case LevelSource::kExternal: return ins.query("TRIG:EXT:LEV?", "%lg", level);
         case LevelSource::kNone: break;
     }
-    *level = 0.0;
-    return vq::kOk;
+    return ins.put(level, 0.0);
 }
 
 VQSCOPE_API int vqscopeM_trigger_noise_rejection_state(int handle, int source, int state) {
@@ -84,7 +83,7 @@ VQSCOPE_API int vqscopeM_trigger_noise_rejection_state(int handle, int source, i
 }
 
 VQSCOPE_API int vqscopeM_trigger_noise_rejection_state_query(int handle, int source, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_trigger_noise_rejection_state_query, source, state);
     const LevelSource o = vq::level_source(source);
     switch (o.kind) {
@@ -92,7 +91,7 @@ VQSCOPE_API int vqscopeM_trigger_noise_rejection_state_query(int handle, int sou
         case LevelSource::kExternal: return ins.query("TRIG:EXT:NREJ?", "%d", state);
         case LevelSource::kNone: break;
     }
-    return vq::kOk;
+    return ins.nothing_to_do();
 }
 
 // ---- slope and type ----
@@ -104,7 +103,7 @@ VQSCOPE_API int vqscopeM_single_trigger_slope(int handle, int slope) {
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_slope_query(int handle, int *slope) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, slope);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_slope_query, slope);
     return ins.query_keyword("TRIG:SLOP?", vqtrig::kSlopes, slope);
 }
@@ -116,7 +115,7 @@ VQSCOPE_API int vqscopeM_single_trigger_type(int handle, int type) {
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_type_query(int handle, int *type) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, type);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_type_query, type);
     return ins.query_keyword("TRIG:TYPE?", kTypes, type);
 }
@@ -130,7 +129,7 @@ VQSCOPE_API int vqscopeM_single_trigger_holdoff(int handle, double holdoff) {
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_holdoff_query(int handle, double *holdoff) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, holdoff);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_holdoff_query, holdoff);
     return ins.query("TRIG:HOLD?", "%lg", holdoff);
 }
@@ -143,7 +142,7 @@ VQSCOPE_API int vqscopeM_single_trigger_event_count(int handle, int count) {
 
 // The instrument replies unsigned: read as such, then hand it over as the int of the interface.
 VQSCOPE_API int vqscopeM_single_trigger_event_count_query(int handle, int *count) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, count);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_event_count_query, count);
     uint32_t value = 0;
     int status = ins.query("TRIG:ECO?", "%u", &value);
@@ -158,7 +157,7 @@ VQSCOPE_API int vqscopeM_single_trigger_impedance(int handle, double impedance) 
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_impedance_query(int handle, double *impedance) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, impedance);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_impedance_query, impedance);
     return ins.query("TRIG:EXT:IMP?", "%lg", impedance);
 }
@@ -170,13 +169,13 @@ VQSCOPE_API int vqscopeM_trigger_glitch_limit(int handle, double limit) {
 }
 
 VQSCOPE_API int vqscopeM_trigger_glitch_limit_query(int handle, double *limit) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, limit);
     if (ins.simulated()) return ins.twin(vqscopesim_trigger_glitch_limit_query, limit);
     return ins.query("TRIG:GLIT:LLIM?", "%lg", limit);
 }
 
 VQSCOPE_API int vqscopeM_trigger_analog_location_query(int handle, double *location) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, location);
     if (ins.simulated()) return ins.twin(vqscopesim_trigger_analog_location_query, location);
     return ins.query("TRIG:ALOC?", "%lg", location);
 }
@@ -195,9 +194,9 @@ VQSCOPE_API int vqscopeM_fiducial_source(int handle, int source) {
 }
 
 VQSCOPE_API int vqscopeM_fiducial_source_query(int handle, int *source) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, source);
     if (ins.simulated()) return ins.twin(vqscopesim_fiducial_source_query, source);
-    if (!ins.profile().features.fiducial) return vq::kOk;
+    if (!ins.profile().features.fiducial) return ins.nothing_to_do();
     return vqtrig::query_source(ins, "TRIG:FID:SOUR?", source);
 }
 
@@ -209,9 +208,9 @@ VQSCOPE_API int vqscopeM_fiducial_state(int handle, int channel, int state) {
 }
 
 VQSCOPE_API int vqscopeM_fiducial_state_query(int handle, int channel, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_fiducial_state_query, channel, state);
-    if (!ins.profile().features.fiducial) return vq::kOk;
+    if (!ins.profile().features.fiducial) return ins.nothing_to_do();
     return ins.query(vq::q("INP%d:FID?", vq::input_number(channel)), "%d", state);
 }
 
@@ -227,11 +226,11 @@ VQSCOPE_API int vqscopeM_trigger(int handle, int source, double level, int slope
 }
 
 VQSCOPE_API int vqscopeM_trigger_query(int handle, int *source, double *level, int *slope, int *type) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_trigger_source_query(handle, source); },
-                        [&] { return vqscopeM_single_trigger_slope_query(handle, slope); },
-                        [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },
-                        [&] { return vqscopeM_single_trigger_type_query(handle, type); });
+    const vq::Steps steps(handle, source, level, slope, type);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_trigger_source_query(handle, source); },
+                          [&] { return vqscopeM_single_trigger_slope_query(handle, slope); },
+                          [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },
+                          [&] { return vqscopeM_single_trigger_type_query(handle, type); });
 }
 
 VQSCOPE_API int vqscopeM_trigger_holdoff(int handle, double holdoff, int count) {
@@ -241,9 +240,9 @@ VQSCOPE_API int vqscopeM_trigger_holdoff(int handle, double holdoff, int count) 
 }
 
 VQSCOPE_API int vqscopeM_trigger_holdoff_query(int handle, double *holdoff, int *count) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_trigger_holdoff_query(handle, holdoff); },
-                        [&] { return vqscopeM_single_trigger_event_count_query(handle, count); });
+    const vq::Steps steps(handle, holdoff, count);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_trigger_holdoff_query(handle, holdoff); },
+                          [&] { return vqscopeM_single_trigger_event_count_query(handle, count); });
 }
 
 VQSCOPE_API int vqscopeM_input_external(int handle, double level, double impedance) {
@@ -253,9 +252,9 @@ VQSCOPE_API int vqscopeM_input_external(int handle, double level, double impedan
 }
 
 VQSCOPE_API int vqscopeM_input_external_query(int handle, double *level, double *impedance) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_trigger_level_query(handle, kExternalSource, level); },
-                        [&] { return vqscopeM_single_trigger_impedance_query(handle, impedance); });
+    const vq::Steps steps(handle, level, impedance);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_trigger_level_query(handle, kExternalSource, level); },
+                          [&] { return vqscopeM_single_trigger_impedance_query(handle, impedance); });
 }
 
 }  // extern "C"

@@ -26,7 +26,7 @@ VQSCOPE_API int vqscopeM_single_trigger_b_enable(int handle, int state) {
 
 // The instrument replies unsigned: read as such, then hand it over as the int of the interface.
 VQSCOPE_API int vqscopeM_single_trigger_b_state_query(int handle, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_b_state_query, state);
     uint32_t value = 0;
     int status = ins.query("TRIG:B?", "%u", &value);
@@ -44,7 +44,7 @@ VQSCOPE_API int vqscopeM_single_trigger_b_source(int handle, int source) {
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_b_source_query(int handle, int *source) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, source);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_b_source_query, source);
     return vqtrig::query_source(ins, "TRIG:B:SOUR?", source);
 }
@@ -56,7 +56,7 @@ VQSCOPE_API int vqscopeM_single_trigger_b_slope(int handle, int slope) {
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_b_slope_query(int handle, int *slope) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, slope);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_b_slope_query, slope);
     return ins.query_keyword("TRIG:B:SLOP?", vqtrig::kSlopes, slope);
 }
@@ -68,7 +68,7 @@ VQSCOPE_API int vqscopeM_trigger_b_event_count(int handle, int count) {
 }
 
 VQSCOPE_API int vqscopeM_trigger_b_event_count_query(int handle, int *count) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, count);
     if (ins.simulated()) return ins.twin(vqscopesim_trigger_b_event_count_query, count);
     return ins.query("TRIG:B:ECO?", "%d", count);
 }
@@ -80,7 +80,7 @@ VQSCOPE_API int vqscopeM_trigger_b_holdoff(int handle, double holdoff) {
 }
 
 VQSCOPE_API int vqscopeM_trigger_b_holdoff_query(int handle, double *holdoff) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, holdoff);
     if (ins.simulated()) return ins.twin(vqscopesim_trigger_b_holdoff_query, holdoff);
     return ins.query("TRIG:B:HOLD?", "%lg", holdoff);
 }
@@ -94,7 +94,7 @@ VQSCOPE_API int vqscopeM_single_trigger_video_standard(int handle, int standard)
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_video_standard_query(int handle, int *standard) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, standard);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_video_standard_query, standard);
     return ins.query_keyword("TRIG:VID:STAN?", kVideoStandards, standard);
 }
@@ -106,7 +106,7 @@ VQSCOPE_API int vqscopeM_single_trigger_video_field(int handle, int field) {
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_video_field_query(int handle, int *field) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, field);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_video_field_query, field);
     return ins.query("TRIG:VID:FIEL?", "%d", field);
 }
@@ -118,7 +118,7 @@ VQSCOPE_API int vqscopeM_single_trigger_video_line(int handle, int line) {
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_video_line_query(int handle, int *line) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, line);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_video_line_query, line);
     return ins.query("TRIG:VID:LINE?", "%d", line);
 }
@@ -132,7 +132,7 @@ VQSCOPE_API int vqscopeM_single_trigger_pattern_mask(int handle, int mask) {
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_pattern_mask_query(int handle, int *mask) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, mask);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pattern_mask_query, mask);
     return ins.query("TRIG:PATT:MASK?", "%d", mask);
 }
@@ -144,7 +144,7 @@ VQSCOPE_API int vqscopeM_single_trigger_pattern_truth(int handle, int truth) {
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_pattern_truth_query(int handle, int *truth) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, truth);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pattern_truth_query, truth);
     return ins.query("TRIG:PATT:TRUT?", "%d", truth);
 }
@@ -158,7 +158,7 @@ VQSCOPE_API int vqscopeM_single_trigger_pulse_width_upper_limit(int handle, doub
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_pulse_width_upper_limit_query(int handle, double *limit) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, limit);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pulse_width_upper_limit_query, limit);
     return ins.query("TRIG:PULS:HLIM?", "%lg", limit);
 }
@@ -170,7 +170,7 @@ VQSCOPE_API int vqscopeM_single_trigger_pulse_width_lower_limit(int handle, doub
 }
 
 VQSCOPE_API int vqscopeM_single_trigger_pulse_width_lower_limit_query(int handle, double *limit) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, limit);
     if (ins.simulated()) return ins.twin(vqscopesim_single_trigger_pulse_width_lower_limit_query, limit);
     return ins.query("TRIG:PULS:LLIM?", "%lg", limit);
 }
@@ -188,11 +188,11 @@ VQSCOPE_API int vqscopeM_trigger_b(int handle, int enable, int source, double le
 }
 
 VQSCOPE_API int vqscopeM_trigger_b_query(int handle, int *state, int *source, double *level, int *slope) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_trigger_b_state_query(handle, state); },
-                        [&] { return vqscopeM_single_trigger_b_source_query(handle, source); },
-                        [&] { return vqscopeM_single_trigger_b_slope_query(handle, slope); },
-                        [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); });
+    const vq::Steps steps(handle, state, source, level, slope);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_trigger_b_state_query(handle, state); },
+                          [&] { return vqscopeM_single_trigger_b_source_query(handle, source); },
+                          [&] { return vqscopeM_single_trigger_b_slope_query(handle, slope); },
+                          [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); });
 }
 
 // The video type is selected first; the level is set last and only on request (flag 1).
@@ -214,13 +214,13 @@ VQSCOPE_API int vqscopeM_trigger_video(int handle, int source, double level, int
 
 VQSCOPE_API int vqscopeM_trigger_video_query(int handle, int *source, double *level, int *standard,
                                              int *field, int *line, int *type) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_trigger_source_query(handle, source); },
-                        [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },
-                        [&] { return vqscopeM_single_trigger_video_standard_query(handle, standard); },
-                        [&] { return vqscopeM_single_trigger_video_field_query(handle, field); },
-                        [&] { return vqscopeM_single_trigger_video_line_query(handle, line); },
-                        [&] { return vqscopeM_single_trigger_type_query(handle, type); });
+    const vq::Steps steps(handle, source, level, standard, field, line, type);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_trigger_source_query(handle, source); },
+                          [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },
+                          [&] { return vqscopeM_single_trigger_video_standard_query(handle, standard); },
+                          [&] { return vqscopeM_single_trigger_video_field_query(handle, field); },
+                          [&] { return vqscopeM_single_trigger_video_line_query(handle, line); },
+                          [&] { return vqscopeM_single_trigger_type_query(handle, type); });
 }
 
 // The trigger type is left as it is; the query reports it.
@@ -231,10 +231,10 @@ VQSCOPE_API int vqscopeM_trigger_pattern(int handle, int mask, int truth) {
 }
 
 VQSCOPE_API int vqscopeM_trigger_pattern_query(int handle, int *mask, int *truth, int *type) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_trigger_pattern_mask_query(handle, mask); },
-                        [&] { return vqscopeM_single_trigger_pattern_truth_query(handle, truth); },
-                        [&] { return vqscopeM_single_trigger_type_query(handle, type); });
+    const vq::Steps steps(handle, mask, truth, type);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_trigger_pattern_mask_query(handle, mask); },
+                          [&] { return vqscopeM_single_trigger_pattern_truth_query(handle, truth); },
+                          [&] { return vqscopeM_single_trigger_type_query(handle, type); });
 }
 
 // The upper limit goes out before the lower one; the type argument is passed through as given.
@@ -250,12 +250,12 @@ VQSCOPE_API int vqscopeM_trigger_pulse_width(int handle, int source, double leve
 
 VQSCOPE_API int vqscopeM_trigger_pulse_width_query(int handle, int *source, double *level, int *type,
                                                    double *lower_limit, double *upper_limit) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_trigger_type_query(handle, type); },
-                        [&] { return vqscopeM_single_trigger_source_query(handle, source); },
-                        [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },
-                        [&] { return vqscopeM_single_trigger_pulse_width_lower_limit_query(handle, lower_limit); },
-                        [&] { return vqscopeM_single_trigger_pulse_width_upper_limit_query(handle, upper_limit); });
+    const vq::Steps steps(handle, source, level, type, lower_limit, upper_limit);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_trigger_type_query(handle, type); },
+                          [&] { return vqscopeM_single_trigger_source_query(handle, source); },
+                          [&] { return vqscopeM_single_trigger_level_query(handle, *source, level); },
+                          [&] { return vqscopeM_single_trigger_pulse_width_lower_limit_query(handle, lower_limit); },
+                          [&] { return vqscopeM_single_trigger_pulse_width_upper_limit_query(handle, upper_limit); });
 }
 
 }  // extern "C"

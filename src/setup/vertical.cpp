@@ -31,7 +31,7 @@ VQSCOPE_API int vqscopeM_single_input_range(int handle, int channel, double rang
 }
 
 VQSCOPE_API int vqscopeM_single_input_range_query(int handle, int channel, double *range) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, range);
     int input = vq::input_number(channel);
     if (ins.simulated()) return ins.twin(vqscopesim_single_input_range_query, channel, range);
     return ins.query(vq::q("VOLT%d:RANG:PTP?", input), "%lg", range);
@@ -45,7 +45,7 @@ VQSCOPE_API int vqscopeM_single_input_offset(int handle, int channel, double off
 }
 
 VQSCOPE_API int vqscopeM_single_input_offset_query(int handle, int channel, double *offset) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, offset);
     int input = vq::input_number(channel);
     if (ins.simulated()) return ins.twin(vqscopesim_single_input_offset_query, channel, offset);
     return ins.query(vq::q("VOLT%d:RANG:OFFS?", input), "%lg", offset);
@@ -59,7 +59,7 @@ VQSCOPE_API int vqscopeM_input_position(int handle, int channel, double position
 }
 
 VQSCOPE_API int vqscopeM_input_position_query(int handle, int channel, double *position) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, position);
     int input = vq::input_number(channel);
     if (ins.simulated()) return ins.twin(vqscopesim_input_position_query, channel, position);
     return ins.query(vq::q("VOLT%d:RANG:POS?", input), "%lg", position);
@@ -73,7 +73,7 @@ VQSCOPE_API int vqscopeM_input_protection_state(int handle, int channel, int sta
 }
 
 VQSCOPE_API int vqscopeM_input_protection_state_query(int handle, int channel, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     int input = vq::input_number(channel);
     if (ins.simulated()) return ins.twin(vqscopesim_input_protection_state_query, channel, state);
     return ins.query(vq::q("VOLT%d:PROT?", input), "%d", state);
@@ -91,7 +91,7 @@ VQSCOPE_API int vqscopeM_single_input_impedance(int handle, int channel, double 
 }
 
 VQSCOPE_API int vqscopeM_single_input_impedance_query(int handle, int channel, double *impedance) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, impedance);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return ins.twin(vqscopesim_single_input_impedance_query, channel, impedance);
@@ -108,7 +108,7 @@ VQSCOPE_API int vqscopeM_single_input_filter(int handle, int channel, int filter
 }
 
 VQSCOPE_API int vqscopeM_single_input_filter_query(int handle, int channel, int *filter) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, filter);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return ins.twin(vqscopesim_single_input_filter_query, channel, filter);
@@ -124,7 +124,7 @@ VQSCOPE_API int vqscopeM_single_input_attenuation(int handle, int channel, doubl
 }
 
 VQSCOPE_API int vqscopeM_single_input_attenuation_query(int handle, int channel, double *attenuation) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, attenuation);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return ins.twin(vqscopesim_single_input_attenuation_query, channel, attenuation);
@@ -146,7 +146,7 @@ VQSCOPE_API int vqscopeM_single_input_coupling(int handle, int channel, int coup
 }
 
 VQSCOPE_API int vqscopeM_single_input_coupling_query(int handle, int channel, int *coupling) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, coupling);
     vq::Name name;
     if (int status = vq::channel_name(channel, name); status < 0) return status;
     if (ins.simulated()) return ins.twin(vqscopesim_single_input_coupling_query, channel, coupling);
@@ -201,13 +201,13 @@ VQSCOPE_API int vqscopeM_vertical(int handle, int channel, double range, double 
 VQSCOPE_API int vqscopeM_vertical_query(int handle, int channel, double *range, double *offset,
                                         int *coupling, double *impedance, int *filter,
                                         double *attenuation) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_input_range_query(handle, channel, range); },
-                        [&] { return vqscopeM_single_input_offset_query(handle, channel, offset); },
-                        [&] { return vqscopeM_single_input_coupling_query(handle, channel, coupling); },
-                        [&] { return vqscopeM_single_input_impedance_query(handle, channel, impedance); },
-                        [&] { return vqscopeM_single_input_attenuation_query(handle, channel, attenuation); },
-                        [&] { return vqscopeM_single_input_filter_query(handle, channel, filter); });
+    const vq::Steps steps(handle, range, offset, coupling, impedance, filter, attenuation);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_input_range_query(handle, channel, range); },
+                          [&] { return vqscopeM_single_input_offset_query(handle, channel, offset); },
+                          [&] { return vqscopeM_single_input_coupling_query(handle, channel, coupling); },
+                          [&] { return vqscopeM_single_input_impedance_query(handle, channel, impedance); },
+                          [&] { return vqscopeM_single_input_attenuation_query(handle, channel, attenuation); },
+                          [&] { return vqscopeM_single_input_filter_query(handle, channel, filter); });
 }
 
 }  // extern "C"

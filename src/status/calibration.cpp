@@ -112,41 +112,41 @@ VQSCOPE_API int vqscopeM_calibrate_restore(int handle) {
 // ---- calibration data ----
 
 VQSCOPE_API int vqscopeM_calibrate_range_data_query(int handle, int channel, uint32_t *first, uint32_t *second) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, first, second);
     int input = vq::input_number(channel);
-    if (!calibration(ins).input_tables) return vq::kOk;
+    if (!calibration(ins).input_tables) return ins.nothing_to_do();
     return ins.query(vq::q("CAL:RANG%d:DATA?", input), "%u,%u", first, second);
 }
 
 VQSCOPE_API int vqscopeM_calibrate_input_data_query(int handle, int channel, uint32_t *first, uint32_t *second) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, first, second);
     int input = vq::input_number(channel);
-    if (!calibration(ins).input_tables) return vq::kOk;
+    if (!calibration(ins).input_tables) return ins.nothing_to_do();
     return ins.query(vq::q("CAL:INP%d:DATA?", input), "%u,%u", first, second);
 }
 
 VQSCOPE_API int vqscopeM_calibrate_trigger_data_query(int handle, int channel, uint32_t *first, uint32_t *second) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, first, second);
     int input = vq::input_number(channel);
-    if (!hardware(ins)) return vq::kOk;
+    if (!hardware(ins)) return ins.nothing_to_do();
     return ins.query(vq::q("CAL:TRIG%d:DATA?", input), "%u,%u", first, second);
 }
 
 VQSCOPE_API int vqscopeM_calibrate_external_data_query(int handle, uint32_t *first, uint32_t *second) {
-    vq::Instrument ins(handle);
-    if (!hardware(ins)) return vq::kOk;
+    vq::Instrument ins(handle, first, second);
+    if (!hardware(ins)) return ins.nothing_to_do();
     return ins.query("CAL:EXT:DATA?", "%u,%u", first, second);
 }
 
 VQSCOPE_API int vqscopeM_calibrate_reference_oscillator_data_query(int handle, uint32_t *data) {
-    vq::Instrument ins(handle);
-    if (!hardware(ins)) return vq::kOk;
+    vq::Instrument ins(handle, data);
+    if (!hardware(ins)) return ins.nothing_to_do();
     return ins.query("CAL:ROSC:DATA?", "%u", data);
 }
 
 VQSCOPE_API int vqscopeM_calibrate_offset_data_query(int handle, int channel, double a, double b, int n,
                                                      uint32_t *first, uint32_t *second) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, first, second);
     int input = vq::input_number(channel);
     switch (calibration(ins).offset) {
     case vq::OffsetData::kBoth:
@@ -158,31 +158,31 @@ VQSCOPE_API int vqscopeM_calibrate_offset_data_query(int handle, int channel, do
     case vq::OffsetData::kNone:
         break;
     }
-    return vq::kOk;
+    return ins.nothing_to_do();
 }
 
 VQSCOPE_API int vqscopeM_calibrate_gain_data_query(int handle, int channel, double a, double b, int n,
                                                    uint32_t *data) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, data);
     int input = vq::input_number(channel);
-    if (!calibration(ins).gain) return vq::kOk;
+    if (!calibration(ins).gain) return ins.nothing_to_do();
     if (calibration(ins).gain_arguments) return ins.query(vq::q("CAL:GAIN%d:DATA? %lg,%lg,%d", input, a, b, n), "%u", data);
     return ins.query(vq::q("CAL:GAIN%d:DATA?", input), "%u", data);
 }
 
 VQSCOPE_API int vqscopeM_calibrate_adc_table_data_query(int handle, int channel, int entry, uint32_t *first,
                                                         uint32_t *second) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, first, second);
     int input = vq::input_number(channel);
-    if (!calibration(ins).input_tables) return vq::kOk;
+    if (!calibration(ins).input_tables) return ins.nothing_to_do();
     return ins.query(vq::q("CAL:ADC%d:TDAT? %d", input, entry), "%u,%u", first, second);
 }
 
 // The converter number goes into the query as given, not as an input number.
 VQSCOPE_API int vqscopeM_calibrate_adc_data_query(int handle, int converter, uint32_t *first, uint32_t *second,
                                                   uint32_t *third, uint32_t *fourth) {
-    vq::Instrument ins(handle);
-    if (!calibration(ins).gain) return vq::kOk;
+    vq::Instrument ins(handle, first, second, third, fourth);
+    if (!calibration(ins).gain) return ins.nothing_to_do();
     auto question = vq::q("CAL:ADC:DATA? %d", converter);
     if (calibration(ins).converter_fields == 4)
         return ins.query(question, "%u,%u,%u,%u", first, second, third, fourth);
@@ -192,7 +192,7 @@ VQSCOPE_API int vqscopeM_calibrate_adc_data_query(int handle, int converter, uin
 // ---- date, self-calibration, reference frequency ----
 
 VQSCOPE_API int vqscopeM_calibrate_date(int handle, uint16_t *first, uint16_t *second, uint16_t *third) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, first, second, third);
     if (ins.simulated()) return ins.twin(vqscopesim_calibrate_date, first, second, third);
     return ins.query("CAL:DATE?", "%hu,%hu,%hu", first, second, third);
 }
@@ -202,7 +202,7 @@ VQSCOPE_API int vqscopeM_calibrate_date(int handle, uint16_t *first, uint16_t *s
 // leave the instrument without a time-out. A time-out that cannot be switched off is returned
 // at once, before the run starts, like any other I/O failure.
 VQSCOPE_API int vqscopeM_calibrate(int handle, int *result) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, result);
     if (ins.simulated()) return ins.twin(vqscopesim_calibrate, result);
     vq::TimeoutSuspended no_timeout(ins);
     if (no_timeout.status() < 0) return no_timeout.status();
@@ -212,10 +212,10 @@ VQSCOPE_API int vqscopeM_calibrate(int handle, int *result) {
 }
 
 VQSCOPE_API int vqscopeM_calibrate_reference_frequency_query(int handle, uint32_t *frequency) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, frequency);
     if (ins.simulated()) {
         *frequency = 0;
-        return vq::kOk;
+        return ins.nothing_to_do();
     }
     uint32_t value = 0;
     int status = ins.block_in(kReferenceFrequencyAddress, sizeof value, &value);

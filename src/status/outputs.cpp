@@ -48,7 +48,7 @@ VQSCOPE_API int vqscopeM_single_output_trigger_enable(int handle, int line, int 
 }
 
 VQSCOPE_API int vqscopeM_single_output_trigger_state_query(int handle, int line, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     vq::Name name;
     int status = vq::trigger_output_name(line, name);
     if (status < 0) return status;
@@ -68,7 +68,7 @@ VQSCOPE_API int vqscopeM_single_output_trigger_source(int handle, int line, int 
 }
 
 VQSCOPE_API int vqscopeM_single_output_trigger_source_query(int handle, int line, int *source) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, source);
     vq::Name name;
     int status = vq::trigger_output_name(line, name);
     if (status < 0) return status;
@@ -86,7 +86,7 @@ VQSCOPE_API int vqscopeM_single_output_trigger_polarity(int handle, int line, in
 }
 
 VQSCOPE_API int vqscopeM_single_output_trigger_polarity_query(int handle, int line, int *polarity) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, polarity);
     vq::Name name;
     int status = vq::trigger_output_name(line, name);
     if (status < 0) return status;
@@ -106,14 +106,14 @@ VQSCOPE_API int vqscopeM_output_trigger_mode(int handle, int line, int mode) {
 }
 
 VQSCOPE_API int vqscopeM_output_trigger_mode_query(int handle, int line, int *mode) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, mode);
     if (line < 0 || line >= kLxiLines) return vq::kErrRange;
     if (ins.simulated()) return ins.twin(vqscopesim_output_trigger_mode_query, line, mode);
     return ins.query_keyword(vq::q("OUTP:LXI%d:MODE?", line), kDriveModes, mode);
 }
 
 VQSCOPE_API int vqscopeM_input_trigger_query(int handle, int line, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     vq::Name name;
     int status = vq::trigger_output_name(line, name);
     if (status < 0) return status;
@@ -129,10 +129,10 @@ VQSCOPE_API int vqscopeM_output_trigger(int handle, int line, int state, int sou
 }
 
 VQSCOPE_API int vqscopeM_output_trigger_query(int handle, int line, int *state, int *source, int *polarity) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_output_trigger_state_query(handle, line, state); },
-                    [&] { return vqscopeM_single_output_trigger_source_query(handle, line, source); },
-                    [&] { return vqscopeM_single_output_trigger_polarity_query(handle, line, polarity); });
+    const vq::Steps steps(handle, state, source, polarity);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_output_trigger_state_query(handle, line, state); },
+                          [&] { return vqscopeM_single_output_trigger_source_query(handle, line, source); },
+                          [&] { return vqscopeM_single_output_trigger_polarity_query(handle, line, polarity); });
 }
 
 // ---- external output ----
@@ -144,7 +144,7 @@ VQSCOPE_API int vqscopeM_single_output_external_enable(int handle, int state) {
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_state_query(int handle, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_state_query, state);
     return ins.query("OUTP:EXT?", "%d", state);
 }
@@ -159,7 +159,7 @@ VQSCOPE_API int vqscopeM_single_output_external_source(int handle, int source) {
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_source_query(int handle, int *source) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, source);
     if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_source_query, source);
     return query_source(ins, vq::q("OUTP:EXT:SOUR?"), source);
 }
@@ -171,7 +171,7 @@ VQSCOPE_API int vqscopeM_single_output_external_polarity(int handle, int polarit
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_polarity_query(int handle, int *polarity) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, polarity);
     if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_polarity_query, polarity);
     return ins.query_keyword("OUTP:EXT:POL?", kPolarities, polarity);
 }
@@ -183,7 +183,7 @@ VQSCOPE_API int vqscopeM_single_output_external_pulse_mode(int handle, int mode)
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_pulse_mode_query(int handle, int *mode) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, mode);
     if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_pulse_mode_query, mode);
     return ins.query_keyword("OUTP:EXT:PULS:MODE?", kPulseModes, mode);
 }
@@ -195,7 +195,7 @@ VQSCOPE_API int vqscopeM_single_output_external_pulse_period(int handle, double 
 }
 
 VQSCOPE_API int vqscopeM_single_output_external_pulse_period_query(int handle, double *period) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, period);
     if (ins.simulated()) return ins.twin(vqscopesim_single_output_external_pulse_period_query, period);
     return ins.query("OUTP:EXT:PULS:PER?", "%lg", period);
 }
@@ -216,13 +216,13 @@ VQSCOPE_API int vqscopeM_output_external(int handle, int state, int source, int 
 // mode goes first here.
 VQSCOPE_API int vqscopeM_output_external_query(int handle, int *state, int *source, int *polarity, int *pulse_mode,
                                                double *period) {
-    const vq::Hold hold(handle);  // one lock over every step
-    int status = vq::in_order([&] { return vqscopeM_single_output_external_state_query(handle, state); },
-                          [&] { return vqscopeM_single_output_external_source_query(handle, source); },
-                          [&] { return vqscopeM_single_output_external_polarity_query(handle, polarity); });
+    const vq::Steps steps(handle, state, source, polarity, pulse_mode, period);  // one lock over every step
+    int status = steps.in_order([&] { return vqscopeM_single_output_external_state_query(handle, state); },
+                                [&] { return vqscopeM_single_output_external_source_query(handle, source); },
+                                [&] { return vqscopeM_single_output_external_polarity_query(handle, polarity); });
     if (status < 0 || *source != kPulseSource) return status;
-    return vq::in_order([&] { return vqscopeM_single_output_external_pulse_mode_query(handle, pulse_mode); },
-                    [&] { return vqscopeM_single_output_external_pulse_period_query(handle, period); });
+    return steps.in_order([&] { return vqscopeM_single_output_external_pulse_mode_query(handle, pulse_mode); },
+                          [&] { return vqscopeM_single_output_external_pulse_period_query(handle, period); });
 }
 
 // ---- reference oscillator and output event time ----
@@ -234,7 +234,7 @@ VQSCOPE_API int vqscopeM_single_reference_oscillator_source(int handle, int sour
 }
 
 VQSCOPE_API int vqscopeM_single_reference_oscillator_source_query(int handle, int *source) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, source);
     if (ins.simulated()) return ins.twin(vqscopesim_single_reference_oscillator_source_query, source);
     return ins.query_keyword("ROSC:SOUR?", kOscillatorSources, source);
 }
@@ -246,7 +246,7 @@ VQSCOPE_API int vqscopeM_single_output_reference_oscillator_enable(int handle, i
 }
 
 VQSCOPE_API int vqscopeM_single_output_reference_oscillator_query(int handle, int *state) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, state);
     if (ins.simulated()) return ins.twin(vqscopesim_single_output_reference_oscillator_query, state);
     return ins.query("ROSC:OUTP?", "%d", state);
 }
@@ -258,9 +258,9 @@ VQSCOPE_API int vqscopeM_output_reference_oscillator(int handle, int state, int 
 }
 
 VQSCOPE_API int vqscopeM_output_reference_oscillator_query(int handle, int *state, int *source) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_output_reference_oscillator_query(handle, state); },
-                    [&] { return vqscopeM_single_reference_oscillator_source_query(handle, source); });
+    const vq::Steps steps(handle, state, source);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_output_reference_oscillator_query(handle, state); },
+                          [&] { return vqscopeM_single_reference_oscillator_source_query(handle, source); });
 }
 
 VQSCOPE_API int vqscopeM_output_event_time(int handle, double time) {
@@ -270,7 +270,7 @@ VQSCOPE_API int vqscopeM_output_event_time(int handle, double time) {
 }
 
 VQSCOPE_API int vqscopeM_output_event_time_query(int handle, double *time) {
-    vq::Instrument ins(handle);
+    vq::Instrument ins(handle, time);
     if (ins.simulated()) return ins.twin(vqscopesim_output_event_time_query, time);
     return ins.query("OUTP:EVEN?", "%lg", time);
 }

@@ -10,41 +10,43 @@ namespace {
 // Setter: the value formatted by "%d", or the twin on a simulated instrument.
 int set_register(int handle, vq::fmt::Setting<int> command, int (*twin)(int), int value) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return twin(value);
+    if (ins.simulated()) return ins.twin(twin, value);
     return ins.send(command, value);
 }
 
 // Query: the reply read by "%d", or the twin on a simulated instrument.
 int read_register(int handle, vq::QueryText query, int (*twin)(int *), int *value) {
-    vq::Instrument ins(handle);
-    if (ins.simulated()) return twin(value);
+    vq::Instrument ins(handle, value);
+    if (ins.simulated()) return ins.twin(twin, value);
     return ins.query(query, "%d", value);
 }
 
 // Digitizer functions first learn how many digitizers there are (one per two inputs). The
 // input count's own failure is returned rather than guessed past, so nothing is sent to an
 // instrument whose identification cannot be read. Returns 1 when digitizer @p n exists, 0
-// when the call is to end with 0, or the count's negative status.
-int digitizer_exists(int handle, int n) {
+// when the call is to end with 0, or the count's negative status (-220, asking nothing, for a
+// call refused for a null output).
+int digitizer_exists(const vq::Instrument &ins, int n) {
+    if (int refused = ins.refusal()) return refused;
     int inputs = 0, calc = 0, reference = 0;
-    int status = vqscopeM_num_of_chan(handle, &inputs, &calc, &reference);
+    int status = vqscopeM_num_of_chan(ins.handle(), &inputs, &calc, &reference);
     if (status < 0) return status;
     return inputs / 2 < n ? 0 : 1;
 }
 
 int set_digitizer(int handle, int n, vq::fmt::Setting<int, int> command, int (*twin)(int, int), int value) {
     vq::Instrument ins(handle);
-    int exists = digitizer_exists(handle, n);
+    int exists = digitizer_exists(ins, n);
     if (exists <= 0) return exists;
-    if (ins.simulated()) return twin(n, value);
+    if (ins.simulated()) return ins.twin(twin, n, value);
     return ins.send(command, n, value);
 }
 
 int read_digitizer(int handle, int n, vq::fmt::Question<int> query, int (*twin)(int, int *), int *value) {
-    vq::Instrument ins(handle);
-    int exists = digitizer_exists(handle, n);
+    vq::Instrument ins(handle, value);
+    int exists = digitizer_exists(ins, n);
     if (exists <= 0) return exists;
-    if (ins.simulated()) return twin(n, value);
+    if (ins.simulated()) return ins.twin(twin, n, value);
     return ins.query(vq::q<int>(query, n), "%d", value);
 }
 
@@ -191,29 +193,31 @@ VQSCOPE_API int vqscopeM_single_digitizer_register_condition_query(int handle, i
 VQSCOPE_API int vqscopeM_status(int handle, int condition, int *status_byte, int *frequency, int *test,
                                 int *operation, int *standard, int *questionable, int *voltage,
                                 int *calibration, int *digitizer1, int *digitizer2) {
-    const vq::Hold hold(handle);  // one lock over every step
+    const vq::Steps steps(handle, status_byte, frequency, test, operation, standard, questionable, voltage,
+                          calibration, digitizer1, digitizer2);  // one lock over every step
     if (condition) {
-        return vq::in_order([&] { return vqscopeM_single_status_register_query(handle, status_byte); },
-                        [&] { return vqscopeM_single_standard_register_query(handle, standard); },
-                        [&] { return vqscopeM_single_frequency_register_condition_query(handle, frequency); },
-                        [&] { return vqscopeM_single_test_register_condition_query(handle, test); },
-                        [&] { return vqscopeM_single_operation_register_condition_query(handle, operation); },
-                        [&] { return vqscopeM_single_questionable_register_condition_query(handle, questionable); },
-                        [&] { return vqscopeM_single_voltage_register_condition_query(handle, voltage); },
-                        [&] { return vqscopeM_single_calibration_register_condition_query(handle, calibration); },
-                        [&] { return vqscopeM_single_digitizer_register_condition_query(handle, 1, digitizer1); },
-                        [&] { return vqscopeM_single_digitizer_register_condition_query(handle, 2, digitizer2); });
+        return steps.in_order(
+            [&] { return vqscopeM_single_status_register_query(handle, status_byte); },
+            [&] { return vqscopeM_single_standard_register_query(handle, standard); },
+            [&] { return vqscopeM_single_frequency_register_condition_query(handle, frequency); },
+            [&] { return vqscopeM_single_test_register_condition_query(handle, test); },
+            [&] { return vqscopeM_single_operation_register_condition_query(handle, operation); },
+            [&] { return vqscopeM_single_questionable_register_condition_query(handle, questionable); },
+            [&] { return vqscopeM_single_voltage_register_condition_query(handle, voltage); },
+            [&] { return vqscopeM_single_calibration_register_condition_query(handle, calibration); },
+            [&] { return vqscopeM_single_digitizer_register_condition_query(handle, 1, digitizer1); },
+            [&] { return vqscopeM_single_digitizer_register_condition_query(handle, 2, digitizer2); });
     }
-    return vq::in_order([&] { return vqscopeM_single_status_register_query(handle, status_byte); },
-                    [&] { return vqscopeM_single_standard_register_query(handle, standard); },
-                    [&] { return vqscopeM_single_frequency_register_query(handle, frequency); },
-                    [&] { return vqscopeM_single_test_register_query(handle, test); },
-                    [&] { return vqscopeM_single_operation_register_query(handle, operation); },
-                    [&] { return vqscopeM_single_questionable_register_query(handle, questionable); },
-                    [&] { return vqscopeM_single_voltage_register_query(handle, voltage); },
-                    [&] { return vqscopeM_single_calibration_register_query(handle, calibration); },
-                    [&] { return vqscopeM_single_digitizer_register_query(handle, 1, digitizer1); },
-                    [&] { return vqscopeM_single_digitizer_register_query(handle, 2, digitizer2); });
+    return steps.in_order([&] { return vqscopeM_single_status_register_query(handle, status_byte); },
+                          [&] { return vqscopeM_single_standard_register_query(handle, standard); },
+                          [&] { return vqscopeM_single_frequency_register_query(handle, frequency); },
+                          [&] { return vqscopeM_single_test_register_query(handle, test); },
+                          [&] { return vqscopeM_single_operation_register_query(handle, operation); },
+                          [&] { return vqscopeM_single_questionable_register_query(handle, questionable); },
+                          [&] { return vqscopeM_single_voltage_register_query(handle, voltage); },
+                          [&] { return vqscopeM_single_calibration_register_query(handle, calibration); },
+                          [&] { return vqscopeM_single_digitizer_register_query(handle, 1, digitizer1); },
+                          [&] { return vqscopeM_single_digitizer_register_query(handle, 2, digitizer2); });
 }
 
 VQSCOPE_API int vqscopeM_event_status_enable(int handle, int status_byte, int frequency, int test, int operation,
@@ -235,17 +239,18 @@ VQSCOPE_API int vqscopeM_event_status_enable(int handle, int status_byte, int fr
 VQSCOPE_API int vqscopeM_event_status_enable_query(int handle, int *status_byte, int *frequency, int *test,
                                                    int *operation, int *standard, int *questionable, int *voltage,
                                                    int *calibration, int *digitizer1, int *digitizer2) {
-    const vq::Hold hold(handle);  // one lock over every step
-    return vq::in_order([&] { return vqscopeM_single_status_register_enable_query(handle, status_byte); },
-                    [&] { return vqscopeM_single_standard_register_enable_query(handle, standard); },
-                    [&] { return vqscopeM_single_frequency_register_enable_query(handle, frequency); },
-                    [&] { return vqscopeM_single_test_register_enable_query(handle, test); },
-                    [&] { return vqscopeM_single_operation_register_enable_query(handle, operation); },
-                    [&] { return vqscopeM_single_questionable_register_enable_query(handle, questionable); },
-                    [&] { return vqscopeM_single_voltage_register_enable_query(handle, voltage); },
-                    [&] { return vqscopeM_single_calibration_register_enable_query(handle, calibration); },
-                    [&] { return vqscopeM_single_digitizer_register_enable_query(handle, 1, digitizer1); },
-                    [&] { return vqscopeM_single_digitizer_register_enable_query(handle, 2, digitizer2); });
+    const vq::Steps steps(handle, status_byte, frequency, test, operation, standard, questionable, voltage,
+                          calibration, digitizer1, digitizer2);  // one lock over every step
+    return steps.in_order([&] { return vqscopeM_single_status_register_enable_query(handle, status_byte); },
+                          [&] { return vqscopeM_single_standard_register_enable_query(handle, standard); },
+                          [&] { return vqscopeM_single_frequency_register_enable_query(handle, frequency); },
+                          [&] { return vqscopeM_single_test_register_enable_query(handle, test); },
+                          [&] { return vqscopeM_single_operation_register_enable_query(handle, operation); },
+                          [&] { return vqscopeM_single_questionable_register_enable_query(handle, questionable); },
+                          [&] { return vqscopeM_single_voltage_register_enable_query(handle, voltage); },
+                          [&] { return vqscopeM_single_calibration_register_enable_query(handle, calibration); },
+                          [&] { return vqscopeM_single_digitizer_register_enable_query(handle, 1, digitizer1); },
+                          [&] { return vqscopeM_single_digitizer_register_enable_query(handle, 2, digitizer2); });
 }
 
 // ---- preset, clear, operation-complete enable ----

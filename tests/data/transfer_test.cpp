@@ -125,8 +125,14 @@ TEST_F(TransferTest, BlockPiecesAreWholePointsWhenTheTransferSizeIsNotAMultiple)
 TEST_F(TransferTest, ZeroPointsOnlySelectTheFormat) {
     int h = open_sizes(8, 8, 8);
     vqlinkctl_fail_matching(h, "FORM:DATA", 7);  // a positive status passes through
-    EXPECT_EQ(vqscopeM_download_record(h, 0, 0, 0.0, 1.0, nullptr, 2), 7);
+    int32_t untouched = -1;
+    EXPECT_EQ(vqscopeM_download_record(h, 0, 0, 0.0, 1.0, &untouched, 2), 7);
     EXPECT_EQ(sent(h), std::vector<std::string>{"FORM:DATA INT,32"});
+    EXPECT_EQ(untouched, -1);
+    // A null buffer is refused even for no points, before the format is selected.
+    clear_log(h);
+    EXPECT_EQ(vqscopeM_download_record(h, 0, 0, 0.0, 1.0, nullptr, 2), VQSCOPE_ERROR_OUT_OF_RANGE);
+    EXPECT_TRUE(ops(h).empty()) << vqtest::describe(ops(h));
 }
 
 TEST_F(TransferTest, SizesBelowOnePointAreRefusedBeforeAnythingIsSent) {
@@ -169,7 +175,9 @@ TEST_F(TransferTest, ByteSizesDoNotWrapAt32Bits) {
     // 2^29 points of 8 bytes are 2^32 bytes: larger than the download buffer, not 0.
     int h = open_sizes(1u << 20, 2u << 20, 2u << 20);
     vqlinkctl_fail_matching(h, "TRAC:LOAD", -9);
-    EXPECT_EQ(vqscopeM_download_record(h, 0, 1u << 29, 0.0, 1.0, nullptr, 4), -9);
+    // The first block's query fails, so nothing is written to the buffer the size claims.
+    double never_written = 0.0;
+    EXPECT_EQ(vqscopeM_download_record(h, 0, 1u << 29, 0.0, 1.0, &never_written, 4), -9);
     const auto queries = sent(h);
     ASSERT_EQ(queries.size(), 2u);
     EXPECT_EQ(queries[1].substr(queries[1].rfind(',')), ",131072");

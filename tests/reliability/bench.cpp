@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <sstream>
 #include <utility>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "vqscope.h"
 
@@ -375,7 +380,7 @@ void fill(void *data, std::size_t count, double value) {
 // The arguments of one call, with buffers sized exactly so that a write past them is caught.
 class Buffers {
 public:
-    Buffers(const Entry &entry, const Args &args) {
+    Buffers(const Entry &entry, const Args &args, NullAt null_at = {}) {
         std::size_t n = entry.params.size();
         call.ivalue.assign(n, 0);
         call.dvalue.assign(n, 0);
@@ -389,6 +394,7 @@ public:
                 call.dvalue[i] = it != args.end() ? static_cast<double>(it->second) : p.init;
                 continue;
             }
+            if (null_at && *null_at == i) continue;  // passed as a null pointer
             std::size_t count = p.count ? p.count : 1;
             std::size_t bytes = count * kind_size(p.kind);
             void *data = std::malloc(bytes);
@@ -405,6 +411,7 @@ public:
                 case Kind::Char:
                     std::memset(data, 'A', bytes);
                     static_cast<char *>(data)[bytes - 1] = '\0';
+                    if (p.text) std::snprintf(static_cast<char *>(data), bytes, "%s", p.text);
                     break;
                 default: std::memset(data, static_cast<int>(p.init), bytes); break;
                 }
@@ -435,8 +442,6 @@ private:
     std::vector<std::size_t> sizes_;
 };
 
-const char kResource[] = "PXI0::9::INSTR";
-
 }  // namespace
 
 std::vector<std::vector<unsigned char>> sentinel_outputs(const Entry &entry) {
@@ -444,14 +449,19 @@ std::vector<std::vector<unsigned char>> sentinel_outputs(const Entry &entry) {
     return b.snapshot();
 }
 
-Outcome run_hardware(const Entry &entry, uint32_t model, Script &script, std::size_t fail_at, const Args &args) {
-    vqlinkctl_reset();
+static void register_instrument(uint32_t model) {
     vqlinkctl_config config = vqlinkctl_default_config(model);
     // Small instruments open quickly; the records of the sweep are a few points long.
     config.memory_size = 64u << 10;
     config.block_buffer_addr = 0x8000;
     config.timeout = kTimeout;
     vqlinkctl_register(kResource, &config);
+}
+
+Outcome run_hardware(const Entry &entry, uint32_t model, Script &script, std::size_t fail_at, const Args &args,
+                     NullAt null_at) {
+    vqlinkctl_reset();
+    register_instrument(model);
     uint32_t opened = 0;
     int handle = 0;
     Outcome o;
@@ -462,7 +472,7 @@ Outcome run_hardware(const Entry &entry, uint32_t model, Script &script, std::si
     vqlinkctl_clear_log(handle);
     vqlinkctl_set_format_responder(handle, responder, &script);
     script.begin_run();
-    Buffers b(entry, args);
+    Buffers b(entry, args, null_at);
     b.call.handle = handle;
     if (fail_at) vqlinkctl_fail_nth(handle, fail_at, kFault);
     o.status = entry.call(b.call);
@@ -476,18 +486,87 @@ Outcome run_hardware(const Entry &entry, uint32_t model, Script &script, std::si
     return o;
 }
 
-Outcome run_simulated(const Entry &entry, const Args &args) {
+Outcome run_simulated(const Entry &entry, const Args &args, NullAt null_at) {
     int handle = -1;
     Outcome o;
     if (vqscopeM_initialize("SIM VQ7312 VXI", 0, 0, &handle) != 1) {
         o.status = -1e9;
         return o;
     }
-    Buffers b(entry, args);
+    Buffers b(entry, args, null_at);
     b.call.handle = handle;
     o.status = entry.call(b.call);
     o.outputs = b.snapshot();
     return o;
+}
+
+Outcome run_free(const Entry &entry, const Args &args, NullAt null_at) {
+    vqlinkctl_reset();
+    register_instrument(0x12000201u);
+    Outcome o;
+    Buffers b(entry, args, null_at);
+    o.status = entry.call(b.call);
+    o.outputs = b.snapshot();
+    if (int handle = vqlinkctl_handle(kResource)) o.ops = ops_of(handle);
+    return o;
+}
+
+bool free_call_opened() { return vqlinkctl_add_interface_type(kResource) != -1; }
+
+std::optional<std::string> in_child(const std::function<std::string()> &body, std::string &death) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        death = "no pipe: " + std::string(std::strerror(errno));
+        return std::nullopt;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        death = "no fork: " + std::string(std::strerror(errno));
+        close(fds[0]);
+        close(fds[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        // The answer is framed by a leading '+', so that a child that dies before writing it
+        // is told apart from one that answered with an empty text.
+        std::string answer = "+" + body();
+        const char *at = answer.data();
+        std::size_t left = answer.size();
+        while (left > 0) {
+            ssize_t n = write(fds[1], at, left);
+            if (n <= 0) _exit(3);
+            at += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        // No exit handlers: the parent's test framework and leak checks are the parent's.
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string got;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = read(fds[0], chunk, sizeof chunk);
+        if (n > 0) {
+            got.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // end of file: the child has exited or closed its end
+    }
+    close(fds[0]);
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 && !got.empty() && got[0] == '+') return got.substr(1);
+    if (WIFSIGNALED(wstatus))
+        death = "killed by signal " + std::to_string(WTERMSIG(wstatus)) + " (" + strsignal(WTERMSIG(wstatus)) + ")";
+    else
+        death = "exited with status " + std::to_string(WEXITSTATUS(wstatus)) +
+                " before answering (a sanitizer's report above says why)";
+    return std::nullopt;
 }
 
 std::size_t Discovery::receives() const { return clean.uses.size(); }

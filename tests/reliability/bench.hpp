@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,12 +109,29 @@ using Args = std::map<std::size_t, long long>;
 
 inline constexpr int32_t kTimeout = 2000;  // the reply time-out every instrument starts with
 
+// Parameter index passed as a null pointer in place of its buffer (none by default).
+using NullAt = std::optional<std::size_t>;
+
 // One call on a freshly opened stand-in instrument of @p model; @p fail_at > 0 makes that
 // operation (counted from 1 after opening) fail with kFault.
 Outcome run_hardware(const Entry &entry, uint32_t model, Script &script, std::size_t fail_at = 0,
-                     const Args &args = {});
+                     const Args &args = {}, NullAt null_at = {});
 // One call on a simulated instrument opened afresh.
-Outcome run_simulated(const Entry &entry, const Args &args = {});
+Outcome run_simulated(const Entry &entry, const Args &args = {}, NullAt null_at = {});
+// One call of a function without a handle, with a stand-in instrument registered under
+// kResource (so that opening a hardware resource finds one); ops are that instrument's, and
+// none when it was never opened.
+Outcome run_free(const Entry &entry, const Args &args = {}, NullAt null_at = {});
+// Whether the call of run_free opened the stand-in instrument.
+bool free_call_opened();
+
+inline constexpr char kResource[] = "PXI0::9::INSTR";
+
+// ---- calls that may crash ---------------------------------------------------------------
+
+// Runs @p body in a child process and returns what it returned. A child that dies before it
+// has answered (a signal, a sanitizer's exit) gives nullopt and @p death says how it ended.
+std::optional<std::string> in_child(const std::function<std::string()> &body, std::string &death);
 
 // A clean run with the replies that take the longest successful path, found by trying every
 // keyword for each word field. Cached per entry and model.

@@ -2,10 +2,15 @@
 """Writes the reliability registry: one entry per public function, read from the headers.
 
 Every `vqscopeM_` function that takes an instrument handle becomes an entry saying how to call it
-with valid arguments and sentinel-filled outputs; every `vqscopesim_` function becomes an entry
-for the simulator fuzz target. The fault sweep, the hostile-reply tables, the bad-argument tables
+with valid arguments and sentinel-filled outputs; every `vqscopeM_` function without a handle an
+entry of the free table; every `vqscopesim_` function becomes an entry for the simulator fuzz
+target. The fault sweep, the hostile-reply tables, the bad-argument tables, the null-output sweep
 and the fuzz targets all run over these entries, so a function added to a header is covered the
 next time the suite is built.
+
+What a parameter is comes from the function description only (vqscope_api.parse): its role
+("out"/"inout" outputs), whether null is documented for it (@vqnull), and for a code its set
+(@vqcodes), whose every member is a path the null sweep takes.
 
 Arguments come from the defaults by parameter name below; OVERRIDES holds the few functions that
 need other arguments, larger buffers, fixed replies or have failures they are meant to ignore.
@@ -116,6 +121,7 @@ INTERLEAVE_OPS = r"^(\*IDN\?|INP[1-4]\?)$"
 # models:      model codes to sweep instead of MODELS
 # reject:      [(param, [bad values], hardware status, simulated status or None)]: codes the
 #              function checks inline (the conversions of the name tables are found by probing)
+# text:        (in args) ("text", "...") an input text buffer holding that text
 # sim_unchecked: params the simulated path hands to its twin unconverted
 # probe_skip:  params not probed for a name-table conversion (used only inside a nested query
 #              whose failure the function ignores)
@@ -276,6 +282,20 @@ OVERRIDES = {
     "vqscopeM_input_range_increment": {"sim_unchecked": ["channel"]},
 }
 
+# Functions without a handle: how to reach the path where they would write their outputs.
+FREE_OVERRIDES = {
+    "vqscopeM_init": {"args": {"resource": ("text", "PXI0::9::INSTR")},
+                      "variants": {"simulated": {"args": {"resource": ("text", "SIM VQ7312 VXI")}}}},
+    "vqscopeM_initialize": {"args": {"resource": ("text", "PXI0::9::INSTR")},
+                            "variants": {"simulated": {"args": {"resource": ("text", "SIM VQ7312 VXI")}}}},
+    "vqscopeM_channel_string_to_int": {"args": {"keyword": ("text", "INP2")}},
+    "vqscopeM_trigger_source_string_to_int": {"args": {"keyword": ("text", "EXT")}},
+    "vqscopeM_trigger_output_string_to_int": {"args": {"keyword": ("text", "ECLT1")}},
+    "vqscopeM_output_source_string_to_int": {"args": {"keyword": ("text", "PCOM")}},
+    "vqscopeM_measurement_string_to_int": {"args": {"keyword": ("text", "PTP")}},
+    "vqscopeM_status_text": {"args": {"size": 256}},
+}
+
 # Simulator functions the fuzz target drives by hand (their buffers depend on other arguments).
 SIM_MANUAL = {
     "vqscopesim_read_waveform", "vqscopesim_download_record", "vqscopesim_upload_record",
@@ -315,10 +335,22 @@ def merge(base, extra):
 
 
 class Writer:
-    def __init__(self):
+    def __init__(self, reader, constants, prefixes):
         self.calls = []
-        self.entries = {"hardware": [], "sim": []}
+        self.entries = {"hardware": [], "sim": [], "free": []}
         self.notes = []
+        self.reader = reader
+        self.constants = constants
+        self.prefixes = prefixes  # every code set the description names
+
+    def codes_of(self, p):
+        """Every member of a value parameter's code set, in order; none without @vqcodes."""
+        if p.pointer or not p.codes:
+            return []
+        members = sorted(set(self.reader.code_set(self.constants, p.codes, self.prefixes).values()))
+        if not members:
+            raise SystemExit("gen_sweep.py: code set %s names no constants" % p.codes)
+        return members
 
     def entry(self, family, fn, name, options, skip_handle):
         params = fn.params[1:] if skip_handle else fn.params
@@ -335,15 +367,19 @@ class Writer:
             given = options.get("args", {}).get(p.name)
             if p.pointer == 0:
                 value = given if given is not None else default_value(p.type, p.name)
-                specs.append('{%s, vqrel::Role::Value, vqrel::Kind::%s, 0, %r}'
-                             % (cxx_string(p.name), kind, float(value)))
+                specs.append('{%s, vqrel::Role::Value, vqrel::Kind::%s, 0, %r, false, {%s}}'
+                             % (cxx_string(p.name), kind, float(value),
+                                ", ".join(str(c) for c in self.codes_of(p))))
                 exprs.append("c.arg<%s>(%d)" % (p.type, i))
                 continue
             if p.pointer > 1:
                 raise SystemExit("gen_sweep.py: %s: pointer to pointer" % fn.name)
+            text = "nullptr"
             if isinstance(given, tuple) and given[0] == "bytes":
                 role, count, init = ("In" if p.const else "Out"), given[1], 0
                 kind = "Byte"
+            elif isinstance(given, tuple) and given[0] == "text":
+                role, count, init, text = "In", 256, 0, cxx_string(given[1])
             elif isinstance(given, tuple):
                 role = {"in": "In", "out": "Out", "inout": "InOut"}[given[0]]
                 count, init = given[1], given[2]
@@ -353,8 +389,10 @@ class Writer:
                 init = 0.5 if role == "In" else 0
                 if p.type == "void":
                     kind = "Byte"
-            specs.append('{%s, vqrel::Role::%s, vqrel::Kind::%s, %d, %r}'
-                         % (cxx_string(p.name), role, kind, count, float(init)))
+            refuses_null = p.role in ("out", "inout") and not p.nullable
+            specs.append('{%s, vqrel::Role::%s, vqrel::Kind::%s, %d, %r, %s, {}, %s}'
+                         % (cxx_string(p.name), role, kind, count, float(init),
+                            "true" if refuses_null else "false", text))
             ctype = p.type
             if p.const:
                 exprs.append("c.in<%s>(%d)" % (ctype, i))
@@ -394,7 +432,8 @@ def main(argv):
         raise SystemExit(__doc__)
     reader = load_reader(argv[1])
     functions, _ = reader.parse(argv[3:])
-    w = Writer()
+    constants = reader.constants(argv[3:])
+    w = Writer(reader, constants, sorted({p.codes for fn in functions for p in fn.params if p.codes}))
     seen = set()
     for fn in functions:
         if fn.name in seen:
@@ -402,7 +441,12 @@ def main(argv):
         seen.add(fn.name)
         if fn.name.startswith("vqscopeM_"):
             if not fn.params or fn.params[0].name != "handle" or fn.params[0].pointer:
-                continue  # name conversions and other calls without an instrument
+                # Name conversions and other calls without an instrument.
+                options = FREE_OVERRIDES.get(fn.name, {})
+                w.entry("free", fn, fn.name, options, False)
+                for suffix, extra in options.get("variants", {}).items():
+                    w.entry("free", fn, fn.name + "__" + suffix, merge(options, extra), False)
+                continue
             if fn.name in SKIP:
                 w.notes.append("%s: %s" % (fn.name, SKIP[fn.name]))
                 continue
@@ -412,7 +456,7 @@ def main(argv):
                 w.entry("hardware", fn, fn.name + "__" + suffix, merge(options, extra), True)
         elif fn.name.startswith("vqscopesim_") and fn.name not in SIM_MANUAL:
             w.entry("sim", fn, fn.name, {}, False)
-    unknown = set(OVERRIDES) - seen
+    unknown = (set(OVERRIDES) | set(FREE_OVERRIDES)) - seen
     headers = sorted({fn.header for fn in functions})
     with open(argv[2], "w", encoding="utf-8") as out:
         out.write("// Generated by tests/reliability/gen_sweep.py from the public headers; "
@@ -424,12 +468,18 @@ def main(argv):
         out.write("namespace {\n\n")
         out.write("\n".join(w.calls))
         out.write("\n\n}  // namespace\n\nnamespace vqrel {\n\n")
-        for family in ("hardware", "sim"):
+        for family in ("hardware", "sim", "free"):
             out.write("const std::vector<Entry> &%s_entries() {\n    static const "
                       "std::vector<Entry> entries = {\n" % family)
             for text in w.entries[family]:
                 out.write("        %s,\n" % text)
             out.write("    };\n    return entries;\n}\n\n")
+        out.write("const std::vector<std::pair<std::string, int>> &driver_status_codes() {\n"
+                  "    static const std::vector<std::pair<std::string, int>> codes = {\n")
+        for cname, value in sorted(constants.items(), key=lambda item: -item[1]):
+            if cname in ("VQSCOPE_SUCCESS", "VQSCOPE_SIMULATED") or cname.startswith("VQSCOPE_ERROR_"):
+                out.write("        {%s, %d},\n" % (cxx_string(cname), value))
+        out.write("    };\n    return codes;\n}\n\n")
         out.write("const std::vector<std::string> &registry_notes() {\n"
                   "    static const std::vector<std::string> notes = {\n")
         for note in w.notes:
@@ -437,8 +487,8 @@ def main(argv):
         for name in sorted(unknown):
             out.write("        %s,\n" % cxx_string(name + ": override waits for its declaration"))
         out.write("    };\n    return notes;\n}\n\n}  // namespace vqrel\n")
-    print("gen_sweep.py: %d hardware entries, %d simulator entries from %d headers"
-          % (len(w.entries["hardware"]), len(w.entries["sim"]), len(headers)))
+    print("gen_sweep.py: %d hardware entries, %d free entries, %d simulator entries from %d headers"
+          % (len(w.entries["hardware"]), len(w.entries["free"]), len(w.entries["sim"]), len(headers)))
 
 
 if __name__ == "__main__":

@@ -29,6 +29,12 @@ struct Param {
     Kind kind;
     uint32_t count;  // buffer elements (bytes for Byte), 0 for values
     double init;     // the value, or the initial element value of an In/InOut buffer
+    // An output (or in/out) the function's description does not allow to be null: a null
+    // pointer there must be refused with -220 before any I/O.
+    bool refuses_null = false;
+    // Every code of the value's set (@vqcodes), each a path the call may take.
+    std::vector<long long> codes = {};
+    const char *text = nullptr;  // the contents of an In text buffer, when not the filler
 };
 
 // A code the function checks itself: every bad value must give `hardware` on an instrument
@@ -85,6 +91,12 @@ inline bool present(const void *function) { return function != nullptr; }
 const std::vector<Entry> &hardware_entries();
 // Every vqscopesim_ function apart from the waveform twins, in header order.
 const std::vector<Entry> &sim_entries();
+// Every vqscopeM_ function without a handle (opening, the card list, the name tables, the
+// status texts), in header order: swept with null outputs.
+const std::vector<Entry> &free_entries();
+// The status codes the driver defines (VQSCOPE_SUCCESS, VQSCOPE_SIMULATED, VQSCOPE_ERROR_*),
+// by name, from the headers.
+const std::vector<std::pair<std::string, int>> &driver_status_codes();
 // Functions left out of the hardware table, with the reason.
 const std::vector<std::string> &registry_notes();
 

@@ -9,6 +9,10 @@
 //                  never leaves an output half-written.
 //   BadArguments   codes and channel indexes outside their tables are refused with their
 //                  status before anything is sent, on instruments and on simulated handles.
+//   NullOutputs    every output the description does not allow to be null, passed as null
+//                  in turn: -220, nothing sent, the other outputs untouched, on every model,
+//                  on a simulated handle and on every code of each code argument. Each call runs
+//                  in a child process, so a crash fails the case that names it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include "reliability/bench.hpp"
 #include "reliability/registry.hpp"
 #include "vqlink_control.h"
+#include "vqscope.h"
 
 namespace {
 
@@ -38,12 +43,21 @@ struct Totals {
     std::size_t fault_points = 0;
     std::size_t hostile_replies = 0;
     std::size_t rejected = 0;
+    std::size_t null_functions = 0;
+    std::size_t null_outputs = 0;
+    std::size_t null_calls = 0;
 };
 Totals totals;
 
 std::vector<const Entry *> entries() {
     std::vector<const Entry *> out;
     for (const Entry &e : vqrel::hardware_entries()) out.push_back(&e);
+    return out;
+}
+
+std::vector<const Entry *> free_entries() {
+    std::vector<const Entry *> out;
+    for (const Entry &e : vqrel::free_entries()) out.push_back(&e);
     return out;
 }
 
@@ -362,6 +376,103 @@ void codes_outside_their_tables(const Entry &e) {
     std::printf("[ bad args ] %s: %zu bad values\n", e.name, checks);
 }
 
+// ---- null outputs ---------------------------------------------------------------------------
+
+// The paths a call may take: its default arguments, then each code argument set to every code
+// of its set in turn (the others at their defaults).
+struct Path {
+    std::string name;
+    vqrel::Args args;
+};
+std::vector<Path> paths_of(const Entry &e) {
+    std::vector<Path> out = {{"default arguments", {}}};
+    for (std::size_t i = 0; i < e.params.size(); ++i)
+        for (long long code : e.params[i].codes)
+            out.push_back({std::string(e.params[i].name) + " = " + std::to_string(code), {{i, code}}});
+    return out;
+}
+
+bool has_null_case(const Entry &e) {
+    if (!e.present) return true;  // registered, so that its check reports the missing export
+    for (const auto &p : e.params)
+        if (p.refuses_null) return true;
+    return false;
+}
+
+// What one null call did wrong, as the child process reports it: empty when it was refused
+// with -220, nothing reached the instrument and every other output kept the caller's value.
+std::string null_call_problems(const Entry &e, std::size_t at, const Outcome &o, bool opened) {
+    std::string problems;
+    if (o.status != VQSCOPE_ERROR_OUT_OF_RANGE)
+        problems += "status " + std::to_string(o.status) + " instead of -220; ";
+    if (!o.ops.empty() || opened) problems += "I/O before the refusal:\n" + vqrel::describe(o.ops);
+    const auto base = vqrel::sentinel_outputs(e);
+    for (std::size_t i = 0; i < e.params.size(); ++i) {
+        const auto &p = e.params[i];
+        if (i == at || p.role == vqrel::Role::Value || p.role == vqrel::Role::In) continue;
+        if (o.outputs[i] != base[i]) problems += std::string("output '") + p.name + "' was written; ";
+    }
+    return problems;
+}
+
+enum class Where { Hardware, Simulated, Free };
+
+// One null call in a child process; a crash there is this case's failure, not the program's.
+void expect_refused(const Entry &e, std::size_t at, Where where, uint32_t model, const Path &path) {
+    std::string death;
+    auto answer = vqrel::in_child(
+        [&] {
+            Outcome o;
+            bool opened = false;
+            if (where == Where::Hardware) {
+                vqrel::Script script;
+                for (const auto &[q, r] : e.replies) script.fixed[q] = r;
+                o = vqrel::run_hardware(e, model, script, 0, path.args, at);
+            } else if (where == Where::Simulated) {
+                o = vqrel::run_simulated(e, path.args, at);
+            } else {
+                o = vqrel::run_free(e, path.args, at);
+                opened = vqrel::free_call_opened();
+            }
+            return null_call_problems(e, at, o, opened);
+        },
+        death);
+    ++totals.null_calls;
+    const char *kind = where == Where::Hardware ? "on model " : where == Where::Simulated ? "simulated" : "";
+    const std::string on = std::string(kind) + (where == Where::Hardware ? vqrel::model_name(model) : "");
+    if (!answer) {
+        ADD_FAILURE() << e.function << " with a null '" << e.params[at].name << "' " << on << ", " << path.name
+                      << ": the call crashed, " << death;
+        return;
+    }
+    EXPECT_TRUE(answer->empty()) << e.function << " with a null '" << e.params[at].name << "' " << on << ", "
+                                 << path.name << ": " << *answer;
+}
+
+void every_output_refuses_null(const Entry &e, Where where) {
+    const std::vector<Path> paths = paths_of(e);
+    std::size_t outputs = 0, calls = totals.null_calls;
+    for (std::size_t at = 0; at < e.params.size(); ++at) {
+        if (!e.params[at].refuses_null) continue;
+        ++outputs;
+        for (const Path &path : paths) {
+            if (where == Where::Free) {
+                expect_refused(e, at, where, 0, path);
+                continue;
+            }
+            for (uint32_t model : e.models) expect_refused(e, at, Where::Hardware, model, path);
+            expect_refused(e, at, Where::Simulated, 0, path);
+        }
+    }
+    totals.null_functions += 1;
+    totals.null_outputs += outputs;
+    std::printf("[  nulls   ] %s: %zu outputs x %zu paths, %zu calls\n", e.name, outputs, paths.size(),
+                totals.null_calls - calls);
+}
+
+void hardware_outputs_refuse_null(const Entry &e) { every_output_refuses_null(e, Where::Hardware); }
+void free_outputs_refuse_null(const Entry &e) { every_output_refuses_null(e, Where::Free); }
+
 // Which entries each check applies to, decided before any test runs so that no case is
 // registered only to be skipped.
 
@@ -396,8 +507,9 @@ bool always(const Entry &) { return true; }
 
 // One test per entry a check applies to, named after the entry
 // (Io/FaultSweep.EveryOperationFailsInTurn/vqscopeM_trigger_source), the same in every build.
-void register_check(const char *suite, const char *test, Check check, bool (*applies)(const Entry &)) {
-    for (const Entry *e : entries()) {
+void register_check(const char *suite, const char *test, Check check, bool (*applies)(const Entry &),
+                    const std::vector<const Entry *> &table = entries()) {
+    for (const Entry *e : table) {
         if (!applies(*e)) continue;
         const std::string name = std::string(test) + "/" + e->name;
         ::testing::RegisterTest(suite, name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
@@ -409,6 +521,8 @@ void register_check(const char *suite, const char *test, Check check, bool (*app
     register_check("Io/FaultSweep", "EveryOperationFailsInTurn", every_operation_fails_in_turn, always);
     register_check("Io/HostileReplies", "EveryReplyInTurn", every_reply_in_turn, reads_a_reply);
     register_check("Io/BadArguments", "CodesOutsideTheirTables", codes_outside_their_tables, has_code_argument);
+    register_check("Io/NullOutputs", "EveryOutputRefused", hardware_outputs_refuse_null, has_null_case);
+    register_check("Io/NullOutputs", "EveryOutputRefused", free_outputs_refuse_null, has_null_case, free_entries());
     vqlinkctl_reset();
     return true;
 }();
@@ -424,6 +538,22 @@ TEST(RegistryCoverage, EveryHandleFunctionHasAnEntry) {
                 vqrel::hardware_entries().size(), vqrel::sim_entries().size());
 }
 
+// Every status code the headers define for the driver has a text of its own, told apart from
+// the I/O library's codes (which the text names by number) and from every other code's.
+TEST(StatusTexts, EveryDriverCodeHasItsOwnText) {
+    std::map<std::string, std::string> seen;  // text -> code name
+    ASSERT_FALSE(vqrel::driver_status_codes().empty());
+    for (const auto &[name, code] : vqrel::driver_status_codes()) {
+        SCOPED_TRACE(name);
+        char text[VQSCOPE_TEXT_SIZE];
+        ASSERT_EQ(vqscopeM_status_text(code, text, sizeof text), 0);
+        EXPECT_GT(std::strlen(text), 3u);
+        EXPECT_EQ(std::string(text).find("I/O library status"), std::string::npos) << text;
+        auto [at, fresh] = seen.emplace(text, name);
+        EXPECT_TRUE(fresh) << "the same text as " << at->second << ": " << text;
+    }
+}
+
 // Printed when the whole program runs in one process (ctest runs each case on its own).
 class Summary : public ::testing::Environment {
 public:
@@ -433,6 +563,9 @@ public:
                         "bad values: %zu, sleeps skipped: %llu ms\n",
                         totals.functions, totals.fault_points, totals.hostile_replies, totals.rejected,
                         vqrel::slept_microseconds() / 1000);
+        if (totals.null_functions)
+            std::printf("[ summary  ] null outputs: %zu functions and variants, %zu outputs, %zu null calls\n",
+                        totals.null_functions, totals.null_outputs, totals.null_calls);
     }
 };
 const auto *summary = ::testing::AddGlobalTestEnvironment(new Summary);
