@@ -499,7 +499,15 @@ def generate():
             continue
         short = name[len(PREFIX):]
         base = strip(m.part, short)
-        if base.endswith("_query") and m.f.pair is None and any(
+        # A query read with an index is named after its setter (level(source) beside
+        # set_level(source, volts), enable(list) beside set_enable(list, state)), whatever its
+        # own C name.
+        setters = [x for x in members.values() if x.f.pair == name and x.user
+                   and placed.get(x.f.name, ("", "", "method"))[2] == "method"]
+        setter_short = setters[0].f.name[len(PREFIX):] if setters else ""
+        if setters and m.f.pair is None and strip(m.part, setter_short) != setter_short:
+            base = strip(m.part, setter_short)
+        elif base.endswith("_query") and m.f.pair is None and any(
                 x.f.pair == name for x in members.values()):
             base = base[:-len("_query")]
         elif any(x.f.pair == name for x in members.values()) is False and m.f.pair and m.f.pair in members \

@@ -178,7 +178,9 @@ def installed_prefix(tmp_path_factory):
 
 
 def test_an_installed_package_finds_the_installed_replay_library_unaided(trace, installed_prefix, tmp_path):
-    sites = glob.glob(os.path.join(installed_prefix, "lib*", "python3*", "*-packages"))
+    # The directory the package is installed in (an install may add a path file in another).
+    sites = [os.path.dirname(os.path.dirname(found)) for found in
+             glob.glob(os.path.join(installed_prefix, "lib*", "python3*", "*-packages", "vqscope", "__init__.py"))]
     libraries = glob.glob(os.path.join(installed_prefix, "lib*", "**", "vqlink-replay", "libvqlink-replay.so"),
                           recursive=True)
     assert len(sites) == 1 and len(libraries) == 1, (sites, libraries)

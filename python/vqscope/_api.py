@@ -214,6 +214,7 @@ SIGNATURES = {
     'vqscopeM_segment_view_query': (c_int, [c_int, POINTER(c_int)], ['handle', 'view']),
     'vqscopeM_self_test': (c_int, [c_int, POINTER(c_int)], ['handle', 'result']),
     'vqscopeM_sim_measurements': (c_int, [c_int, c_int], ['handle', 'computed']),
+    'vqscopeM_sim_measurements_query': (c_int, [c_int, POINTER(c_int)], ['handle', 'computed']),
     'vqscopeM_sim_noise': (c_int, [c_int, c_double, c_uint], ['handle', 'volts_rms', 'seed']),
     'vqscopeM_sim_signal': (c_int, [c_int, c_int, c_int, c_double, c_double, c_double], ['handle', 'channel', 'shape', 'amplitude', 'frequency', 'offset']),
     'vqscopeM_single_acquisition_average': (c_int, [c_int, c_int], ['handle', 'state']),

@@ -156,7 +156,7 @@ FUNCTIONS = {
     'vqscopeM_interpolation': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('mode', 'int', 0, 'in', None, 'VQSCOPE_INTERPOLATION', False))),
     'vqscopeM_interpolation_query': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('mode', 'int', 1, 'out', None, 'VQSCOPE_INTERPOLATION', False))),
     'vqscopeM_load_waveform': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('channel', 'int', 0, 'in', None, 'VQSCOPE_CHANNEL', False), ('volts', 'double', 1, 'in', 'count', None, False), ('kind', 'int', 0, 'in', None, None, False), ('count', 'uint32_t', 0, 'in', None, None, False), ('attribute', 'int', 0, 'in', None, None, False), ('type', 'uint32_t', 0, 'in', None, 'VQSCOPE_DATA_TYPE', False), ('x_increment', 'double', 0, 'in', None, None, False), ('x_origin', 'double', 0, 'in', None, None, False), ('y_increment', 'double', 0, 'in', None, None, False), ('y_origin', 'double', 0, 'in', None, None, False))),
-    'vqscopeM_lock_session': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('caller_has_lock', 'int', 1, 'out', None, None, True))),
+    'vqscopeM_lock_session': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('caller_has_lock', 'int', 1, 'inout', None, None, True))),
     'vqscopeM_may_interleave': (True, 'int', (('handle', 'int', 0, 'in', None, None, False),)),
     'vqscopeM_measure_cursors': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('time1', 'double', 1, 'out', None, None, False), ('magnitude1', 'double', 1, 'out', None, None, False), ('time2', 'double', 1, 'out', None, None, False), ('magnitude2', 'double', 1, 'out', None, None, False), ('time_delta', 'double', 1, 'out', None, None, False), ('magnitude_delta', 'double', 1, 'out', None, None, False))),
     'vqscopeM_measure_immediate': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('measurement', 'int', 0, 'in', None, 'VQSCOPE_MEASUREMENT', False), ('channel', 'int', 0, 'in', None, 'VQSCOPE_CHANNEL', False), ('value', 'double', 1, 'out', None, None, False))),
@@ -220,6 +220,7 @@ FUNCTIONS = {
     'vqscopeM_segment_view_query': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('view', 'int', 1, 'out', None, None, False))),
     'vqscopeM_self_test': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('result', 'int', 1, 'out', None, None, False))),
     'vqscopeM_sim_measurements': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('computed', 'int', 0, 'in', None, 'VQSCOPE_SIM_MEASUREMENTS', False))),
+    'vqscopeM_sim_measurements_query': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('computed', 'int', 1, 'out', None, 'VQSCOPE_SIM_MEASUREMENTS', False))),
     'vqscopeM_sim_noise': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('volts_rms', 'double', 0, 'in', None, None, False), ('seed', 'unsigned', 0, 'in', None, None, False))),
     'vqscopeM_sim_signal': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('channel', 'int', 0, 'in', None, 'VQSCOPE_CHANNEL', False), ('shape', 'int', 0, 'in', None, 'VQSCOPE_SIM_SIGNAL', False), ('amplitude', 'double', 0, 'in', None, None, False), ('frequency', 'double', 0, 'in', None, None, False), ('offset', 'double', 0, 'in', None, None, False))),
     'vqscopeM_single_acquisition_average': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('state', 'int', 0, 'in', None, None, False))),
@@ -439,7 +440,7 @@ FUNCTIONS = {
     'vqscopeM_trigger_video': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('source', 'int', 0, 'in', None, 'VQSCOPE_TRIGGER_SOURCE', False), ('level', 'double', 0, 'in', None, None, False), ('standard', 'int', 0, 'in', None, 'VQSCOPE_TRIGGER_VIDEO', False), ('field', 'int', 0, 'in', None, None, False), ('line', 'int', 0, 'in', None, None, False), ('level_flag', 'int', 0, 'in', None, None, False))),
     'vqscopeM_trigger_video_query': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('source', 'int', 1, 'out', None, 'VQSCOPE_TRIGGER_SOURCE', False), ('level', 'double', 1, 'out', None, None, False), ('standard', 'int', 1, 'out', None, 'VQSCOPE_TRIGGER_VIDEO', False), ('field', 'int', 1, 'out', None, None, False), ('line', 'int', 1, 'out', None, None, False), ('type', 'int', 1, 'out', None, 'VQSCOPE_TRIGGER_TYPE', False))),
     'vqscopeM_undo': (False, 'int', (('handle', 'int', 0, 'in', None, None, False),)),
-    'vqscopeM_unlock_session': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('caller_has_lock', 'int', 1, 'out', None, None, True))),
+    'vqscopeM_unlock_session': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('caller_has_lock', 'int', 1, 'inout', None, None, True))),
     'vqscopeM_upload_record': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('channel', 'int', 0, 'in', None, 'VQSCOPE_CHANNEL', False), ('raw', 'void', 1, 'in', 'count', None, False), ('kind', 'int', 0, 'in', None, None, False), ('count', 'uint32_t', 0, 'in', None, None, False), ('attribute', 'int', 0, 'in', None, None, False), ('type', 'uint32_t', 0, 'in', None, 'VQSCOPE_DATA_TYPE', False), ('x_increment', 'double', 0, 'in', None, None, False), ('x_origin', 'double', 0, 'in', None, None, False), ('y_increment', 'double', 0, 'in', None, None, False), ('y_origin', 'double', 0, 'in', None, None, False))),
     'vqscopeM_versions': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('idn', 'char', 1, 'out', 'VQSCOPE_TEXT_SIZE', None, False), ('driver_rev', 'char', 1, 'out', 'VQSCOPE_TEXT_SIZE', None, False), ('config', 'uint32_t', 1, 'out', '8', None, False))),
     'vqscopeM_vertical': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('channel', 'int', 0, 'in', None, 'VQSCOPE_CHANNEL', False), ('range', 'double', 0, 'in', None, None, False), ('offset', 'double', 0, 'in', None, None, False), ('coupling', 'int', 0, 'in', None, 'VQSCOPE_COUPLING', False), ('impedance', 'double', 0, 'in', None, None, False), ('filter', 'int', 0, 'in', None, None, False), ('attenuation', 'double', 0, 'in', None, None, False))),
@@ -816,6 +817,7 @@ class OutputSource(Code):
     OPC = 5
     MSS = 6
     CONS = 7
+    PULS = 8
     PULSE = 8
     REF = 9
     LIM = 10
@@ -1409,28 +1411,6 @@ class ChannelMembers(Part):
     Calls ``vqscopeM_single_input_attenuation_query``; set: ``vqscopeM_single_input_attenuation``.
     """)
 
-    def _get_channel(self) -> int:
-        """
-        Channel state ("%s?" with the channel keyword), read with "%d".
-
-        Returns ``state``: receives the channel state
-
-        Calls ``vqscopeM_channel_query``.
-        """
-        s = self._scope
-        r = s._fn["vqscopeM_channel_query"](s._handle, self._index)
-        if r[0]:
-            s._status(r[0], "vqscopeM_channel_query", r)
-        return r[1]  # type: ignore[no-any-return]
-
-    channel = property(_get_channel, None, doc="""\
-    Channel state ("%s?" with the channel keyword), read with "%d".
-
-    Value: receives the channel state
-
-    Calls ``vqscopeM_channel_query``.
-    """)
-
     def _get_coupling(self) -> Coupling:
         """
         Reads the coupling: "DC" gives 1, "AC" gives 0, or on model 0x12000102 2 when the
@@ -1512,6 +1492,42 @@ class ChannelMembers(Part):
     Value: input delay in seconds (in s)
 
     Calls ``vqscopeM_input_delay_query``; set: ``vqscopeM_input_delay``.
+    """)
+
+    def _get_enable(self) -> int:
+        """
+        Channel state ("%s?" with the channel keyword), read with "%d".
+
+        Returns ``state``: receives the channel state
+
+        Calls ``vqscopeM_channel_query``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_channel_query"](s._handle, self._index)
+        if r[0]:
+            s._status(r[0], "vqscopeM_channel_query", r)
+        return r[1]  # type: ignore[no-any-return]
+
+    def _set_enable(self, state: int) -> None:
+        """
+        Switches a channel on (1) or off (0) ("%s %d": the bare channel keyword and the state).
+
+        ``state``: 1 on, 0 off (sent as given)
+
+        Calls ``vqscopeM_channel_enable``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_channel_enable"](s._handle, self._index, (state if _type(state) is int else integer(state, "state")))
+        if r[0]:
+            s._status(r[0], "vqscopeM_channel_enable", r)
+        return None
+
+    enable = property(_get_enable, _set_enable, doc="""\
+    Channel state ("%s?" with the channel keyword), read with "%d".
+
+    Value: 1 on, 0 off (sent as given)
+
+    Calls ``vqscopeM_channel_query``; set: ``vqscopeM_channel_enable``.
     """)
 
     def _get_filter(self) -> int:
@@ -1774,20 +1790,6 @@ class ChannelMembers(Part):
         if r[0]:
             s._status(r[0], "vqscopeM_accessory_id", r)
         return r[1]  # type: ignore[no-any-return]
-
-    def enable(self, state: int) -> None:
-        """
-        Switches a channel on (1) or off (0) ("%s %d": the bare channel keyword and the state).
-
-        ``state``: 1 on, 0 off (sent as given)
-
-        Calls ``vqscopeM_channel_enable``.
-        """
-        s = self._scope
-        r = s._fn["vqscopeM_channel_enable"](s._handle, self._index, (state if _type(state) is int else integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_channel_enable", r)
-        return None
 
     def range_increment(self, step: int) -> None:
         """
@@ -3036,6 +3038,42 @@ class Trigger(Part):
     Calls ``vqscopeM_trigger_b_query``.
     """)
 
+    def _get_b_enable(self) -> int:
+        """
+        Reads the B trigger state (the instrument replies unsigned).
+
+        Returns ``state``: receives the B trigger state
+
+        Calls ``vqscopeM_single_trigger_b_state_query``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_single_trigger_b_state_query"](s._handle)
+        if r[0]:
+            s._status(r[0], "vqscopeM_single_trigger_b_state_query", r)
+        return r[1]  # type: ignore[no-any-return]
+
+    def _set_b_enable(self, state: int) -> None:
+        """
+        Enables (1) or disables (0) the B trigger ("TRIG:B").
+
+        ``state``: 1 enables, 0 disables
+
+        Calls ``vqscopeM_single_trigger_b_enable``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_single_trigger_b_enable"](s._handle, (state if _type(state) is int else integer(state, "state")))
+        if r[0]:
+            s._status(r[0], "vqscopeM_single_trigger_b_enable", r)
+        return None
+
+    b_enable = property(_get_b_enable, _set_b_enable, doc="""\
+    Reads the B trigger state (the instrument replies unsigned).
+
+    Value: 1 enables, 0 disables
+
+    Calls ``vqscopeM_single_trigger_b_state_query``; set: ``vqscopeM_single_trigger_b_enable``.
+    """)
+
     def _get_b_event_count(self) -> int:
         """
         Reads the B trigger event count.
@@ -3187,28 +3225,6 @@ class Trigger(Part):
     case, or its number))
 
     Calls ``vqscopeM_single_trigger_b_source_query``; set: ``vqscopeM_single_trigger_b_source``.
-    """)
-
-    def _get_b_state(self) -> int:
-        """
-        Reads the B trigger state (the instrument replies unsigned).
-
-        Returns ``state``: receives the B trigger state
-
-        Calls ``vqscopeM_single_trigger_b_state_query``.
-        """
-        s = self._scope
-        r = s._fn["vqscopeM_single_trigger_b_state_query"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_b_state_query", r)
-        return r[1]  # type: ignore[no-any-return]
-
-    b_state = property(_get_b_state, None, doc="""\
-    Reads the B trigger state (the instrument replies unsigned).
-
-    Value: receives the B trigger state
-
-    Calls ``vqscopeM_single_trigger_b_state_query``.
     """)
 
     def _get_event_count(self) -> int:
@@ -3928,20 +3944,6 @@ class Trigger(Part):
     Calls ``vqscopeM_single_trigger_video_standard_query``; set: ``vqscopeM_single_trigger_video_standard``.
     """)
 
-    def b_enable(self, state: int) -> None:
-        """
-        Enables (1) or disables (0) the B trigger ("TRIG:B").
-
-        ``state``: 1 enables, 0 disables
-
-        Calls ``vqscopeM_single_trigger_b_enable``.
-        """
-        s = self._scope
-        r = s._fn["vqscopeM_single_trigger_b_enable"](s._handle, (state if _type(state) is int else integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_b_enable", r)
-        return None
-
     def fiducial_state(self, channel: CodeLike) -> int:
         """
         Reads the fiducial state of the input of ``channel`` (as vqscopeM_fiducial_state).
@@ -4473,21 +4475,22 @@ class Waveforms(Part):
             s._status(r[0], "vqscopeM_read_waveform_sized", r)
         return r[1]  # type: ignore[no-any-return]
 
-    def reference_enable(self, channel: CodeLike, state: int) -> None:
+    def reference(self, channel: CodeLike) -> int:
         """
-        Switches the channel's display on (1) or off (0).
+        Reads the channel's display state.
 
         ``channel``: channel index 0-11, normally 8-11 (-220 otherwise) (0 to 11;
         :class:`ChannelId` (a member, its name in any case, or its number))
-        ``state``: 1 on, 0 off
 
-        Calls ``vqscopeM_reference_enable``.
+        Returns ``state``: receives the display state
+
+        Calls ``vqscopeM_reference_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_reference_enable"](s._handle, code(ChannelId, channel, "channel"), (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_reference_query"](s._handle, code(ChannelId, channel, "channel"))
         if r[0]:
-            s._status(r[0], "vqscopeM_reference_enable", r)
-        return None
+            s._status(r[0], "vqscopeM_reference_query", r)
+        return r[1]  # type: ignore[no-any-return]
 
     def reference_format(self, channel: CodeLike) -> CalcFormat:
         """
@@ -4541,23 +4544,6 @@ class Waveforms(Part):
             s._status(r[0], "vqscopeM_reference_position_query", r)
         return r[1]  # type: ignore[no-any-return]
 
-    def reference_query(self, channel: CodeLike) -> int:
-        """
-        Reads the channel's display state.
-
-        ``channel``: channel index 0-11, normally 8-11 (-220 otherwise) (0 to 11;
-        :class:`ChannelId` (a member, its name in any case, or its number))
-
-        Returns ``state``: receives the display state
-
-        Calls ``vqscopeM_reference_query``.
-        """
-        s = self._scope
-        r = s._fn["vqscopeM_reference_query"](s._handle, code(ChannelId, channel, "channel"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_reference_query", r)
-        return r[1]  # type: ignore[no-any-return]
-
     def reference_range(self, channel: CodeLike) -> float:
         """
         Reads the channel's vertical range in volts.
@@ -4605,6 +4591,22 @@ class Waveforms(Part):
         r = s._fn["vqscopeM_format_precision"](s._handle, (first if _type(first) is int else integer(first, "first")), (second if _type(second) is int else integer(second, "second")))
         if r[0]:
             s._status(r[0], "vqscopeM_format_precision", r)
+        return None
+
+    def set_reference_enable(self, channel: CodeLike, state: int) -> None:
+        """
+        Switches the channel's display on (1) or off (0).
+
+        ``channel``: channel index 0-11, normally 8-11 (-220 otherwise) (0 to 11;
+        :class:`ChannelId` (a member, its name in any case, or its number))
+        ``state``: 1 on, 0 off
+
+        Calls ``vqscopeM_reference_enable``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_reference_enable"](s._handle, code(ChannelId, channel, "channel"), (state if _type(state) is int else integer(state, "state")))
+        if r[0]:
+            s._status(r[0], "vqscopeM_reference_enable", r)
         return None
 
     def set_reference_format(self, channel: CodeLike, format: CodeLike) -> None:
@@ -5248,20 +5250,21 @@ class MeasurementLists(Part):
             s._status(r[0], "vqscopeM_measure_list_clear", r)
         return None
 
-    def enable(self, list: int, state: int) -> None:
+    def enable(self, list: int) -> int:
         """
-        Switches list ``list`` on (1) or off (0) ("MEAS:LIST<n> <state>").
+        Reads whether list ``list`` is on ("MEAS:LIST<n>?").
 
         ``list``: list index 0-3 (list 1-4) (0 to 3)
-        ``state``: 1 on, 0 off
 
-        Calls ``vqscopeM_measure_list_enable``.
+        Returns ``state``: receives the list's on/off state
+
+        Calls ``vqscopeM_measure_list_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_list_enable"](s._handle, (list if _type(list) is int else integer(list, "list")), (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_measure_list_query"](s._handle, (list if _type(list) is int else integer(list, "list")))
         if r[0]:
-            s._status(r[0], "vqscopeM_measure_list_enable", r)
-        return None
+            s._status(r[0], "vqscopeM_measure_list_query", r)
+        return r[1]  # type: ignore[no-any-return]
 
     def measurement(self, list: int, entry: int) -> MeasureListMeasurementQueryResult:
         """
@@ -5299,22 +5302,6 @@ class MeasurementLists(Part):
             s._status(r[0], "vqscopeM_measure_list_measurement_clear", r)
         return None
 
-    def query(self, list: int) -> int:
-        """
-        Reads whether list ``list`` is on ("MEAS:LIST<n>?").
-
-        ``list``: list index 0-3 (list 1-4) (0 to 3)
-
-        Returns ``state``: receives the list's on/off state
-
-        Calls ``vqscopeM_measure_list_query``.
-        """
-        s = self._scope
-        r = s._fn["vqscopeM_measure_list_query"](s._handle, (list if _type(list) is int else integer(list, "list")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_measure_list_query", r)
-        return r[1]  # type: ignore[no-any-return]
-
     def report(self, list: int) -> List[float]:
         """
         Reads the eight results of list ``list``, entry 1 first ("MEAS:LIST<n>:REP?"). A reply
@@ -5351,6 +5338,21 @@ class MeasurementLists(Part):
         if r[0]:
             s._status(r[0], "vqscopeM_measure_list_report_status", r)
         return MeasureListReportStatusResult(r[1], r[2])
+
+    def set_enable(self, list: int, state: int) -> None:
+        """
+        Switches list ``list`` on (1) or off (0) ("MEAS:LIST<n> <state>").
+
+        ``list``: list index 0-3 (list 1-4) (0 to 3)
+        ``state``: 1 on, 0 off
+
+        Calls ``vqscopeM_measure_list_enable``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_measure_list_enable"](s._handle, (list if _type(list) is int else integer(list, "list")), (state if _type(state) is int else integer(state, "state")))
+        if r[0]:
+            s._status(r[0], "vqscopeM_measure_list_enable", r)
+        return None
 
     def set_measurement(self, list: int, entry: int, channel: CodeLike, measurement: CodeLike) -> None:
         """
@@ -5577,21 +5579,22 @@ class Calc(Part):
 
     __slots__ = ()
 
-    def enable(self, calc: CodeLike, state: int) -> None:
+    def enable(self, calc: CodeLike) -> int:
         """
-        Switches ``calc`` on (1) or off (0) ("<calc> <state>", the state sent as given).
+        Reads whether ``calc`` is on ("<calc>?").
 
         ``calc``: calc channel index 0-11 (normally 4-7, "CALC1".."CALC4") (0 to 11;
         :class:`ChannelId` (a member, its name in any case, or its number))
-        ``state``: 1 on, 0 off (sent as given)
 
-        Calls ``vqscopeM_calc_channel_enable``.
+        Returns ``state``: receives the calc channel's state
+
+        Calls ``vqscopeM_calc_channel_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calc_channel_enable"](s._handle, code(ChannelId, calc, "calc"), (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_calc_channel_query"](s._handle, code(ChannelId, calc, "calc"))
         if r[0]:
-            s._status(r[0], "vqscopeM_calc_channel_enable", r)
-        return None
+            s._status(r[0], "vqscopeM_calc_channel_query", r)
+        return r[1]  # type: ignore[no-any-return]
 
     def fft(self, calc: CodeLike) -> CalculateFftQueryResult:
         """
@@ -5795,23 +5798,6 @@ class Calc(Part):
             s._status(r[0], "vqscopeM_calculate_position_query", r)
         return r[1]  # type: ignore[no-any-return]
 
-    def query(self, calc: CodeLike) -> int:
-        """
-        Reads whether ``calc`` is on ("<calc>?").
-
-        ``calc``: calc channel index 0-11 (normally 4-7, "CALC1".."CALC4") (0 to 11;
-        :class:`ChannelId` (a member, its name in any case, or its number))
-
-        Returns ``state``: receives the calc channel's state
-
-        Calls ``vqscopeM_calc_channel_query``.
-        """
-        s = self._scope
-        r = s._fn["vqscopeM_calc_channel_query"](s._handle, code(ChannelId, calc, "calc"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calc_channel_query", r)
-        return r[1]  # type: ignore[no-any-return]
-
     def range(self, calc: CodeLike) -> float:
         """
         Reads the display range ("<calc>:RANG?").
@@ -5828,6 +5814,22 @@ class Calc(Part):
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_range_query", r)
         return r[1]  # type: ignore[no-any-return]
+
+    def set_enable(self, calc: CodeLike, state: int) -> None:
+        """
+        Switches ``calc`` on (1) or off (0) ("<calc> <state>", the state sent as given).
+
+        ``calc``: calc channel index 0-11 (normally 4-7, "CALC1".."CALC4") (0 to 11;
+        :class:`ChannelId` (a member, its name in any case, or its number))
+        ``state``: 1 on, 0 off (sent as given)
+
+        Calls ``vqscopeM_calc_channel_enable``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_calc_channel_enable"](s._handle, code(ChannelId, calc, "calc"), (state if _type(state) is int else integer(state, "state")))
+        if r[0]:
+            s._status(r[0], "vqscopeM_calc_channel_enable", r)
+        return None
 
     def set_fft(self, calc: CodeLike, source: CodeLike, window: CodeLike) -> None:
         """
@@ -8125,6 +8127,42 @@ class Outputs(Part):
     Calls ``vqscopeM_output_external_query``.
     """)
 
+    def _get_external_enable(self) -> int:
+        """
+        External output state ("OUTP:EXT?").
+
+        Returns ``state``: receives the state read
+
+        Calls ``vqscopeM_single_output_external_state_query``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_single_output_external_state_query"](s._handle)
+        if r[0]:
+            s._status(r[0], "vqscopeM_single_output_external_state_query", r)
+        return r[1]  # type: ignore[no-any-return]
+
+    def _set_external_enable(self, state: int) -> None:
+        """
+        Enables (non-zero) or disables the external output ("OUTP:EXT %d").
+
+        ``state``: non-zero enables, 0 disables
+
+        Calls ``vqscopeM_single_output_external_enable``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_single_output_external_enable"](s._handle, (state if _type(state) is int else integer(state, "state")))
+        if r[0]:
+            s._status(r[0], "vqscopeM_single_output_external_enable", r)
+        return None
+
+    external_enable = property(_get_external_enable, _set_external_enable, doc="""\
+    External output state ("OUTP:EXT?").
+
+    Value: non-zero enables, 0 disables
+
+    Calls ``vqscopeM_single_output_external_state_query``; set: ``vqscopeM_single_output_external_enable``.
+    """)
+
     def _get_external_polarity(self) -> int:
         """
         External output polarity: 1 positive, 0 negative.
@@ -8275,28 +8313,6 @@ class Outputs(Part):
     Calls ``vqscopeM_single_output_external_source_query``; set: ``vqscopeM_single_output_external_source``.
     """)
 
-    def _get_external_state(self) -> int:
-        """
-        External output state ("OUTP:EXT?").
-
-        Returns ``state``: receives the state read
-
-        Calls ``vqscopeM_single_output_external_state_query``.
-        """
-        s = self._scope
-        r = s._fn["vqscopeM_single_output_external_state_query"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_external_state_query", r)
-        return r[1]  # type: ignore[no-any-return]
-
-    external_state = property(_get_external_state, None, doc="""\
-    External output state ("OUTP:EXT?").
-
-    Value: receives the state read
-
-    Calls ``vqscopeM_single_output_external_state_query``.
-    """)
-
     def _get_reference_oscillator(self) -> OutputReferenceOscillatorQueryResult:
         """
         Reads the output state, then the source.
@@ -8320,7 +8336,7 @@ class Outputs(Part):
     Calls ``vqscopeM_output_reference_oscillator_query``.
     """)
 
-    def _get_single_output_reference_oscillator_query(self) -> int:
+    def _get_reference_oscillator_enable(self) -> int:
         """
         Reference oscillator output state ("ROSC:OUTP?").
 
@@ -8334,12 +8350,26 @@ class Outputs(Part):
             s._status(r[0], "vqscopeM_single_output_reference_oscillator_query", r)
         return r[1]  # type: ignore[no-any-return]
 
-    single_output_reference_oscillator_query = property(_get_single_output_reference_oscillator_query, None, doc="""\
+    def _set_reference_oscillator_enable(self, state: int) -> None:
+        """
+        Enables (non-zero) or disables the reference oscillator output ("ROSC:OUTP %d").
+
+        ``state``: non-zero enables, 0 disables
+
+        Calls ``vqscopeM_single_output_reference_oscillator_enable``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_single_output_reference_oscillator_enable"](s._handle, (state if _type(state) is int else integer(state, "state")))
+        if r[0]:
+            s._status(r[0], "vqscopeM_single_output_reference_oscillator_enable", r)
+        return None
+
+    reference_oscillator_enable = property(_get_reference_oscillator_enable, _set_reference_oscillator_enable, doc="""\
     Reference oscillator output state ("ROSC:OUTP?").
 
-    Value: receives the output state
+    Value: non-zero enables, 0 disables
 
-    Calls ``vqscopeM_single_output_reference_oscillator_query``.
+    Calls ``vqscopeM_single_output_reference_oscillator_query``; set: ``vqscopeM_single_output_reference_oscillator_enable``.
     """)
 
     def _get_single_reference_oscillator_source(self) -> Rosc:
@@ -8381,20 +8411,6 @@ class Outputs(Part):
     Calls ``vqscopeM_single_reference_oscillator_source_query``; set: ``vqscopeM_single_reference_oscillator_source``.
     """)
 
-    def external_enable(self, state: int) -> None:
-        """
-        Enables (non-zero) or disables the external output ("OUTP:EXT %d").
-
-        ``state``: non-zero enables, 0 disables
-
-        Calls ``vqscopeM_single_output_external_enable``.
-        """
-        s = self._scope
-        r = s._fn["vqscopeM_single_output_external_enable"](s._handle, (state if _type(state) is int else integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_external_enable", r)
-        return None
-
     def input_trigger_query(self, line: CodeLike) -> int:
         """
         State sensed on ``line`` ("SENS:%s?"). Simulated: 0.
@@ -8411,20 +8427,6 @@ class Outputs(Part):
         if r[0]:
             s._status(r[0], "vqscopeM_input_trigger_query", r)
         return r[1]  # type: ignore[no-any-return]
-
-    def reference_oscillator_enable(self, state: int) -> None:
-        """
-        Enables (non-zero) or disables the reference oscillator output ("ROSC:OUTP %d").
-
-        ``state``: non-zero enables, 0 disables
-
-        Calls ``vqscopeM_single_output_reference_oscillator_enable``.
-        """
-        s = self._scope
-        r = s._fn["vqscopeM_single_output_reference_oscillator_enable"](s._handle, (state if _type(state) is int else integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_reference_oscillator_enable", r)
-        return None
 
     def set_external(self, state: int, source: CodeLike, polarity: int, pulse_mode: CodeLike, period: float) -> None:
         """
@@ -8480,6 +8482,24 @@ class Outputs(Part):
         r = s._fn["vqscopeM_output_trigger"](s._handle, code(TriggerOutput, line, "line"), (state if _type(state) is int else integer(state, "state")), code(OutputSource, source, "source"), (polarity if _type(polarity) is int else integer(polarity, "polarity")))
         if r[0]:
             s._status(r[0], "vqscopeM_output_trigger", r)
+        return None
+
+    def set_trigger_enable(self, line: CodeLike, state: int) -> None:
+        """
+        Enables (non-zero) or disables the output onto ``line`` ("OUTP:%s %d"). The simulator's
+        record of the line follows the state on hardware too, after a successful send. Returns 0
+        on success, or the send's negative status.
+
+        ``line``: trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise) (0
+        to 9; :class:`TriggerOutput` (a member, its name in any case, or its number))
+        ``state``: non-zero enables, 0 disables
+
+        Calls ``vqscopeM_single_output_trigger_enable``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_single_output_trigger_enable"](s._handle, code(TriggerOutput, line, "line"), (state if _type(state) is int else integer(state, "state")))
+        if r[0]:
+            s._status(r[0], "vqscopeM_single_output_trigger_enable", r)
         return None
 
     def set_trigger_mode(self, line: CodeLike, mode: CodeLike) -> None:
@@ -8552,23 +8572,22 @@ class Outputs(Part):
             s._status(r[0], "vqscopeM_output_trigger_query", r)
         return OutputTriggerQueryResult(r[1], OutputSource._value2member_map_.get(r[2], r[2]), r[3])
 
-    def trigger_enable(self, line: CodeLike, state: int) -> None:
+    def trigger_enable(self, line: CodeLike) -> int:
         """
-        Enables (non-zero) or disables the output onto ``line`` ("OUTP:%s %d"). The simulator's
-        record of the line follows the state on hardware too, after a successful send. Returns 0
-        on success, or the send's negative status.
+        Output state of ``line`` ("OUTP:%s?").
 
         ``line``: trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise) (0
         to 9; :class:`TriggerOutput` (a member, its name in any case, or its number))
-        ``state``: non-zero enables, 0 disables
 
-        Calls ``vqscopeM_single_output_trigger_enable``.
+        Returns ``state``: receives the state read
+
+        Calls ``vqscopeM_single_output_trigger_state_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_trigger_enable"](s._handle, code(TriggerOutput, line, "line"), (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_single_output_trigger_state_query"](s._handle, code(TriggerOutput, line, "line"))
         if r[0]:
-            s._status(r[0], "vqscopeM_single_output_trigger_enable", r)
-        return None
+            s._status(r[0], "vqscopeM_single_output_trigger_state_query", r)
+        return r[1]  # type: ignore[no-any-return]
 
     def trigger_mode(self, line: int) -> TriggerLine:
         """
@@ -8622,23 +8641,6 @@ class Outputs(Part):
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_trigger_source_query", r)
         return OutputSource._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
-
-    def trigger_state_query(self, line: CodeLike) -> int:
-        """
-        Output state of ``line`` ("OUTP:%s?").
-
-        ``line``: trigger line code 0-9 ("TTLT0".."TTLT7", "ECLT0", "ECLT1"; -220 otherwise) (0
-        to 9; :class:`TriggerOutput` (a member, its name in any case, or its number))
-
-        Returns ``state``: receives the state read
-
-        Calls ``vqscopeM_single_output_trigger_state_query``.
-        """
-        s = self._scope
-        r = s._fn["vqscopeM_single_output_trigger_state_query"](s._handle, code(TriggerOutput, line, "line"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_trigger_state_query", r)
-        return r[1]  # type: ignore[no-any-return]
 
 
 class System(Part):
@@ -9118,7 +9120,22 @@ class Simulation(Part):
 
     __slots__ = ()
 
-    def measurements(self, computed: CodeLike) -> None:
+    def _get_measurements(self) -> SimMeasurements:
+        """
+        Extension: reads where a simulated instrument's measurements take their values from.
+
+        Returns ``computed``: receives the VQSCOPE_SIM_MEASUREMENTS_ mode
+        (:class:`SimMeasurements` (a member, its name in any case, or its number))
+
+        Calls ``vqscopeM_sim_measurements_query``.
+        """
+        s = self._scope
+        r = s._fn["vqscopeM_sim_measurements_query"](s._handle)
+        if r[0]:
+            s._status(r[0], "vqscopeM_sim_measurements_query", r)
+        return SimMeasurements._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+
+    def _set_measurements(self, computed: CodeLike) -> None:
         """
         Extension: where a simulated instrument's measurements, limit tests and mask tests take
         their values from: VQSCOPE_SIM_MEASUREMENTS_TABLE the result table (as after opening),
@@ -9134,6 +9151,15 @@ class Simulation(Part):
         if r[0]:
             s._status(r[0], "vqscopeM_sim_measurements", r)
         return None
+
+    measurements = property(_get_measurements, _set_measurements, doc="""\
+    Extension: reads where a simulated instrument's measurements take their values from.
+
+    Value: a VQSCOPE_SIM_MEASUREMENTS_ mode (-220 otherwise) (0 to 1; :class:`SimMeasurements`
+    (a member, its name in any case, or its number))
+
+    Calls ``vqscopeM_sim_measurements_query``; set: ``vqscopeM_sim_measurements``.
+    """)
 
     def noise(self, volts_rms: float, seed: int) -> None:
         """
@@ -9718,10 +9744,10 @@ MEMBERS = {
     'vqscopeM_auto_zoom_query': ('System', 'auto_zoom', 'property'),
     'vqscopeM_average_view': ('Acquisition', 'average_view', 'property'),
     'vqscopeM_average_view_query': ('Acquisition', 'average_view', 'property'),
-    'vqscopeM_calc_channel_enable': ('Calc', 'enable', 'method'),
+    'vqscopeM_calc_channel_enable': ('Calc', 'set_enable', 'method'),
     'vqscopeM_calc_channel_format': ('Calc', 'set_format', 'method'),
     'vqscopeM_calc_channel_format_query': ('Calc', 'format', 'method'),
-    'vqscopeM_calc_channel_query': ('Calc', 'query', 'method'),
+    'vqscopeM_calc_channel_query': ('Calc', 'enable', 'method'),
     'vqscopeM_calculate_fft': ('Calc', 'set_fft', 'method'),
     'vqscopeM_calculate_fft_query': ('Calc', 'fft', 'method'),
     'vqscopeM_calculate_function': ('Calc', 'set_function', 'method'),
@@ -9778,10 +9804,10 @@ MEMBERS = {
     'vqscopeM_capture_complete_query': ('Acquisition', 'capture_complete', 'property'),
     'vqscopeM_capture_waveform': ('Acquisition', 'capture_waveform', 'method'),
     'vqscopeM_card': ('System', 'card', 'method'),
-    'vqscopeM_channel_enable': ('Channel', 'enable', 'method'),
+    'vqscopeM_channel_enable': ('Channel', 'enable', 'property'),
     'vqscopeM_channel_int': ('Names', 'channel_int', 'method'),
     'vqscopeM_channel_int_to_string': ('Names', 'channel_int_to_string', 'method'),
-    'vqscopeM_channel_query': ('Channel', 'channel', 'property'),
+    'vqscopeM_channel_query': ('Channel', 'enable', 'property'),
     'vqscopeM_channel_string_to_int': ('Names', 'channel_string_to_int', 'method'),
     'vqscopeM_chassis_type': ('Scope', 'chassis_type', 'property'),
     'vqscopeM_clear_status': ('StatusRegisters', 'clear_status', 'method'),
@@ -9852,11 +9878,11 @@ MEMBERS = {
     'vqscopeM_measure_immediate': ('Measurements', 'immediate', 'method'),
     'vqscopeM_measure_immediate_status': ('Measurements', 'immediate_status', 'method'),
     'vqscopeM_measure_list_clear': ('MeasurementLists', 'clear', 'method'),
-    'vqscopeM_measure_list_enable': ('MeasurementLists', 'enable', 'method'),
+    'vqscopeM_measure_list_enable': ('MeasurementLists', 'set_enable', 'method'),
     'vqscopeM_measure_list_measurement': ('MeasurementLists', 'set_measurement', 'method'),
     'vqscopeM_measure_list_measurement_clear': ('MeasurementLists', 'measurement_clear', 'method'),
     'vqscopeM_measure_list_measurement_query': ('MeasurementLists', 'measurement', 'method'),
-    'vqscopeM_measure_list_query': ('MeasurementLists', 'query', 'method'),
+    'vqscopeM_measure_list_query': ('MeasurementLists', 'enable', 'method'),
     'vqscopeM_measure_list_report': ('MeasurementLists', 'report', 'method'),
     'vqscopeM_measure_list_report_status': ('MeasurementLists', 'report_status', 'method'),
     'vqscopeM_measure_method': ('Measurements', 'measure_method', 'method'),
@@ -9889,7 +9915,7 @@ MEMBERS = {
     'vqscopeM_read_waveform_preamble': ('Waveforms', 'read_waveform_preamble', 'method'),
     'vqscopeM_read_waveform_sized': ('Waveforms', 'read_waveform_sized', 'method'),
     'vqscopeM_recall_state': ('System', 'recall_state', 'method'),
-    'vqscopeM_reference_enable': ('Waveforms', 'reference_enable', 'method'),
+    'vqscopeM_reference_enable': ('Waveforms', 'set_reference_enable', 'method'),
     'vqscopeM_reference_format': ('Waveforms', 'set_reference_format', 'method'),
     'vqscopeM_reference_format_query': ('Waveforms', 'reference_format', 'method'),
     'vqscopeM_reference_offset': ('Waveforms', 'set_reference_offset', 'method'),
@@ -9897,7 +9923,7 @@ MEMBERS = {
     'vqscopeM_reference_oscillator_frequency': ('System', 'reference_oscillator_frequency', 'method'),
     'vqscopeM_reference_position': ('Waveforms', 'set_reference_position', 'method'),
     'vqscopeM_reference_position_query': ('Waveforms', 'reference_position', 'method'),
-    'vqscopeM_reference_query': ('Waveforms', 'reference_query', 'method'),
+    'vqscopeM_reference_query': ('Waveforms', 'reference', 'method'),
     'vqscopeM_reference_range': ('Waveforms', 'set_reference_range', 'method'),
     'vqscopeM_reference_range_query': ('Waveforms', 'reference_range', 'method'),
     'vqscopeM_reset': ('Scope', 'reset', 'method'),
@@ -9909,7 +9935,8 @@ MEMBERS = {
     'vqscopeM_segment_view': ('Timebase', 'segment_view', 'property'),
     'vqscopeM_segment_view_query': ('Timebase', 'segment_view', 'property'),
     'vqscopeM_self_test': ('System', 'self_test', 'method'),
-    'vqscopeM_sim_measurements': ('Simulation', 'measurements', 'method'),
+    'vqscopeM_sim_measurements': ('Simulation', 'measurements', 'property'),
+    'vqscopeM_sim_measurements_query': ('Simulation', 'measurements', 'property'),
     'vqscopeM_sim_noise': ('Simulation', 'noise', 'method'),
     'vqscopeM_sim_signal': ('Simulation', 'signal', 'method'),
     'vqscopeM_single_acquisition_average': ('Acquisition', 'average', 'property'),
@@ -10015,7 +10042,7 @@ MEMBERS = {
     'vqscopeM_single_operation_register_enable': ('StatusRegisters', 'operation_register_enable', 'property'),
     'vqscopeM_single_operation_register_enable_query': ('StatusRegisters', 'operation_register_enable', 'property'),
     'vqscopeM_single_operation_register_query': ('StatusRegisters', 'operation_register', 'property'),
-    'vqscopeM_single_output_external_enable': ('Outputs', 'external_enable', 'method'),
+    'vqscopeM_single_output_external_enable': ('Outputs', 'external_enable', 'property'),
     'vqscopeM_single_output_external_polarity': ('Outputs', 'external_polarity', 'property'),
     'vqscopeM_single_output_external_polarity_query': ('Outputs', 'external_polarity', 'property'),
     'vqscopeM_single_output_external_pulse_mode': ('Outputs', 'external_pulse_mode', 'property'),
@@ -10024,15 +10051,15 @@ MEMBERS = {
     'vqscopeM_single_output_external_pulse_period_query': ('Outputs', 'external_pulse_period', 'property'),
     'vqscopeM_single_output_external_source': ('Outputs', 'external_source', 'property'),
     'vqscopeM_single_output_external_source_query': ('Outputs', 'external_source', 'property'),
-    'vqscopeM_single_output_external_state_query': ('Outputs', 'external_state', 'property'),
-    'vqscopeM_single_output_reference_oscillator_enable': ('Outputs', 'reference_oscillator_enable', 'method'),
-    'vqscopeM_single_output_reference_oscillator_query': ('Outputs', 'single_output_reference_oscillator_query', 'property'),
-    'vqscopeM_single_output_trigger_enable': ('Outputs', 'trigger_enable', 'method'),
+    'vqscopeM_single_output_external_state_query': ('Outputs', 'external_enable', 'property'),
+    'vqscopeM_single_output_reference_oscillator_enable': ('Outputs', 'reference_oscillator_enable', 'property'),
+    'vqscopeM_single_output_reference_oscillator_query': ('Outputs', 'reference_oscillator_enable', 'property'),
+    'vqscopeM_single_output_trigger_enable': ('Outputs', 'set_trigger_enable', 'method'),
     'vqscopeM_single_output_trigger_polarity': ('Outputs', 'set_trigger_polarity', 'method'),
     'vqscopeM_single_output_trigger_polarity_query': ('Outputs', 'trigger_polarity', 'method'),
     'vqscopeM_single_output_trigger_source': ('Outputs', 'set_trigger_source', 'method'),
     'vqscopeM_single_output_trigger_source_query': ('Outputs', 'trigger_source', 'method'),
-    'vqscopeM_single_output_trigger_state_query': ('Outputs', 'trigger_state_query', 'method'),
+    'vqscopeM_single_output_trigger_state_query': ('Outputs', 'trigger_enable', 'method'),
     'vqscopeM_single_questionable_register_condition_query': ('StatusRegisters', 'questionable_register_condition', 'property'),
     'vqscopeM_single_questionable_register_enable': ('StatusRegisters', 'questionable_register_enable', 'property'),
     'vqscopeM_single_questionable_register_enable_query': ('StatusRegisters', 'questionable_register_enable', 'property'),
@@ -10049,12 +10076,12 @@ MEMBERS = {
     'vqscopeM_single_test_register_enable': ('StatusRegisters', 'test_register_enable', 'property'),
     'vqscopeM_single_test_register_enable_query': ('StatusRegisters', 'test_register_enable', 'property'),
     'vqscopeM_single_test_register_query': ('StatusRegisters', 'test_register', 'property'),
-    'vqscopeM_single_trigger_b_enable': ('Trigger', 'b_enable', 'method'),
+    'vqscopeM_single_trigger_b_enable': ('Trigger', 'b_enable', 'property'),
     'vqscopeM_single_trigger_b_slope': ('Trigger', 'b_slope', 'property'),
     'vqscopeM_single_trigger_b_slope_query': ('Trigger', 'b_slope', 'property'),
     'vqscopeM_single_trigger_b_source': ('Trigger', 'b_source', 'property'),
     'vqscopeM_single_trigger_b_source_query': ('Trigger', 'b_source', 'property'),
-    'vqscopeM_single_trigger_b_state_query': ('Trigger', 'b_state', 'property'),
+    'vqscopeM_single_trigger_b_state_query': ('Trigger', 'b_enable', 'property'),
     'vqscopeM_single_trigger_event_count': ('Trigger', 'event_count', 'property'),
     'vqscopeM_single_trigger_event_count_query': ('Trigger', 'event_count', 'property'),
     'vqscopeM_single_trigger_holdoff': ('Trigger', 'holdoff', 'property'),

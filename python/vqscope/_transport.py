@@ -129,9 +129,15 @@ def _local_function(library: Any, name: str) -> Function:
         elif role == "inout":
             inputs.append(a)
             scope["T%d" % i] = argtype._type_
-            body.append("    %s = T%d(%s)" % (o, i, a))
-            passed.append("byref(%s)" % o)
-            results.append("%s.value" % o)
+            if nullable:
+                # None is the null pointer the header allows: nothing read, nothing written back.
+                body.append("    %s = None if %s is None else T%d(%s)" % (o, a, i, a))
+                passed.append("None if %s is None else byref(%s)" % (o, o))
+                results.append("None if %s is None else %s.value" % (o, o))
+            else:
+                body.append("    %s = T%d(%s)" % (o, i, a))
+                passed.append("byref(%s)" % o)
+                results.append("%s.value" % o)
         elif length is not None and (length.isdigit() or _is_constant(length)) and role == "out":
             count = int(length) if length.isdigit() else _surface_constant(length)
             scope["A%d" % i] = _ELEMENT[ctype_name] * count
@@ -157,7 +163,6 @@ def _local_function(library: Any, name: str) -> Function:
                 scope["P%d" % i] = argtype
                 body.append("        %s = pcast(%s, P%d)" % (o, o, i))
             passed.append(o)
-            del nullable
         else:
             base = argtype._type_
             scope["T%d" % i] = base

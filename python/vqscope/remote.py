@@ -159,8 +159,12 @@ class RemoteTransport(Transport):
                 and not length.isdigit() and "VQSCOPE_" + length[len("VQSCOPE_"):] not in _names_constants())
             if takes:
                 inputs.append(a)
+            if role == "inout" and _nullable:
+                # A null flag has no form in a message: the server needs the caller's value.
+                body.append("    if %s is None: raise ValueError('%%s: %s must be a number through a server, "
+                            "not None' %% name)" % (a, pname))
             if role in ("in", "inout"):
-                if pointer and ctype_name != "char":
+                if pointer and length is not None and ctype_name != "char":
                     body.append("    %s = bytes_of(%s, %r)" % (a, a, "void" if ctype_name == "void" else "double"))
                 if field in fields:
                     build.append("%s=%s" % (field, a))

@@ -10,7 +10,6 @@ value can differ from the one set in its last bits (the simulated sample rate of
 from __future__ import annotations
 
 import contextlib
-import ctypes
 import warnings
 from typing import Any, Callable, Dict, Iterator, List, NamedTuple, Optional, Tuple, Union
 
@@ -18,7 +17,7 @@ from . import _core, _surface
 from ._base import CodeLike, code, integer, new_array, numpy, real, text
 from ._core import ERROR_OPEN, DriverWarning, Error, _caller_stacklevel
 from ._surface import ChannelId, ChannelMembers, DataType, Measurement, ScopeMembers, TriggerSource
-from ._transport import LocalTransport, Transport, buffer_of
+from ._transport import Transport, buffer_of
 
 # The tables as lists of names, for callers that index them.
 TRIGGER_SOURCES: List[str] = [member.name for member in TriggerSource]
@@ -167,11 +166,11 @@ class Channel(ChannelMembers):
         """Whether the channel is displayed and acquired.
 
         Calls ``vqscopeM_channel_query``; set: ``vqscopeM_channel_enable``."""
-        return bool(self.query())
+        return bool(self.enable)
 
     @enabled.setter
     def enabled(self, state: bool) -> None:
-        self.enable(1 if state else 0)
+        self.enable = 1 if state else 0
 
     def step_range(self, step: int) -> float:
         """Moves the range along the model's range ladder by ``step`` rungs (+1 larger, -1
@@ -313,25 +312,18 @@ class Scope(ScopeMembers):
         Calls ``vqscopeM_lock_session`` and ``vqscopeM_unlock_session``."""
         functions = self._fn
         handle = self.handle
-        local = isinstance(self._transport, LocalTransport)
-        # The unlock reads the flag the lock wrote (the caller's own hold), so in this process
-        # both get the same variable; the server keeps it per session.
-        flag = ctypes.c_int(0)
-        if local:
-            status = self._transport.library.vqscopeM_lock_session(handle, ctypes.byref(flag))
-        else:
-            status = functions["vqscopeM_lock_session"](handle)[0]
-        if status:
-            self._status(status, "vqscopeM_lock_session")
+        # The unlock is handed the flag the lock wrote (this block's own hold), on either
+        # transport: the server keeps the hold per session.
+        r = functions["vqscopeM_lock_session"](handle, 0)
+        if r[0]:
+            self._status(r[0], "vqscopeM_lock_session")
+        flag = r[1]
         try:
             yield self
         finally:
             # Given back even when the block closed the session: closing a simulated handle
             # keeps the thread's holds, and a hold left behind would stop every other thread.
-            if local:
-                status = self._transport.library.vqscopeM_unlock_session(handle, ctypes.byref(flag))
-            else:
-                status = functions["vqscopeM_unlock_session"](handle)[0]
+            status = functions["vqscopeM_unlock_session"](handle, flag)[0]
             if status < 0 and self._open:
                 self._status(status, "vqscopeM_unlock_session")
 
@@ -486,13 +478,13 @@ class Scope(ScopeMembers):
         """Switches measurement list ``list_index`` (0-3) on or off.
 
         Calls ``vqscopeM_measure_list_enable``."""
-        self.lists.enable(_index(list_index, "list_index", _LISTS), 1 if state else 0)
+        self.lists.set_enable(_index(list_index, "list_index", _LISTS), 1 if state else 0)
 
     def list_enabled(self, list_index: int) -> bool:
         """Whether measurement list ``list_index`` (0-3) is on.
 
         Calls ``vqscopeM_measure_list_query``."""
-        return bool(self.lists.query(_index(list_index, "list_index", _LISTS)))
+        return bool(self.lists.enable(_index(list_index, "list_index", _LISTS)))
 
     def clear_list(self, list_index: int) -> None:
         """Clears every entry of measurement list ``list_index``; its on/off state stays.
@@ -728,13 +720,13 @@ class Scope(ScopeMembers):
         """Whether reference channel ``channel`` is displayed.
 
         Calls ``vqscopeM_reference_query``."""
-        return bool(self.waveforms.reference_query(_channel(channel)))
+        return bool(self.waveforms.reference(_channel(channel)))
 
     def show_reference(self, channel: ChannelLike, state: bool = True) -> None:
         """Shows (or hides) reference channel ``channel``.
 
         Calls ``vqscopeM_reference_enable``."""
-        self.waveforms.reference_enable(_channel(channel), 1 if state else 0)
+        self.waveforms.set_reference_enable(_channel(channel), 1 if state else 0)
 
     def store_reference(self, destination: ChannelLike, source: ChannelLike) -> None:
         """Stores the record of ``source`` in reference channel ``destination``.
