@@ -2,7 +2,7 @@
 // record transfers, and the calls whose buffers are sized from the request or the instrument.
 #include "custom.hpp"
 
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -414,43 +414,6 @@ grpc::Status serve_unlock_session(Host &host, grpc::ServerContext *ctx, const vq
     return s;
 }
 
-namespace {
-
-// A memory file of @p bytes mapped for writing, closed and unmapped when it goes unless taken.
-struct MemoryFile {
-    int fd = -1;
-    void *map = nullptr;
-    std::size_t bytes = 0;
-    bool make(std::size_t size) {
-        unmap();
-        if (fd < 0) fd = memfd_create("vqscope-record", MFD_CLOEXEC);
-        if (fd < 0 || ftruncate(fd, static_cast<off_t>(std::max<std::size_t>(size, 1))) != 0) return false;
-        map = mmap(nullptr, std::max<std::size_t>(size, 1), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (map == MAP_FAILED) {
-            map = nullptr;
-            return false;
-        }
-        bytes = size;
-        return true;
-    }
-    void unmap() {
-        if (map) munmap(map, std::max<std::size_t>(bytes, 1));
-        map = nullptr;
-    }
-    int release() {
-        unmap();
-        const int out = fd;
-        fd = -1;
-        return out;
-    }
-    ~MemoryFile() {
-        unmap();
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-}  // namespace
-
 grpc::Status serve_read_waveform_shared(Host &host, grpc::ServerContext *ctx,
                                         const vqscope::rpc::ReadWaveformSharedRequest *rq,
                                         vqscope::rpc::ReadWaveformSharedResponse *rs) {
@@ -459,29 +422,26 @@ grpc::Status serve_read_waveform_shared(Host &host, grpc::ServerContext *ctx,
         return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
                             "records through shared memory need the server's unix socket (--listen unix:PATH)");
     if (rq->capacity() > kMaxPoints) return invalid("capacity");
-    MemoryFile file;
-    Reservation reservation;
     return host.with_session(ctx, rq->handle(), [&](int handle) -> grpc::Status {
         int kind = 0, attribute = 0;
         std::uint32_t points = 0;
         double xi = 0, xo = 0, yi = 0, yo = 0;
         int status = vqscopeM_read_waveform_preamble(handle, rq->channel(), &kind, &points, &attribute, &xi, &xo, &yi,
                                                      &yo);
-        const int arrays = rq->with_times() ? 2 : 1;
+        const std::size_t arrays = rq->with_times() ? 2 : 1;
         std::uint32_t room = 0;
-        // As the sized read: the file is sized by the record (at most the capacity) and grows
+        std::shared_ptr<SharedFiles::File> file;
+        bool fresh = false;
+        // As the sized read: the room is the record's length (at most the capacity), and grows
         // when the record grew before the read.
         for (int attempt = 0; status >= 0 && rq->capacity() && attempt < 3; ++attempt) {
             room = std::min(points, rq->capacity());
             const std::size_t bytes = std::size_t{room} * sizeof(double) * arrays;
-            reservation.reset();
-            if (!host.budget().take(bytes)) return no_room(bytes);
-            reservation = Reservation(&host.budget(), bytes);
-            if (!file.make(bytes)) {
-                status = kNoMemory;
-                break;
-            }
-            double *volts = static_cast<double *>(file.map);
+            bool made = false;
+            file = host.shared_files().take(rq->handle(), bytes, file ? file->id : rq->file_id(), made);
+            fresh = fresh || made;
+            if (!file) return no_room(bytes);
+            double *volts = static_cast<double *>(file->map);
             status = vqscopeM_read_waveform_sized(handle, rq->channel(), volts, rq->with_times() ? volts + room : nullptr,
                                                   rq->type(), room, &points);
             if (status != kCapacity || points > rq->capacity()) break;
@@ -490,13 +450,16 @@ grpc::Status serve_read_waveform_shared(Host &host, grpc::ServerContext *ctx,
             status = vqscopeM_read_waveform_sized(handle, rq->channel(), nullptr, nullptr, rq->type(), 0, &points);
         rs->set_status(status);
         rs->set_points(points);
-        if (status < 0 || rq->capacity() == 0) return grpc::Status::OK;
-        // The file holds exactly the points read: a record shorter than the room leaves the
-        // rest of the file, which is new and so all zero, behind the times' offset.
+        if (status < 0 || !file) return grpc::Status::OK;
         rs->set_times_offset(rq->with_times() ? std::uint64_t{room} * sizeof(double) : 0);
-        rs->set_size(file.bytes);
+        rs->set_size(std::uint64_t{room} * sizeof(double) * arrays);
+        rs->set_file_id(file->id);
         rs->set_descriptor_socket(handoff->path());
-        rs->set_ticket(handoff->offer(file.release(), std::move(reservation)));
+        if (fresh) {
+            const int fd = fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0) return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "no file descriptor left");
+            rs->set_ticket(handoff->offer(fd, Reservation()));  // the budget counts the kept file
+        }
         return grpc::Status::OK;
     });
 }

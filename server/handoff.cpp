@@ -1,10 +1,12 @@
 #include "handoff.hpp"
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -143,6 +145,60 @@ void Handoff::answer(int peer) {
     }
     if (sendmsg(peer, &message, MSG_NOSIGNAL) != 1 && fd >= 0) log_line("a shared record could not be handed over");
     if (fd >= 0) close(fd);
+}
+
+SharedFiles::File::~File() {
+    if (map) munmap(map, std::max<std::size_t>(bytes, 1));
+    if (fd >= 0) close(fd);
+}
+
+std::shared_ptr<SharedFiles::File> SharedFiles::take(int session, std::size_t bytes, std::uint64_t known,
+                                                     bool &fresh) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = files_.find(session);
+    if (it != files_.end() && known == it->second->id && it->second->bytes >= bytes) {
+        fresh = false;
+        it->second->used = std::chrono::steady_clock::now();
+        return it->second;
+    }
+    if (it != files_.end()) files_.erase(it);  // the client's mapping keeps its pages alive for it
+    fresh = true;
+    const std::size_t size = std::max<std::size_t>(bytes, 1);
+    if (!budget_.take(size)) return nullptr;
+    auto file = std::make_shared<File>();
+    file->reservation = Reservation(&budget_, size);
+    file->fd = memfd_create("vqscope-record", MFD_CLOEXEC);
+    if (file->fd < 0 || ftruncate(file->fd, static_cast<off_t>(size)) != 0) return nullptr;
+    void *map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file->fd, 0);
+    if (map == MAP_FAILED) return nullptr;
+    file->map = map;
+    file->bytes = size;
+    file->id = next_id_++;
+    file->used = std::chrono::steady_clock::now();
+    files_[session] = file;
+    return file;
+}
+
+void SharedFiles::drop(int session) {
+    std::shared_ptr<File> gone;
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = files_.find(session);
+    if (it == files_.end()) return;
+    gone = it->second;  // unmapped once no read holds it
+    files_.erase(it);
+}
+
+void SharedFiles::trim(std::chrono::steady_clock::time_point now) {
+    std::vector<std::shared_ptr<File>> gone;
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = files_.begin(); it != files_.end();) {
+        if (now - it->second->used > idle_) {
+            gone.push_back(it->second);
+            it = files_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 }  // namespace vqserver

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <memory>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,6 +52,37 @@ private:
     mutable std::mutex lock_;
     std::map<std::string, Offer> offers_;
     std::thread thread_;
+};
+
+// The memory file each session's shared reads write into, kept between reads: once the client
+// has mapped it, a read touches no fresh page on either side. It counts against the budget
+// while it is kept; it goes when its session closes or has not used it for the idle time.
+class SharedFiles {
+public:
+    struct File {
+        int fd = -1;
+        void *map = nullptr;
+        std::size_t bytes = 0;
+        std::uint64_t id = 0;
+        Reservation reservation;
+        std::chrono::steady_clock::time_point used;
+        ~File();
+    };
+
+    SharedFiles(Budget &budget, std::chrono::milliseconds idle) : budget_(budget), idle_(idle) {}
+    // Session @p session's file for @p bytes: the kept one when the client says it holds it
+    // (@p known) and it is large enough, else a new one (@p fresh). Null when the budget has no
+    // room or no file can be made.
+    std::shared_ptr<File> take(int session, std::size_t bytes, std::uint64_t known, bool &fresh);
+    void drop(int session);
+    void trim(std::chrono::steady_clock::time_point now);
+
+private:
+    Budget &budget_;
+    const std::chrono::milliseconds idle_;
+    std::mutex lock_;
+    std::map<int, std::shared_ptr<File>> files_;
+    std::uint64_t next_id_ = 1;
 };
 
 }  // namespace vqserver

@@ -159,8 +159,10 @@ Host::Host(Options options)
     : options_(std::move(options)),
       budget_(default_budget(options_.memory_budget)),
       pool_(budget_, options_.idle),
+      shared_files_(budget_, options_.idle),
       watchdog_(options_.stall, [this](std::chrono::steady_clock::time_point now) {
           pool_.trim(now);
+          shared_files_.trim(now);
           if (Handoff *h = handoff_.load()) h->expire(now);
       }) {
     std::random_device device;
@@ -336,6 +338,7 @@ std::shared_ptr<Instrument> Host::remove(int id) {
         if (held->second.empty()) held_.erase(held);
     }
     sessions_.erase(it);
+    shared_files_.drop(id);
     instrument->gate->release_session(id);  // a lock taken through the session goes with it
     for (const auto &[other, entry] : sessions_)
         if (entry.instrument == instrument) return nullptr;  // still used by a sharing session

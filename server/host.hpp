@@ -168,6 +168,7 @@ public:
     // Same-host records through shared memory: on when the server listens on a unix socket.
     void set_handoff(std::unique_ptr<Handoff> handoff);
     Handoff *handoff() const { return handoff_.load(); }
+    SharedFiles &shared_files() { return shared_files_; }
 
     // Shutdown: refuse new sessions and end every lease; then close what is left.
     void stop_accepting();
@@ -208,6 +209,7 @@ private:
     unsigned long long id_state_;
     Budget budget_;
     BufferPool pool_;
+    SharedFiles shared_files_;
     std::unique_ptr<Handoff> handoff_owner_;
     std::atomic<Handoff *> handoff_{nullptr};
     Watchdog watchdog_;  // last: its thread trims the pool and expires handoff tickets

@@ -7,6 +7,10 @@ endif()
 add_executable(vqscope-test-server server/standin_server.cpp)
 target_link_libraries(vqscope-test-server PRIVATE vqscope_server_core vqlink)
 target_compile_options(vqscope-test-server PRIVATE ${VQ_WARNINGS})
+# The server benchmark's session-lock figure runs on its emulated cards.
+if(TARGET bench-remote)
+    add_dependencies(bench-remote vqscope-test-server)
+endif()
 
 find_program(VQ_SERVER_TEST_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 set(VQ_SERVER_TEST_ENV

@@ -178,30 +178,46 @@ def test_a_record_through_shared_memory_matches_the_streamed_one(tmp_path):
     listen = "unix:" + str(tmp_path / "server.sock")
     with serverproc.ServerProcess(listen=listen) as server, rawclient.connect(server.address, token=server.token) as client:
         scope = client.Scope("SIM VQ7312 VXI")
-        wave = [((i * 37) % 1001) / 100.0 for i in range(300000)]
-        scope.load_waveform("REF1", wave, x_increment=2e-9)
-        volts, times = scope.read_waveform("REF1")
-        # (capacity, with times): the file holds the record's points and nothing else.
-        for capacity, with_times in [(300000, True), (1 << 20, True), (1 << 20, False)]:
-            reply = client.session_call("ReadWaveformShared", "ReadWaveformSharedRequest", handle=scope.handle,
-                                        channel=8, type=4, capacity=capacity, with_times=with_times)
-            assert (reply.status, reply.points) == (0, len(wave))
-            assert reply.size == 8 * len(wave) * (2 if with_times else 1)
-            assert reply.times_offset == (8 * len(wave) if with_times else 0)
-            first, fd = fetch_file(reply.descriptor_socket, reply.ticket)
-            assert first == b"\x01" and fd is not None
-            with mmap.mmap(fd, reply.size, prot=mmap.PROT_READ) as shared:
-                assert doubles(shared[:8 * len(wave)]) == volts
+        waves = {8: [((i * 37) % 1001) / 100.0 for i in range(300000)], 9: [-float(i) for i in range(200000)]}
+        for channel, wave in waves.items():
+            scope.load_waveform("REF%d" % (channel - 7), wave, x_increment=2e-9)
+        streamed = {c: scope.read_waveform("REF%d" % (c - 7)) for c in waves}
+
+        def read(channel, capacity, with_times, file_id):
+            return client.session_call("ReadWaveformShared", "ReadWaveformSharedRequest", handle=scope.handle,
+                                       channel=channel, type=4, capacity=capacity, with_times=with_times,
+                                       file_id=file_id)
+
+        # The first read makes the session's file and hands it over once.
+        reply = read(8, 300000, True, 0)
+        assert (reply.status, reply.points, reply.size, reply.times_offset) == (0, 300000, 16 * 300000, 8 * 300000)
+        assert reply.ticket and reply.file_id
+        first, fd = fetch_file(reply.descriptor_socket, reply.ticket)
+        assert first == b"\x01" and fd is not None
+        # A ticket is good once; one never given is no better.
+        assert fetch_file(reply.descriptor_socket, reply.ticket) == (b"\x00", None)
+        assert fetch_file(reply.descriptor_socket, "0" * 32) == (b"\x00", None)
+        file_id = reply.file_id
+        with mmap.mmap(fd, reply.size, prot=mmap.PROT_READ) as shared:
+            assert (doubles(shared[:reply.times_offset]), doubles(shared[reply.times_offset:])) == streamed[8]
+            # Later reads that fit write the same file, which the client holds mapped: no
+            # ticket, the other record's points in place (and only its points are its size).
+            for channel, capacity, with_times in [(9, 1 << 20, True), (8, 1 << 20, False), (9, 200000, False)]:
+                reply = read(channel, capacity, with_times, file_id)
+                n = len(waves[channel])
+                assert (reply.status, reply.points, reply.ticket, reply.file_id) == (0, n, "", file_id)
+                assert reply.size == 8 * n * (2 if with_times else 1)
+                assert doubles(shared[:8 * n]) == streamed[channel][0]
                 if with_times:
-                    assert doubles(shared[reply.times_offset:reply.times_offset + 8 * len(wave)]) == times
-            os.close(fd)
-            # A ticket is good once; one never given is no better.
-            assert fetch_file(reply.descriptor_socket, reply.ticket) == (b"\x00", None)
-            assert fetch_file(reply.descriptor_socket, "0" * 32) == (b"\x00", None)
+                    assert reply.times_offset == 8 * n
+                    assert doubles(shared[8 * n:16 * n]) == streamed[channel][1]
+        os.close(fd)
+        # A client that holds no file (or names one that is not the session's) gets a new one.
+        reply = read(9, 1 << 20, False, 0)
+        assert reply.ticket and reply.file_id != file_id
         # A record longer than the capacity: its length, and no file.
-        reply = client.session_call("ReadWaveformShared", "ReadWaveformSharedRequest", handle=scope.handle,
-                                    channel=8, type=4, capacity=1000, with_times=True)
-        assert (reply.status, reply.points, reply.ticket) == (-905, len(wave), "")
+        reply = read(8, 1000, True, reply.file_id)
+        assert (reply.status, reply.points, reply.ticket) == (-905, 300000, "")
         # Another client's session is not found; a call without the token is refused.
         with rawclient.connect(server.address, token=server.token) as other:
             with pytest.raises(grpc.RpcError) as info:
