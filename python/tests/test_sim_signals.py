@@ -190,8 +190,26 @@ def edges(v, top, base, x0, dt):
 def hann_amplitude(v, cycles_per_sample):
     n = np.arange(v.size)
     w = 0.5 - 0.5 * np.cos(2 * np.pi * n / v.size)
-    x = np.sum(w * (v - v.mean()) * np.exp(-2j * np.pi * cycles_per_sample * n))
+    x = np.sum(w * v * np.exp(-2j * np.pi * cycles_per_sample * n))
     return 2 * abs(x) / w.sum()
+
+
+def sine_fit(v, omega):
+    """Least squares a cos(omega m) + b sin(omega m) + c, m from the record's middle: three
+    parameters, three Gauss-Newton steps in omega as well, three parameters again."""
+    m = np.arange(v.size) - (v.size - 1) / 2
+    ones = np.ones(v.size)
+
+    def solve(columns):
+        return np.linalg.lstsq(np.column_stack(columns), v, rcond=None)[0]
+
+    a, b, c = solve([np.cos(omega * m), np.sin(omega * m), ones])
+    for _ in range(3):
+        cos, sin = np.cos(omega * m), np.sin(omega * m)
+        a, b, c, step = solve([cos, sin, ones, m * (-a * sin + b * cos)])
+        omega += step
+    a, b, c = solve([np.cos(omega * m), np.sin(omega * m), ones])
+    return a, b, c, omega, a * np.cos(omega * m) + b * np.sin(omega * m) + c
 
 
 def reference(v, dt, x0):
@@ -248,11 +266,13 @@ def reference(v, dt, x0):
     for name in ("THD", "SNR", "SNDR", "ENOB", "SFDR"):
         r[name] = None
     if cycle:
-        c = dt / cycle
-        fundamental = hann_amplitude(v, c) ** 2 / 2
-        harmonic = [hann_amplitude(v, h * c) ** 2 / 2 for h in range(2, 11) if h * c < 0.5]
+        a, b, _, omega, fit = sine_fit(v, 2 * np.pi * dt / cycle)
+        fundamental = (a * a + b * b) / 2
+        rest = v - fit
+        harmonic = [hann_amplitude(rest, h * omega / (2 * np.pi)) ** 2 / 2 for h in range(2, 11)
+                    if h * omega < np.pi]
         harmonics = sum(harmonic)
-        noise = max(np.var(v) - fundamental - harmonics, 0.0)
+        noise = max(np.mean(rest * rest) - harmonics, 0.0)
         floor = max(1e-12 * np.var(v), 1e-30)  # below it, powers are under the precision
         db = lambda ratio: 10 * math.log10(ratio)  # noqa: E731
         r["THD"] = db(max(harmonics, floor) / max(fundamental, floor))

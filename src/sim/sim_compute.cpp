@@ -13,8 +13,9 @@
 // - period: between the first two rising middle crossings; the cycle period averages every
 //   whole cycle from the first to the last rising crossing, over which the cycle mean and RMS
 //   are taken too;
-// - spectral figures: Hann-windowed amplitudes at the cycle frequency and its harmonics 2-10
-//   below half the sample rate, the noise being what the record's variance holds beyond them.
+// - spectral figures: the fundamental from a least-squares sine fit (amplitude, phase, offset
+//   and frequency, started from the cycle frequency), the harmonics 2-10 below half the sample
+//   rate from Hann-windowed amplitudes of what the fit leaves, the noise the rest of it.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -148,43 +149,128 @@ struct Spectrum {
     double floor = kFloorPower;
 };
 
-// Hann-windowed amplitude of the component at @p cycles_per_sample.
-double amplitude_at(std::span<const double> v, double mean, double cycles_per_sample) {
-    const std::size_t n = v.size();
-    const double w_step = 2.0 * std::numbers::pi / static_cast<double>(n);
-    const std::complex<double> w_turn(std::cos(w_step), std::sin(w_step));
-    const double f_step = -2.0 * std::numbers::pi * cycles_per_sample;
-    const std::complex<double> f_turn(std::cos(f_step), std::sin(f_step));
-    std::complex<double> w_phase(1.0, 0.0), f_phase(1.0, 0.0), acc(0.0, 0.0);
-    double wsum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * w_phase.real();
-        acc += (w * (v[i] - mean)) * f_phase;
-        wsum += w;
-        w_phase *= w_turn;
-        f_phase *= f_turn;
-        if ((i & 1023u) == 1023u) {  // keep the rotations on the unit circle
-            w_phase /= std::abs(w_phase);
-            f_phase /= std::abs(f_phase);
+// cos and sin of omega * m for m = m0, m0 + 1, ... by rotation, kept on the unit circle.
+class Rotor {
+public:
+    Rotor(double omega, double m0) : z_(std::cos(omega * m0), std::sin(omega * m0)), turn_(std::cos(omega), std::sin(omega)) {}
+    double c() const { return z_.real(); }
+    double s() const { return z_.imag(); }
+    void next() {
+        z_ *= turn_;
+        if ((++steps_ & 1023u) == 0) z_ /= std::abs(z_);
+    }
+
+private:
+    std::complex<double> z_, turn_;
+    unsigned steps_ = 0;
+};
+
+// Solves the n x n system @p g x = @p r in place (partial pivoting); false when singular.
+template <int N>
+bool solve(double (&g)[N][N], double (&r)[N]) {
+    for (int k = 0; k < N; ++k) {
+        int p = k;
+        for (int i = k + 1; i < N; ++i)
+            if (std::fabs(g[i][k]) > std::fabs(g[p][k])) p = i;
+        if (!(std::fabs(g[p][k]) > 0.0)) return false;
+        std::swap(g[k], g[p]);
+        std::swap(r[k], r[p]);
+        for (int i = k + 1; i < N; ++i) {
+            const double f = g[i][k] / g[k][k];
+            for (int j = k; j < N; ++j) g[i][j] -= f * g[k][j];
+            r[i] -= f * r[k];
         }
     }
-    return wsum > 0.0 ? 2.0 * std::abs(acc) / wsum : 0.0;
+    for (int k = N - 1; k >= 0; --k) {
+        for (int j = k + 1; j < N; ++j) r[k] -= g[k][j] * r[j];
+        r[k] /= g[k][k];
+    }
+    return true;
 }
 
-Spectrum spectrum_of(std::span<const double> v, const Stats &s, double cycles_per_sample) {
-    Spectrum sp;
-    const double a1 = amplitude_at(v, s.mean, cycles_per_sample);
-    sp.fundamental = a1 * a1 / 2.0;
-    for (int h = 2; h <= kHarmonics && h * cycles_per_sample < 0.5; ++h) {
-        const double a = amplitude_at(v, s.mean, h * cycles_per_sample);
-        const double p = a * a / 2.0;
+// The sine a cos(omega m) + b sin(omega m) + c nearest the record in least squares, m the sample
+// index from the record's middle; with @p refine, omega too (three Gauss-Newton steps from the
+// given one, then the three-parameter fit at the omega found).
+struct SineFit {
+    double a = 0, b = 0, c = 0, omega = 0;
+};
+
+bool fit_at(std::span<const double> v, SineFit &f, bool frequency_step) {
+    constexpr int kMost = 4;
+    const int n = frequency_step ? 4 : 3;
+    double g[kMost][kMost] = {}, r[kMost] = {};
+    const double centre = (static_cast<double>(v.size()) - 1.0) / 2.0;
+    Rotor rot(f.omega, -centre);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const double m = static_cast<double>(i) - centre;
+        const double x[kMost] = {rot.c(), rot.s(), 1.0, m * (-f.a * rot.s() + f.b * rot.c())};
+        for (int j = 0; j < n; ++j) {
+            r[j] += x[j] * v[i];
+            for (int k = j; k < n; ++k) g[j][k] += x[j] * x[k];
+        }
+        rot.next();
+    }
+    for (int j = 0; j < n; ++j)
+        for (int k = 0; k < j; ++k) g[j][k] = g[k][j];
+    if (frequency_step) {
+        if (!solve<4>(g, r)) return false;
+        f.omega += r[3];
+    } else {
+        double g3[3][3], r3[3];
+        for (int j = 0; j < 3; ++j) {
+            r3[j] = r[j];
+            for (int k = 0; k < 3; ++k) g3[j][k] = g[j][k];
+        }
+        if (!solve<3>(g3, r3)) return false;
+        r[0] = r3[0], r[1] = r3[1], r[2] = r3[2];
+    }
+    f.a = r[0], f.b = r[1], f.c = r[2];
+    return std::isfinite(f.omega) && std::isfinite(f.a) && std::isfinite(f.b) && std::isfinite(f.c);
+}
+
+bool fit_sine(std::span<const double> v, double omega, SineFit &f) {
+    f = {0, 0, 0, omega};
+    if (!fit_at(v, f, false)) return false;
+    for (int k = 0; k < 3; ++k)
+        if (!fit_at(v, f, true)) return false;
+    return fit_at(v, f, false);
+}
+
+// The fundamental from the sine fit; the harmonics 2-10 below half the sample rate from the
+// Hann-windowed amplitudes of what the fit leaves; the noise is the rest of what it leaves.
+bool spectrum_of(std::span<const double> v, const Stats &s, double cycles_per_sample, Spectrum &sp) {
+    SineFit f;
+    if (!fit_sine(v, 2.0 * std::numbers::pi * cycles_per_sample, f)) return false;
+    sp.fundamental = (f.a * f.a + f.b * f.b) / 2.0;
+    const double centre = (static_cast<double>(v.size()) - 1.0) / 2.0;
+    int harmonics = 0;
+    while (harmonics + 2 <= kHarmonics && (harmonics + 2) * f.omega < std::numbers::pi) ++harmonics;
+    std::vector<Rotor> at;
+    for (int h = 0; h < harmonics; ++h) at.emplace_back(-(h + 2) * f.omega, 0.0);
+    std::vector<std::complex<double>> acc(harmonics, {0.0, 0.0});
+    Rotor fundamental(f.omega, -centre), window(2.0 * std::numbers::pi / static_cast<double>(v.size()), 0.0);
+    double wsum = 0.0, residual = 0.0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const double rest = v[i] - (f.a * fundamental.c() + f.b * fundamental.s() + f.c);
+        const double w = 0.5 - 0.5 * window.c();
+        residual += rest * rest;
+        wsum += w;
+        for (int h = 0; h < harmonics; ++h) {
+            acc[h] += (w * rest) * std::complex<double>(at[h].c(), at[h].s());
+            at[h].next();
+        }
+        fundamental.next();
+        window.next();
+    }
+    for (int h = 0; h < harmonics; ++h) {
+        const double amplitude = wsum > 0.0 ? 2.0 * std::abs(acc[h]) / wsum : 0.0;
+        const double p = amplitude * amplitude / 2.0;
         sp.harmonics += p;
         sp.largest_spur = std::max(sp.largest_spur, p);
     }
-    const double variance = s.ac_rms * s.ac_rms;
-    sp.noise = std::max(variance - sp.fundamental - sp.harmonics, 0.0);
-    sp.floor = std::max(kFloorShare * variance, kFloorPower);
-    return sp;
+    sp.noise = std::max(residual / static_cast<double>(v.size()) - sp.harmonics, 0.0);
+    sp.floor = std::max(kFloorShare * s.ac_rms * s.ac_rms, kFloorPower);
+    return true;
 }
 
 double decibels(double ratio) { return 10.0 * std::log10(ratio); }
@@ -330,8 +416,8 @@ private:
     bool spectrum() {
         if (!have_spectrum_) {
             double p = 0.0;
-            spectrum_ok_ = cycle_period(&p) && r_.x_increment > 0.0;
-            if (spectrum_ok_) spectrum_ = spectrum_of(r_.volts, stats(), r_.x_increment / p);
+            spectrum_ok_ = cycle_period(&p) && r_.x_increment > 0.0 &&
+                           spectrum_of(r_.volts, stats(), r_.x_increment / p, spectrum_);
             have_spectrum_ = true;
         }
         return spectrum_ok_;

@@ -654,6 +654,55 @@ TEST_F(SimSignal, ComputedMeasurementsGiveEachShapesKnownValues) {
     }
 }
 
+TEST_F(SimSignal, SpectralFiguresAndPhaseGiveTheirKnownValues) {
+    struct Case {
+        const char *what;
+        int shape;
+        double noise;
+        int code;
+        double expected, tolerance;
+    };
+    // A square wave's odd harmonics h (3, 5, 7, 9) have 1/h of its fundamental's amplitude; a
+    // 2 Vpp sine holds 0.5 V^2 against the noise's 0.02^2.
+    const double square_thd = 10.0 * std::log10(1.0 / 9 + 1.0 / 25 + 1.0 / 49 + 1.0 / 81);
+    const double sine_snr = 10.0 * std::log10(0.5 / (0.02 * 0.02));
+    const Case cases[] = {
+        {"square THD", VQSCOPE_SIM_SIGNAL_SQUARE, 0.0, VQSCOPE_MEASUREMENT_THD, square_thd, 0.1},
+        {"square SFDR (the third harmonic)", VQSCOPE_SIM_SIGNAL_SQUARE, 0.0, VQSCOPE_MEASUREMENT_SFDR,
+         20.0 * std::log10(3.0), 0.1},
+        {"noisy sine SNR", VQSCOPE_SIM_SIGNAL_SINE, 0.02, VQSCOPE_MEASUREMENT_SNR, sine_snr, 0.3},
+        {"noisy sine SNDR", VQSCOPE_SIM_SIGNAL_SINE, 0.02, VQSCOPE_MEASUREMENT_SNDR, sine_snr, 0.3},
+        {"noisy sine ENOB", VQSCOPE_SIM_SIGNAL_SINE, 0.02, VQSCOPE_MEASUREMENT_ENOB, (sine_snr - 1.76) / 6.02, 0.05},
+        {"clean sine SNR at the 120 dB floor", VQSCOPE_SIM_SIGNAL_SINE, 0.0, VQSCOPE_MEASUREMENT_SNR,
+         10.0 * std::log10(0.5 / (1e-12 * 0.5)), 0.01},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int h = open();
+        ASSERT_EQ(vqscopeM_single_horizontal_points(h, 20000), 0);
+        ASSERT_EQ(vqscopeM_sim_signal(h, 0, c.shape, 2.0, 1.1e6, 0.0), 0);
+        ASSERT_EQ(vqscopeM_sim_noise(h, c.noise, 3), 0);
+        ASSERT_EQ(vqscopeM_sim_measurements(h, 1), 0);
+        uint16_t word = 9;
+        EXPECT_NEAR(measure(h, c.code, 0, &word), c.expected, c.tolerance);
+        EXPECT_EQ(word, 0);
+    }
+    // Triggered by INP2 at 0.707 V rising, an eighth of a cycle after its rise through 0 V: both
+    // inputs (the same sine) rose through their middle 45 degrees before the trigger point.
+    int h = open();
+    ASSERT_EQ(vqscopeM_single_horizontal_points(h, 10000), 0);
+    ASSERT_EQ(vqscopeM_single_horizontal_offset_time(h, 10e-6), 0);
+    ASSERT_EQ(vqscopeM_sim_signal(h, 0, VQSCOPE_SIM_SIGNAL_SINE, 2.0, 1e6, 0.0), 0);
+    ASSERT_EQ(vqscopeM_sim_signal(h, 1, VQSCOPE_SIM_SIGNAL_SINE, 2.0, 1e6, 0.0), 0);
+    ASSERT_EQ(vqscopeM_single_trigger_source(h, VQSCOPE_TRIGGER_SOURCE_INP2), 0);
+    ASSERT_EQ(vqscopeM_single_trigger_level(h, VQSCOPE_TRIGGER_SOURCE_INP2, 1.0 / std::sqrt(2.0)), 0);
+    ASSERT_EQ(vqscopeM_sim_measurements(h, 1), 0);
+    EXPECT_NEAR(measure(h, VQSCOPE_MEASUREMENT_PHAS, 0), 45.0, 0.5);
+    EXPECT_NEAR(measure(h, VQSCOPE_MEASUREMENT_PHAS, 1), 45.0, 0.5);
+    // The first whole rise: the record opens 10 us before the trigger, on a rise not yet whole.
+    EXPECT_NEAR(measure(h, VQSCOPE_MEASUREMENT_RTCR, 0), -125e-9 - 9e-6, 2e-9);
+}
+
 TEST_F(SimSignal, AMeasurementTheRecordCannotGiveHasTheNoResultValueAndStatus) {
     int h = open();
     ASSERT_EQ(vqscopeM_sim_measurements(h, 1), 0);
