@@ -1,13 +1,13 @@
 #!/usr/bin/python3
-"""Simple-query calls per second from one Python client of vqscope-server, and an 8M-point read
-through it against the same read in-process. Each figure is printed next to its goal and next
-to its floor on this machine: the same Python client calling a minimal gRPC echo (bench-remote
---serve-floor) with no message building. Every round runs each contender once, in turn
-(interleaved); the median of 9 rounds counts. Run from the source tree with the build's
-environment:
+"""Simple-query calls per second from one Python client of vqscope-server against the same
+Python process calling a minimal synchronous gRPC echo (vqscope-bench-remote --serve-floor, a
+process of its own) with no message building, as a ratio beside its goal; and an 8M-point read
+through the server against the same read in-process. Every round runs each contender once, in
+turn (interleaved); the median of 9 rounds counts. Run by the bench-remote target, or from the
+source tree with the build's environment:
 
     VQSCOPE_LIBRARY=BUILD/src/libvqscope.so.3 VQSCOPE_RPC_PATH=BUILD/server/python \\
-        server/bench/bench_remote.py BUILD/server/vqscope-server BUILD/server/bench-remote
+        server/bench/bench_remote.py BUILD/server/vqscope-server BUILD/server/vqscope-bench-remote
 """
 import os
 import statistics
@@ -59,7 +59,7 @@ def main(program, bench):
                 assert (volts == wave).all()
             a, b = statistics.median(here), statistics.median(there)
             print("8M-point read from Python: in-process %.1f ms, through the server %.1f ms: %.1fx "
-                  "(goal for the C++ client: at most 4x)" % (a * 1e3, b * 1e3, b / a))
+                  "(the C++ figures hold the read to a minimal gRPC stream)" % (a * 1e3, b * 1e3, b / a))
 
             # The floor: raw bytes (field 1 = 7) to a minimal echo, no messages built or parsed.
             echo = channel.unary_unary("/vqbench.Floor/Echo")
@@ -68,10 +68,13 @@ def main(program, bench):
                 ours.append(rate(lambda: remote.points))
                 floors.append(rate(lambda: echo(b"\x08\x07")))
                 locals_.append(rate(lambda: local.points))
-            print("simple query (points), %d calls a round, median of %d interleaved rounds:" % (CALLS, ROUNDS))
+            ratio = statistics.median([a / b for a, b in zip(ours, floors)])
+            print("simple query (points) from Python, %d calls a round, median of %d interleaved rounds:" % (CALLS, ROUNDS))
             print("  in-process through the binding              %8.0f calls/s" % statistics.median(locals_))
-            print("  one Python client (goal: at least 5000)     %8.0f calls/s" % statistics.median(ours))
-            print("  floor: minimal gRPC echo, one Python client %8.0f calls/s" % statistics.median(floors))
+            print("  one Python client of vqscope-server         %8.0f calls/s" % statistics.median(ours))
+            print("  the same client's calls to a minimal echo   %8.0f calls/s" % statistics.median(floors))
+            print("  ours / minimal echo                         %8.2fx  (goal: at least 0.8x)%s"
+                  % (ratio, "" if ratio >= 0.8 else "  NOT MET"))
     finally:
         floor.stdin.close()
         floor.wait()
@@ -82,4 +85,4 @@ def main(program, bench):
 if __name__ == "__main__":
     build = os.path.join(ROOT, "build", "server")
     main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(build, "vqscope-server"),
-         sys.argv[2] if len(sys.argv) > 2 else os.path.join(build, "bench-remote"))
+         sys.argv[2] if len(sys.argv) > 2 else os.path.join(build, "vqscope-bench-remote"))
