@@ -280,6 +280,11 @@ OVERRIDES = {
     "vqscopeM_calibrate_reference_frequency_query": {"clean_status": -1004},
     # The simulated step goes to its twin with the channel index as given.
     "vqscopeM_input_range_increment": {"sim_unchecked": ["channel"]},
+    # The simulator's test signals: an instrument's handle is refused (-220) with nothing sent.
+    "vqscopeM_sim_signal": {"clean_status": -220, "reject": [("channel", [4, -1, 1000], -220, -220)]},
+    "vqscopeM_sim_noise": {"clean_status": -220},
+    "vqscopeM_sim_measurements": {"clean_status": -220},
+    "vqscopeM_sim_measurements_query": {"clean_status": -220},
 }
 
 # Functions without a handle: how to reach the path where they would write their outputs.
