@@ -11,6 +11,10 @@ set(VQ_PANEL_ENV
     "VQLINK_STANDIN=$<TARGET_FILE:vqlink>"
     "VQSCOPE_PANEL_COMMAND=${VQ_PANEL_BIN}/vqscope-panel"
     "VQSCOPE_PANEL_TRACE_DIR=$<TARGET_FILE_DIR:vqlink_trace>")
+# With the gRPC server built, the panel is also tried on an instrument behind it (--server).
+if(VQ_SERVER_BUILT)
+    list(APPEND VQ_PANEL_ENV "VQSCOPE_PANEL_SERVER=$<TARGET_FILE:vqscope-server>" "VQSCOPE_RPC_PATH=${VQ_RPC_PYTHON_DIR}")
+endif()
 # In an AddressSanitizer build the interpreter must load the sanitizer runtime first; Python's
 # own allocations at exit are not this project's leaks.
 set(VQ_PANEL_PRELOAD "")

@@ -1,7 +1,8 @@
-// The panel in headless Chromium, as a person would use it: open the printed URL, load a test
-// signal and see it drawn, press Faster and see the sample rate change, place both cursors and
-// read their time difference, export the display, and keep a screenshot. Once with the plotting
-// library the build installed, once with the page's own renderer.
+// The panel in headless Chromium, as a person would use it: open the printed URL, see the
+// simulated instrument's sine drawn with its measurements, give another input a test signal and
+// see it drawn, run, press Faster and see the sample rate change, place both cursors and read
+// their time difference, export the display, load a CSV file, and keep a screenshot. Once with
+// the plotting library the build installed, once with the page's own renderer.
 //
 // Environment: PANEL_COMMAND (the vqscope-panel launcher), CHROMIUM (default /usr/bin/chromium),
 // PANEL_NODE_MODULES (where npm installed playwright-core), PANEL_ARTIFACTS (screenshots),
@@ -136,30 +137,58 @@ const readout = () => {
     inv: text('inv-delta-t'), v1: text('v1'), v2: text('v2'), dv: text('delta-v') };
 };
 
+const CYAN = [0x00, 0xd0, 0xff];  // INP2
+
+const measurementRows = () => [...document.querySelectorAll('#measurement-list tr')].map(tr => [...tr.cells].slice(0, 2).map(c => c.textContent));
+
 async function exercise(page, name) {
-  // Nothing has been loaded: the enabled inputs hold no waveform. The legend says so quietly,
-  // and the first screen shows no error.
+  // The simulated instrument starts with a 1 MHz sine of 2 V peak to peak on INP1, drawn, and
+  // measurements computed from it; the other inputs hold nothing yet, which the legend says
+  // quietly, and the first screen shows no error.
   const first = await until(page, () => ({ legend: document.getElementById('legend').textContent,
     errors: [...document.querySelectorAll('#log li.error')].map(li => li.textContent),
     banner: document.getElementById('banner').hidden ? '' : document.getElementById('banner').textContent }),
-  f => /INP4 · no signal/.test(f.legend), 'the legend of the empty inputs');
-  assert.match(first.legend, /INP1 · no signal.*INP2 · no signal.*INP3 · no signal/);
+  f => /INP4 · no signal/.test(f.legend), 'the legend of the first screen');
+  assert.match(first.legend, /INP1 · 1,000 points.*INP2 · no signal.*INP3 · no signal/);
   assert.deepEqual(first.errors, []);
   assert.equal(first.banner, '');
-  assert.equal((await traceExtent(page, YELLOW)).count, 0);
   assert.equal(new URL(page.url()).search, '', 'the token is taken out of the address bar');
-
-  // The test-signal control, offered because the instrument is simulated.
-  assert.equal(await page.isVisible('#test-signal'), true);
-  await page.selectOption('#ts-channel', { label: 'INP1' });
-  await page.selectOption('#ts-shape', 'sine');
-  await page.fill('#ts-amplitude', '1');
-  await page.fill('#ts-frequency', '1M');
-  await page.click('#ts-load');
   const sine = t => t.count > 100 && t.spanX > 0.8 * t.width && t.spanY > 0.5 * t.height;
   const trace = await until(page, traceProbe, sine, 'the sine drawn across the display and over most of its height', YELLOW);
   assert.ok(sine(trace));
-  await until(page, () => document.getElementById('legend').textContent, t => /INP1 · 1,000 points/.test(t), 'the legend');
+  const listed = await until(page, measurementRows, r => r.length === 2 && r[0][1] === '2 V', 'PTP of the sine');
+  assert.match(listed[0][0], /^PTP .* on INP1$/);
+  assert.match(listed[1][1], /^707\.\d+ mV$/, 'the RMS of a 2 V p-p sine');
+  // The first screen, for the README.
+  await page.mouse.move(0, 0);
+  await page.screenshot({ path: path.join(artifacts, 'first-screen-' + name + '.png'), fullPage: true });
+
+  // The test-signal control, offered because the instrument is simulated: a square wave into
+  // INP2, sampled by the driver, drawn beside the sine.
+  assert.equal(await page.isVisible('#test-signal'), true);
+  assert.equal((await traceExtent(page, CYAN)).count, 0);
+  await page.selectOption('#ts-channel', { label: 'INP2' });
+  await page.selectOption('#ts-shape', { label: 'square' });
+  await page.fill('#ts-amplitude', '1');
+  await page.fill('#ts-frequency', '2M');
+  await page.click('#ts-load');
+  await until(page, traceProbe, t => t.count > 100 && t.spanY > 0.1 * t.height, 'the square wave drawn', CYAN);
+  await until(page, () => document.getElementById('legend').textContent, t => /INP2 · 1,000 points/.test(t), 'the legend');
+
+  // Run: a new acquisition at every refresh, the measurements with them.
+  const before = await page.evaluate(() => window.vqpanel.frames || 0);
+  await page.click('#run');
+  await until(page, () => [document.getElementById('run-state').textContent, window.vqpanel.frames || 0],
+    ([state, frames]) => state === 'Running' && frames >= before + 5, 'five refreshes while running');
+  assert.equal((await page.evaluate(measurementRows))[0][1], '2 V');
+  await page.click('#stop');
+  await until(page, () => document.getElementById('run-state').textContent, t => t === 'Stopped', 'stopped');
+  await page.selectOption('#ts-channel', { label: 'INP2' });
+  await page.click('#ts-off');
+  await until(page, () => window.vqpanel.state.inputs[1].generator, g => g === null, 'the signal of INP2 switched off');
+  // Its last record stays; the input is switched off too, for the single trace that follows.
+  await page.uncheck('#inputs tr[data-channel="1"] [data-setting=enabled]');
+  await until(page, () => document.getElementById('legend').textContent, t => !/INP2/.test(t), 'INP2 off the display');
 
   // Faster: the sample-rate readout and the span follow the instrument, in one state.
   assert.equal(await page.textContent('#sample-rate'), '500 MS/s');

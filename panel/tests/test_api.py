@@ -195,7 +195,7 @@ def test_a_refusal_of_the_driver_gives_its_status_and_the_bindings_text(panel):
 
 CODES_OUTSIDE = [
     # (request, body, the field the message names)
-    ("trigger", {"setting": "source", "value": 30}, "trigger_source"),
+    ("trigger", {"setting": "source", "value": 30}, "source: 30 is not a trigger source"),
     ("input", {"channel": 12, "setting": "impedance", "value": 50}, "channel"),
     ("reference/store", {"destination": 12, "source": 0}, "destination"),
     ("measurements", {"action": "add", "measurement": "NOSUCH", "channel": 0}, "measurement"),
@@ -222,21 +222,21 @@ def test_a_value_that_is_not_a_number_is_refused_before_the_driver(panel):
 
 def test_failed_reads_are_reported_per_channel(panel):
     """Inputs that are on but hold no waveform are listed as empty (with the driver's -1), not
-    as errors: nothing is wrong with them. A measurement with a code outside the table carries
-    an error naming it."""
-    panel.post("testsignal", {"channel": 0, "shape": "sine", "amplitude": 1, "frequency": 1e6})
+    as errors: nothing is wrong with them. A measurement with a code outside the table is
+    refused when it is added, naming it."""
+    panel.post("testsignal", {"channel": 0, "shape": "sine", "amplitude": 1, "frequency": 5e6})
+    panel.post("measurements", {"action": "clear"})
     panel.post("measurements", {"action": "add", "measurement": 13, "channel": 0})
-    panel.post("measurements", {"action": "add", "measurement": 41, "channel": 0})
+    code, reply = panel.post("measurements", {"action": "add", "measurement": 41, "channel": 0})
+    assert code == 400 and "measurement: 41 is not a measurement" in reply["error"]["message"]
     code, reply = panel.post("waveforms", {"width": 100})
     assert code == 200 and reply["ok"]
     assert [s["name"] for s in reply["frame"]["series"]] == ["INP1"]
     empty = {(e["channel"], e["function"], e["status"]) for e in reply["empty"]}
     assert empty == {(name, "vqscopeM_read_waveform_sized", -1) for name in ("INP2", "INP3", "INP4")}
     assert reply["errors"] == []
-    frequency, bad = reply["measurements"]
-    assert frequency["value"] == 0.0 and "error" not in frequency  # every simulated measurement reads 0
-    assert bad["value"] is None and bad["error"]["function"] is None
-    assert "measurement 41" in bad["error"]["message"]
+    (frequency,) = reply["measurements"]
+    assert frequency["value"] == pytest.approx(5e6, rel=1e-3) and "error" not in frequency  # computed
 
 
 def test_an_input_the_model_lacks_is_refused_by_the_simulator(panel):
@@ -263,7 +263,7 @@ def test_waveforms_are_reduced_to_min_and_max_per_column(panel):
     panel.post("timebase", {"setting": "points", "value": 1_000_000})
     for channel in (1, 2, 3):
         panel.post("input", {"channel": channel, "setting": "enabled", "value": 0})
-    code, reply = panel.post("testsignal", {"channel": 0, "shape": "sine", "amplitude": 2, "frequency": 3.3e3})
+    code, reply = panel.post("testsignal", {"channel": 0, "shape": "sine", "amplitude": 4, "frequency": 3.3e3})
     assert code == 200, reply
     code, body = panel.request("POST", "/api/waveforms", {"width": 640}, raw=True)
     assert code == 200
@@ -297,6 +297,7 @@ def test_a_single_sample_spike_survives_the_reduction(panel):
 
 def test_references_store_load_and_export(panel):
     panel.post("testsignal", {"channel": 0, "shape": "square", "amplitude": 0.5, "frequency": 2e6})
+    panel.post("waveforms", {"width": 200})  # the display's read acquires the input's record
     code, reply = panel.post("reference/store", {"destination": 9, "source": 0})
     assert code == 200 and reply["warnings"] == []
     assert readback(panel, "vqscopeM_reference_query", c_int, 9) == 1
@@ -362,22 +363,79 @@ def test_the_time_axis_starts_where_the_record_does(panel):
 
 
 def test_test_signal_shapes_follow_the_timebase(panel):
-    panel.post("testsignal", {"channel": 1, "shape": "square", "amplitude": 0.8, "frequency": 1e6, "offset": 0.1})
+    """The test signal is the driver's: set once, it is sampled by each acquisition at the
+    timebase in force (the panel loads nothing when the timebase changes)."""
+    panel.post("testsignal", {"channel": 1, "shape": "square", "amplitude": 1.6, "frequency": 1e6, "offset": 0.1})
     volts, _ = driver_volts(panel, 1)
     assert len(volts) == 1000 and set(numpy.round(volts, 9)) == {0.9, -0.7}
-    # The load keeps the input's vertical settings as they were.
+    # The signal leaves the input's vertical settings as they were.
     assert readback(panel, "vqscopeM_single_input_range_query", c_double, 1) == 10.0
     assert readback(panel, "vqscopeM_single_input_offset_query", c_double, 1) == 0.0
     panel.post("timebase", {"setting": "points", "value": 4000})
     volts, times = driver_volts(panel, 1)
     assert len(volts) == 4000 and times[1] - times[0] == pytest.approx(2e-9)
-    panel.post("testsignal", {"channel": 2, "shape": "noise", "amplitude": 0.2, "frequency": 1})
+    panel.post("testsignal", {"channel": 2, "shape": "noise", "amplitude": 0.4, "frequency": 1})
     noise, _ = driver_volts(panel, 2)
     assert noise.min() >= -0.2 and noise.max() <= 0.2 and noise.std() > 0.05
-    code, reply = panel.post("testsignal", {"channel": 1, "shape": "triangle", "amplitude": 1, "frequency": 1})
+    code, reply = panel.post("testsignal", {"channel": 1, "shape": "sawtooth", "amplitude": 1, "frequency": 1})
     assert code == 400 and "shape" in reply["error"]["message"]
     code, reply = panel.post("testsignal", {"channel": 5, "shape": "sine", "amplitude": 1, "frequency": 1})
     assert code == 400
+
+
+def test_a_simulated_instrument_starts_with_a_sine_and_computed_measurements(panel):
+    """Opened, the simulated instrument's INP1 holds a 1 MHz sine of 2 V peak to peak, sampled
+    by the driver at the record's own times and triggered on its zero crossing (on the slope in
+    force, which the simulator keeps from one opening to the next), and the listed measurements
+    are computed from it."""
+    code, reply = panel.post("waveforms", {"width": 100})
+    assert code == 200 and [s["name"] for s in reply["frame"]["series"]] == ["INP1"]
+    volts, times = driver_volts(panel, 0)
+    assert len(volts) == 1000 and times[0] == pytest.approx(-1e-6)
+    trigger = panel.get("state")[1]["state"]["trigger"]
+    assert trigger["source"] == 10 and trigger["level"] == 0.0
+    sign = 1 if trigger["slope"] == 0 else -1
+    assert numpy.allclose(volts, sign * numpy.sin(2 * numpy.pi * 1e6 * times), atol=1e-9)
+    values = {m["measurement"]: m["value"] for m in reply["measurements"]}
+    assert values == {26: pytest.approx(2.0, rel=1e-6), 8: pytest.approx(numpy.sqrt(numpy.mean(volts ** 2)), rel=1e-6)}
+    state = panel.get("state")[1]["state"]
+    assert state["inputs"][0]["generator"] == {"channel": 0, "shape": 1, "amplitude": 2.0, "frequency": 1e6,
+                                               "offset": 0.0}
+
+
+TRIGGERS = [
+    # (slope, level in volts): the sample at the trigger point crosses the level on the slope
+    ("POSITIVE", 0.0),
+    ("NEGATIVE", 0.0),
+    ("POSITIVE", 0.5),
+    ("NEGATIVE", -0.7),
+]
+
+
+@pytest.mark.parametrize("slope, level", TRIGGERS)
+def test_run_shows_live_traces_triggered_where_asked(panel, slope, level):
+    """In Run each refresh is a new acquisition (the added noise differs from one to the next),
+    and every one is triggered: the trace crosses the trigger level on the slope asked at the
+    trigger point."""
+    assert panel.post("trigger", {"setting": "slope", "value": slope})[0] == 200
+    assert panel.post("trigger", {"setting": "level", "value": level})[0] == 200
+    assert panel.post("testsignal/noise", {"volts_rms": 0.002})[0] == 200
+    assert panel.post("acquire", {"mode": "run"})[1]["state"]["running"] == "run"
+    instrument = panel.server.instrument
+    seen = []
+    for _ in range(3):
+        code, reply = panel.post("waveforms", {"width": 200})
+        assert code == 200 and reply["running"] == "run"
+        record = instrument.records[0]
+        volts, times = numpy.array(record.volts[:record.points]), record.times()
+        at = int(numpy.argmin(numpy.abs(times)))
+        step = 2 * numpy.pi * 1e6 * (times[1] - times[0])  # the sine's largest change per sample (1 V peak)
+        assert abs(volts[at] - level) <= step + 0.02, (volts[at - 2:at + 3], level)
+        rising = volts[at + 3] > volts[at - 3]
+        assert rising == (slope == "POSITIVE"), volts[at - 3:at + 4]
+        seen.append(volts)
+    assert not numpy.array_equal(seen[0], seen[1]) and not numpy.array_equal(seen[1], seen[2])
+    assert panel.post("acquire", {"mode": "stop"})[1]["state"]["running"] == "stop"
 
 
 def test_reset_restores_the_defaults_and_keeps_the_test_signal(panel):
@@ -477,7 +535,8 @@ def test_a_card_without_answers_shows_the_io_librarys_statuses(panel):
     # is missing from the state with the I/O library's status.
     code, reply = panel.post("connect", {"resource": "PXI3::7::INSTR"})
     assert code == 422 and reply["error"]["function"] == "vqscopeM_num_of_chan"
-    assert reply["error"] == {"function": "vqscopeM_num_of_chan", "status": -1002, "message": "I/O library error -1002"}
+    assert reply["error"] == {"function": "vqscopeM_num_of_chan", "status": -1002,
+                              "message": vqscope.message(-1002, "vqscopeM_num_of_chan")}
     state = reply["state"]
     assert state["connected"] is True and state["simulated"] is False
     assert state["identity"]["model"] == "0x12000201" and state["identity"]["idn"] is None
@@ -1075,9 +1134,10 @@ def test_named_measurements_and_reference_channels(panel):
     assert code == 200 and readback(panel, "vqscopeM_reference_query", c_int, 10) == 1
     code, reply = panel.post("measurements", {"action": "add", "measurement": "freq", "channel": "REF3"})
     assert code == 200
-    (entry,) = reply["state"]["measurements"]
+    entry = reply["state"]["measurements"][-1]
     tables = panel.get("tables")[1]["tables"]
-    assert tables["measurements"][entry["measurement"]] == "FREQ" and tables["channels"][entry["channel"]] == "REF3"
+    assert dict(tables["measurement"])[entry["measurement"]] == "FREQ"
+    assert dict(tables["channel"])[entry["channel"]] == "REF3"
 
 
 def test_an_upload_is_parsed_while_others_are_answered(panel, monkeypatch):
@@ -1280,7 +1340,7 @@ def test_a_refresh_reads_into_the_arrays_it_keeps(panel):
     panel.post("testsignal", {"channel": 0, "shape": "square", "amplitude": 1, "frequency": 1e6})
     panel.post("waveforms", {"width": 100})
     kept = instrument.records[0].volts
-    panel.post("testsignal", {"channel": 0, "shape": "square", "amplitude": 3, "frequency": 1e6})
+    panel.post("testsignal", {"channel": 0, "shape": "square", "amplitude": 6, "frequency": 1e6})
     frame = panel.post("waveforms", {"width": 100})[1]["frame"]
     assert instrument.records[0].volts is kept
     assert max(frame["series"][0]["max"]) == pytest.approx(3.0)
@@ -1327,6 +1387,77 @@ def test_record_without_the_trace_library_is_refused(tmp_path):
                           text=True, timeout=DEADLINE)
     assert done.returncode == 2 and "trace library" in done.stderr and not done.stdout
     assert not (tmp_path / "t.jsonl").exists()
+
+
+# ---- an instrument behind vqscope-server ----
+@pytest.fixture
+def instrument_server():
+    """vqscope-server on a free loopback port: (address, token)."""
+    program = os.environ.get("VQSCOPE_PANEL_SERVER")
+    if not program:
+        pytest.skip("VQSCOPE_PANEL_SERVER names no vqscope-server (built with gRPC)")
+    process = subprocess.Popen([program], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    first = process.stdout.readline().split()
+    try:
+        assert first[:3] == ["vqscope-server", "listening", "on"] and first[4] == "token", first
+        yield first[3], first[5]
+    finally:
+        process.terminate()
+        process.communicate(timeout=DEADLINE)
+
+
+@pytest.mark.parametrize("given", ["environment", "file"])
+def test_the_panel_drives_an_instrument_behind_the_server(instrument_server, tmp_path, given):
+    """--server HOST:PORT: the panel's instrument is the server's (another client of the server
+    cannot open it while the panel holds it), its settings and measurements travel through the
+    server, and the token comes from VQSCOPE_TOKEN or --token-file."""
+    address, token = instrument_server
+    env = dict(os.environ, VQSCOPE_TOKEN=token if given == "environment" else "")
+    args = ["--server", address]
+    if given == "file":
+        (tmp_path / "token").write_text(token + "\n")
+        args += ["--token-file", str(tmp_path / "token")]
+    process, port, panel_token = start_command(*args, env=env)
+    try:
+        assert "vqscope-server at %s" % address in process.stderr.readline()
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=DEADLINE)
+        headers = {"Host": "127.0.0.1:%d" % port, panel_server.TOKEN_HEADER: panel_token,
+                   "Content-Type": "application/json"}
+
+        def post(path, body):
+            conn.request("POST", "/api/" + path, json.dumps(body), headers)
+            response = conn.getresponse()
+            return response.status, json.loads(response.read())
+        code, reply = post("input", {"channel": "INP2", "setting": "range", "value": 2.5})
+        assert code == 200, reply
+        state = reply["state"]
+        assert state["server"] == address and state["resource"] == "SIM VQ7312 VXI" and state["simulated"]
+        assert state["inputs"][1]["range"] == 2.5
+        code, reply = post("waveforms", {"width": 100})
+        assert code == 200 and [s["name"] for s in reply["frame"]["series"]] == ["INP1"]
+        assert reply["measurements"][0]["measurement"] == 26 and reply["measurements"][0]["value"] == pytest.approx(2.0)
+        conn.close()
+        import vqscope.remote
+        with vqscope.remote.connect(address, token=token) as other:
+            with pytest.raises(vqscope.Error):  # the simulator is one instrument, and the panel holds it
+                other.Scope("SIM VQ7312 VXI")
+    finally:
+        process.send_signal(signal.SIGTERM)
+        _, log = process.communicate(timeout=DEADLINE)
+    assert process.returncode == 0, log
+
+
+def test_a_wrong_token_for_the_server_is_refused_at_start(instrument_server):
+    address, token = instrument_server
+    launcher = os.environ.get("VQSCOPE_PANEL_COMMAND")
+    command = [launcher] if launcher else [sys.executable, "-m", "vqscope_panel"]
+    env = dict(os.environ, VQSCOPE_TOKEN=token[::-1], PYTHONPATH=os.pathsep.join([PANEL, os.path.join(ROOT, "python")]))
+    done = subprocess.run(command + ["--server", address], env=env, capture_output=True, text=True, timeout=DEADLINE)
+    assert done.returncode == 2 and not done.stdout
+    assert "cannot reach the instrument server %s" % address in done.stderr, done.stderr
+    env["VQSCOPE_TOKEN"] = ""
+    done = subprocess.run(command + ["--server", address], env=env, capture_output=True, text=True, timeout=DEADLINE)
+    assert done.returncode == 2 and "VQSCOPE_TOKEN" in done.stderr
 
 
 class ChannelState:

@@ -5,7 +5,6 @@ Calls on one handle must not overlap and all simulated handles share one simulat
 so the whole panel talks to the driver through a single `Instrument` whose `lock` is held for
 each request's driver work (the HTTP server runs requests on several threads)."""
 import array
-import ctypes
 import threading
 import warnings
 
@@ -20,9 +19,10 @@ from . import decimate
 from . import signals
 
 CHANNEL_NAMES = [member.name for member in vqscope.ChannelId]
-REFERENCES = [int(vqscope.ChannelId[name]) for name in ("REF1", "REF2", "REF3", "REF4")]
-# Trigger sources that have a level of their own (the inputs and the external input).
-LEVEL_SOURCES = range(10, 15)
+REFERENCES = [int(member) for member in vqscope.ChannelId if member.name.startswith("REF")]
+# Trigger sources that have a level of their own, as the description of the level query says.
+_LOWEST, _HIGHEST = vqscope.RANGES["vqscopeM_single_trigger_level_query"]["source"]
+LEVEL_SOURCES = range(_LOWEST, _HIGHEST + 1)
 
 # What a read of a channel that holds no waveform returns.
 NO_WAVEFORM = {("vqscopeM_read_waveform_sized", -1)}
@@ -30,7 +30,7 @@ NO_WAVEFORM = {("vqscopeM_read_waveform_sized", -1)}
 # Readable texts for statuses that mean something more specific to the page than the driver's
 # text says.
 HINTS = {
-    ("vqscopeM_read_waveform_sized", -1): "the channel holds no waveform (load a test signal, store "
+    ("vqscopeM_read_waveform_sized", -1): "the channel holds no waveform (give the input a test signal, store "
                                           "or load a reference, or acquire one first)",
     ("vqscopeM_store_reference_waveform", 1): "the source channel is off, nothing was stored",
 }
@@ -110,10 +110,13 @@ class DriverLock:
 
 
 def driver_work(function):
-    """A method whose binding errors reach the page as DriverError."""
+    """A method whose binding errors reach the page as DriverError (a server that cannot be
+    reached or refuses the token: 502)."""
     def work(self, *args):
         try:
             return function(self, *args)
+        except vqscope.ConnectionError as error:
+            raise RequestError("the instrument server: %s" % error, 502) from None
         except vqscope.Error as error:
             raise DriverError.of(error) from None
         except (TypeError, ValueError) as exc:  # the binding refused an argument before the call
@@ -122,34 +125,97 @@ def driver_work(function):
     return work
 
 
-# Settings: name -> (the binding's attribute, kind of value). Input settings are attributes of
-# a vqscope.Channel, the others of the vqscope.Scope.
-INPUT_SETTINGS = {
-    "enabled": ("enabled", "flag"),
-    "range": ("range", "real"),
-    "offset": ("offset", "real"),
-    "coupling": ("coupling", "int"),
-    "impedance": ("impedance", "real"),
+# The page's settings: group -> setting -> (the C function that sets it, the one that reads it).
+# What the value is (a real number, a count, a code of which set) is the description's, through
+# the binding; so is the member of the typed Scope that calls each function.
+SETTINGS = {
+    "input": {
+        "enabled": ("vqscopeM_channel_enable", "vqscopeM_channel_query"),
+        "range": ("vqscopeM_single_input_range", "vqscopeM_single_input_range_query"),
+        "offset": ("vqscopeM_single_input_offset", "vqscopeM_single_input_offset_query"),
+        "coupling": ("vqscopeM_single_input_coupling", "vqscopeM_single_input_coupling_query"),
+        "impedance": ("vqscopeM_single_input_impedance", "vqscopeM_single_input_impedance_query"),
+    },
+    "timebase": {
+        "points": ("vqscopeM_single_horizontal_points", "vqscopeM_single_horizontal_points_query"),
+        "time": ("vqscopeM_single_horizontal_time", "vqscopeM_single_horizontal_time_query"),
+        "offset": ("vqscopeM_single_horizontal_offset_time", "vqscopeM_single_horizontal_offset_time_query"),
+    },
+    "trigger": {
+        "source": ("vqscopeM_single_trigger_source", "vqscopeM_single_trigger_source_query"),
+        "slope": ("vqscopeM_single_trigger_slope", "vqscopeM_single_trigger_slope_query"),
+        "mode": ("vqscopeM_single_trigger_mode", "vqscopeM_single_trigger_mode_query"),
+    },
+    "acquisition": {
+        "type": ("vqscopeM_single_acquisition_type", "vqscopeM_single_acquisition_type_query"),
+        "count": ("vqscopeM_single_acquisition_count", "vqscopeM_single_acquisition_count_query"),
+    },
 }
-TIMEBASE_SETTINGS = {
-    "points": ("points", "count"),
-    "time": ("time_span", "real"),
-    "offset": ("offset_time", "real"),
+# Arguments of other calls whose codes the page offers in its selectors.
+CODE_ARGUMENTS = {
+    "channel": ("vqscopeM_store_reference_waveform", "source"),
+    "measurement": ("vqscopeM_measure_immediate", "measurement"),
+    "shape": ("vqscopeM_sim_signal", "shape"),
 }
-TRIGGER_SETTINGS = {
-    "slope": ("trigger_slope", "int"),
-    "mode": ("sweep_mode", "int"),
-}
-ACQUISITION_SETTINGS = {
-    "type": ("acquisition_type", "int"),
-    "count": ("acquisition_count", "int"),
-}
+_PART_OF_CLASS = {part.__name__: accessor for accessor, part in vqscope.PART_ACCESSORS.items()}
+
+
+def _argument(function, name=None):
+    """The description of an input of @p function (its last one by default): (name, C type,
+    pointer levels, role, length, code set, nullable)."""
+    inputs = [a for a in vqscope.FUNCTIONS[function][2] if a[3] == "in" and a[0] != "handle"]
+    return next(a for a in inputs if a[0] == name) if name else inputs[-1]
+
+
+def _value_kind(argument):
+    """How a JSON value for @p argument is checked before the binding sees it."""
+    if argument[5]:
+        return "code"
+    return {"double": "real", "uint32_t": "count", "unsigned": "count"}.get(argument[1], "int")
+
+
+def code_set(function, name=None):
+    """The binding's code set (an IntEnum) of an input of @p function."""
+    return vqscope.CODE_SETS[_argument(function, name)[5]]
+
+
+def _member(scope, function, channel=None):
+    """(object, member name, kind) of the typed Scope that calls @p function."""
+    part, member, kind = vqscope.MEMBERS[function]
+    if part == "Scope":
+        owner = scope
+    elif part == "Channel":
+        owner = scope.channel(channel)
+    else:
+        owner = getattr(scope, _PART_OF_CLASS[part])
+    return owner, member, kind
+
+
+def invoke(scope, function, *values, channel=None):
+    """Calls @p function with @p values through its typed member of the Scope (a property
+    setter takes the one value); returns what a method returns."""
+    owner, member, kind = _member(scope, function, channel)
+    if kind == "property":
+        (value,) = values
+        setattr(owner, member, value)
+        return None
+    return getattr(owner, member)(*values)
+
+
+def write_setting(scope, function, value, channel=None):
+    invoke(scope, function, value, channel=channel)
+
+
+def read_setting(scope, function, channel=None):
+    owner, member, kind = _member(scope, function, channel)
+    value = getattr(owner, member)
+    return value() if kind == "method" else value
 
 
 def _number(value, kind, what):
-    """Converts a JSON value to the setting's kind ("real", "int", "count", "flag"); the range
-    is the driver's to judge, but a value that is not a finite number never reaches it."""
-    if isinstance(value, bool) and kind in ("int", "flag"):
+    """Converts a JSON value to the setting's kind ("real", "int", "count"); the range is the
+    driver's to judge, but a value that is not a finite number never reaches it."""
+    if isinstance(value, bool) and kind != "real":
         return int(value)
     try:
         number = float(value)
@@ -169,43 +235,50 @@ def _number(value, kind, what):
     return number
 
 
-def _shown(value, kind):
-    """A setting as the page gets it: flags as 0 or 1."""
-    return int(value) if kind == "flag" else value
-
-
-# The binding's name tables, which it takes from the driver's own name functions.
-NAME_TABLES = {
-    "channel": vqscope.ChannelId,
-    "trigger source": vqscope.TriggerSource,
-    "measurement": vqscope.Measurement,
-}
+def _shown(value):
+    """A reading as the page gets it: codes as their numbers."""
+    return int(value) if isinstance(value, int) else value
 
 
 def table_names(table):
-    """The names of a table, in code order."""
-    return list(NAME_TABLES[table].__members__)
+    """The names of a code set, in code order."""
+    return [member.name for member in sorted(table, key=int)]
 
 
 def code_of(table, value, what):
-    """A code given as a number or by its name in any case ("INP1", "ref2", "FREQ")."""
+    """A code of @p table (a code set of the binding) given as a number or by its name in any
+    case ("INP1", "ref2", "FREQ")."""
     if not isinstance(value, str):
-        return _number(value, "int", what)
-    try:
-        return int(vqscope.lookup(NAME_TABLES[table], value, what))
-    except ValueError:
-        pass
-    try:
-        return _number(value, "int", what)  # a code written as text
-    except RequestError:
-        raise RequestError("%s: %r is not a %s (%s)" % (what, value, table, ", ".join(table_names(table))))
+        number = _number(value, "int", what)
+    else:
+        try:
+            return int(table[value.strip().upper()])
+        except KeyError:
+            pass
+        try:
+            number = _number(value, "int", what)  # a code written as text
+        except RequestError:
+            raise RequestError("%s: %r is not a %s (%s)" % (what, value, _set_name(table), ", ".join(table_names(table))))
+    if number not in set(int(m) for m in table):
+        raise RequestError("%s: %r is not a %s (%s)" % (what, value, _set_name(table), ", ".join(table_names(table))))
+    return number
+
+
+def _set_name(table):
+    return {vqscope.ChannelId: "channel", vqscope.TriggerSource: "trigger source",
+            vqscope.Measurement: "measurement"}.get(table, "code of %s" % table.__name__)
 
 
 def channel_code(value, what="channel"):
-    code = code_of("channel", value, what)
-    if not 0 <= code < len(CHANNEL_NAMES):
-        raise RequestError("%s: %r is not a channel (%s)" % (what, value, ", ".join(CHANNEL_NAMES)))
-    return code
+    return code_of(vqscope.ChannelId, value, what)
+
+
+def _setting_value(function, value, what):
+    argument = _argument(function)
+    kind = _value_kind(argument)
+    if kind == "code":
+        return code_of(vqscope.CODE_SETS[argument[5]], value, what)
+    return _number(value, kind, what)
 
 
 class _Record:
@@ -227,13 +300,23 @@ class _Record:
 
 
 def _doubles(count):
-    return numpy.empty(count, dtype=numpy.float64) if numpy is not None else (ctypes.c_double * count)()
+    return numpy.empty(count, dtype=numpy.float64) if numpy is not None else array.array("d", bytes(8 * count))
+
+
+# What a simulated instrument starts with in the panel: a signal to look at, measurements
+# computed from it, and two of them on the list.
+START_SIGNAL = {"channel": 0, "shape": int(vqscope.SimSignal.SINE), "amplitude": 2.0, "frequency": 1e6, "offset": 0.0}
+START_MEASUREMENTS = ("PTP", "DC")  # "DC": the RMS of the record
 
 
 class Instrument:
-    """The panel's connection: at most one open instrument and what the page has chosen."""
+    """The panel's connection: at most one open instrument and what the page has chosen.
+    @p session opens instruments: the binding itself (in this process) or a client of
+    vqscope-server (vqscope.remote.connect); both give the same Scope."""
 
-    def __init__(self):
+    def __init__(self, session=None, where=None):
+        self.session = vqscope if session is None else session
+        self.where = where        # the server's address, for a remote session
         self.warnings = []        # positive statuses met in the current request
         self.lock = DriverLock(self._note_warning)
         self.scope = None         # the open vqscope.Scope
@@ -245,7 +328,9 @@ class Instrument:
         self.step_flags = 0
         self.measurements = []    # [{"id", "measurement", "channel"}]
         self._next_measurement = 1
-        self.generators = {}      # channel index -> test signal settings (simulated only)
+        self.generators = {}      # channel index -> the test signal set on it (simulated only)
+        self.noise = 0.0          # volts RMS of noise added to the test signals
+        self._seed = 0
         self.records = {}         # channel index -> _Record
 
     @property
@@ -271,11 +356,12 @@ class Instrument:
         """Opens @p resource (closing any open instrument first). The identity check is always
         asked for; the reset only when the user asks for it, so that connecting to a card that
         a program has set up does not undo its settings. (Opening a simulated instrument always
-        resets the simulated state.)"""
+        resets the simulated state.) A simulated instrument starts with a test signal on INP1
+        and measurements computed from the records."""
         if not isinstance(resource, str) or not resource.strip():
             raise RequestError("resource: give a resource string, e.g. SIM VQ7312 VXI")
         self.disconnect()
-        self.scope = vqscope.Scope(resource.strip(), id_query=True, reset=bool(reset))
+        self.scope = self.session.Scope(resource.strip(), id_query=True, reset=bool(reset))
         self.resource = resource.strip()
         self.simulated = self.scope.simulated
         self.running = "stop"
@@ -288,6 +374,24 @@ class Instrument:
         # the user sees the failure and can still reset or disconnect it.
         self.inputs = 0
         self.inputs = max(0, min(4, self.scope.inputs))
+        if self.simulated:
+            self.generators = {START_SIGNAL["channel"]: dict(START_SIGNAL)}
+            self.noise = 0.0
+            self._simulate()
+            for name in START_MEASUREMENTS:
+                self.add_measurement(name, START_SIGNAL["channel"])
+
+    def _simulate(self):
+        """Gives the simulated inputs the signals the page chose, and computed measurements
+        (after opening and after a reset, which both take them away)."""
+        scope = self.scope
+        invoke(scope, "vqscopeM_sim_measurements", int(code_set("vqscopeM_sim_measurements").COMPUTED))
+        for channel, signal in sorted(self.generators.items()):
+            invoke(scope, "vqscopeM_sim_signal", channel, signal["shape"], signal["amplitude"], signal["frequency"],
+                   signal["offset"])
+        if self.noise:
+            self._seed += 1
+            invoke(scope, "vqscopeM_sim_noise", self.noise, self._seed)
 
     @driver_work
     def disconnect(self):
@@ -305,49 +409,47 @@ class Instrument:
         self.scope.reset()
         self.virtual_points = 0
         self.running = "stop"
-        self.regenerate()  # the signal at the inputs outlives a reset of the instrument
+        if self.simulated:
+            self._simulate()  # the signals at the inputs outlive a reset of the instrument
 
     @driver_work
     def find_cards(self, limit=16):
-        """Resource strings of the cards the I/O library enumerates."""
+        """Resource strings of the cards the I/O library enumerates (on the server's machine
+        for a remote session)."""
         found = []
         for n in range(1, limit + 1):
-            text = ctypes.create_string_buffer(vqscope.TEXT_SIZE)
-            kind = ctypes.c_uint16()
             try:
-                vqscope.call("vqscopeM_card", text, ctypes.byref(kind), n)
+                resource = self.session.call("vqscopeM_card", n)[0]
             except vqscope.Error as error:
                 if error.status == -1 and found:
                     break  # fewer than n cards: the list is complete
                 raise
-            found.append(text.value.decode(errors="replace"))
+            found.append(str(resource))
         return found
 
     # ---- settings ----
+    def _set(self, group, setting, value, channel=None):
+        functions = SETTINGS[group].get(setting) if isinstance(setting, str) else None
+        if functions is None:
+            raise RequestError("unknown %s setting %r" % (group, setting))
+        write_setting(self.scope, functions[0], _setting_value(functions[0], value, setting), channel)
+
     @driver_work
     def set_input(self, channel, setting, value):
         self._require_open()
-        if setting not in INPUT_SETTINGS:
-            raise RequestError("unknown input setting %r" % setting)
-        channel = code_of("channel", channel, "channel")
-        attribute, kind = INPUT_SETTINGS[setting]
-        setattr(self.scope.channel(channel), attribute, _number(value, kind, setting))
+        self._set("input", setting, value, channel_code(channel))
 
     @driver_work
     def step_input_range(self, channel, step):
         self._require_open()
-        self.scope.channel(code_of("channel", channel, "channel")).step_range(_number(step, "int", "step"))
+        self.scope.channel(channel_code(channel)).step_range(_number(step, "int", "step"))
 
     @driver_work
     def set_timebase(self, setting, value):
         self._require_open()
-        if setting not in TIMEBASE_SETTINGS:
-            raise RequestError("unknown timebase setting %r" % setting)
-        attribute, kind = TIMEBASE_SETTINGS[setting]
-        setattr(self.scope, attribute, _number(value, kind, setting))
+        self._set("timebase", setting, value)
         if setting != "offset":
             self.virtual_points = 0  # a new series of steps starts from the set record
-        self.regenerate()  # the test signals follow the record, and start where it starts
 
     @driver_work
     def step_timebase(self, direction):
@@ -355,35 +457,23 @@ class Instrument:
         record length."""
         self._require_open()
         direction = _number(direction, "int", "direction")
-        # The series' virtual record length goes in and comes back: Scope.step_timebase starts
-        # every step from a new series, so the stepping is called as the driver documents it.
-        virtual, flags = ctypes.c_uint32(self.virtual_points), ctypes.c_int(0)
-        vqscope.call("vqscopeM_horizontal_range_increment", self.handle, direction, self.scope.points,
-                     ctypes.byref(virtual), ctypes.byref(flags))
-        self.virtual_points = virtual.value
-        self.step_flags = flags.value
-        self.regenerate()
+        # The series' virtual record length goes in and comes back, as the driver documents it.
+        points = read_setting(self.scope, SETTINGS["timebase"]["points"][1])
+        virtual, flags = invoke(self.scope, "vqscopeM_horizontal_range_increment", direction, points, self.virtual_points)
+        self.virtual_points, self.step_flags = int(virtual), int(flags)
 
     @driver_work
     def set_trigger(self, setting, value):
         self._require_open()
         if setting == "level":
             self.scope.set_trigger_level(_number(value, "real", "level"))
-        elif setting == "source":
-            self.scope.trigger_source = code_of("trigger source", value, setting)
-        elif setting in TRIGGER_SETTINGS:
-            attribute, kind = TRIGGER_SETTINGS[setting]
-            setattr(self.scope, attribute, _number(value, kind, setting))
         else:
-            raise RequestError("unknown trigger setting %r" % setting)
+            self._set("trigger", setting, value)
 
     @driver_work
     def set_acquisition(self, setting, value):
         self._require_open()
-        if setting not in ACQUISITION_SETTINGS:
-            raise RequestError("unknown acquisition setting %r" % setting)
-        attribute, kind = ACQUISITION_SETTINGS[setting]
-        setattr(self.scope, attribute, _number(value, kind, setting))
+        self._set("acquisition", setting, value)
 
     @driver_work
     def acquire(self, mode):
@@ -396,26 +486,23 @@ class Instrument:
         if mode not in ("run", "single"):
             raise RequestError("mode: run, single or stop")
         self.scope.continuous = mode == "run"
-        self.regenerate()
         self.scope.run()
         self.running = mode
 
     @driver_work
     def capture_complete(self):
-        complete = ctypes.c_int(0)
-        vqscope.call("vqscopeM_capture_complete_query", self.handle, ctypes.byref(complete))
-        return complete.value != 0
+        return bool(read_setting(self.scope, "vqscopeM_capture_complete_query"))
 
     # ---- reference channels ----
     @driver_work
     def store_reference(self, destination, source):
         self._require_open()
-        self.scope.store_reference(code_of("channel", destination, "destination"), code_of("channel", source, "source"))
+        self.scope.store_reference(channel_code(destination, "destination"), channel_code(source, "source"))
 
     @driver_work
     def show_reference(self, channel, state):
         self._require_open()
-        self.scope.show_reference(code_of("channel", channel, "channel"), bool(_number(state, "int", "state")))
+        self.scope.show_reference(channel_code(channel), bool(_number(state, "int", "state")))
 
     @driver_work
     def load_reference(self, channel, volts, x_increment, x_origin):
@@ -423,9 +510,8 @@ class Instrument:
         as sampled at the present timebase's interval) into a reference channel and shows it."""
         self._require_open()
         if x_increment is None:
-            interval = ctypes.c_double(0.0)
-            vqscope.call("vqscopeM_horizontal_interval_query", self.handle, ctypes.byref(interval))
-            x_increment = interval.value if interval.value > 0 else 1e-6
+            interval = read_setting(self.scope, "vqscopeM_horizontal_interval_query")
+            x_increment = interval if interval > 0 else 1e-6
         self.load_volts(channel, volts, x_increment, x_origin)
         self.scope.show_reference(channel, True)
         return len(volts)
@@ -438,58 +524,46 @@ class Instrument:
         self.scope.load_waveform(channel, volts, float(x_increment), float(x_origin), float(y_increment),
                                  float(y_origin), vqscope.REAL64)
 
-    # ---- test signals (simulated instruments acquire nothing) ----
+    # ---- test signals (simulated instruments) ----
     @driver_work
     def set_test_signal(self, channel, shape, amplitude, frequency, offset=0.0):
+        """Gives a simulated input a test signal through the driver: the acquisitions that
+        follow sample it at the timebase in force. Shape "off" (or NONE) takes it away."""
         self._require_open()
         if not self.simulated:
             raise RequestError("test signals are offered only on simulated instruments", 403)
-        channel = code_of("channel", channel, "channel")
+        channel = channel_code(channel)
         if not 0 <= channel < self.inputs:
             raise RequestError("test signals go into the inputs INP1 to INP%d" % self.inputs)
-        if shape == "off":
+        shapes = code_set("vqscopeM_sim_signal", "shape")
+        shape = int(shapes.NONE) if shape == "off" else code_of(shapes, shape, "shape")
+        signal = {"channel": channel, "shape": shape, "amplitude": _number(amplitude, "real", "amplitude"),
+                  "frequency": _number(frequency, "real", "frequency"),
+                  "offset": _number(0.0 if offset is None else offset, "real", "offset")}
+        invoke(self.scope, "vqscopeM_sim_signal", channel, shape, signal["amplitude"], signal["frequency"],
+               signal["offset"])
+        if shape == int(shapes.NONE):
             self.generators.pop(channel, None)
             return
-        try:
-            settings = signals.settings(shape, amplitude, frequency, offset)
-        except ValueError as exc:
-            raise RequestError(str(exc))
-        self.generators[channel] = settings
-        self._generate(channel, settings)
-        self.scope.channel(channel).enabled = True
+        self.generators[channel] = signal
+        write_setting(self.scope, SETTINGS["input"]["enabled"][0], 1, channel)
 
-    def regenerate(self):
-        """Reloads the test signals after a timebase change, so that they follow it as an
-        acquired signal would (and draws new noise for a new acquisition)."""
+    @driver_work
+    def set_noise(self, volts_rms):
+        """Noise of @p volts_rms added to every test signal, new at each acquisition."""
+        self._require_open()
         if not self.simulated:
-            return
-        for channel, settings in sorted(self.generators.items()):
-            try:
-                self._generate(channel, settings)
-            except RequestError as exc:
-                # The setting that asked for the new record stands; the signal just cannot follow.
-                self.warnings.append({"function": None, "status": None,
-                                      "message": "test signal on %s: %s" % (CHANNEL_NAMES[channel], exc.message)})
-
-    def _generate(self, channel, settings):
-        points, span = self.scope.points, self.scope.time_span
-        dt = span / points if points else 0.0
-        if not points or not dt > 0 or points > signals.MAX_POINTS:
-            raise RequestError("the timebase (%s points over %s s) gives no record to fill" % (points, span))
-        volts = signals.generate(settings, points, dt)
-        # The record starts where an acquired one would: the trigger (time 0) lies the
-        # timebase's offset into it.
-        origin = -self.scope.offset_time
-        # The load stores its increment and origin as the channel's range and offset: pass the
-        # input's own, so that loading a signal leaves the vertical settings as they were.
-        inp = self.scope.channel(channel)
-        self.load_volts(channel, volts, dt, origin, inp.range, inp.offset)
+            raise RequestError("test signals are offered only on simulated instruments", 403)
+        volts_rms = _number(volts_rms, "real", "volts_rms")
+        self._seed += 1
+        invoke(self.scope, "vqscopeM_sim_noise", volts_rms, self._seed)
+        self.noise = volts_rms
 
     # ---- measurements ----
     def add_measurement(self, measurement, channel):
         self._require_open()
-        measurement = code_of("measurement", measurement, "measurement")
-        channel = code_of("channel", channel, "channel")
+        measurement = code_of(code_set("vqscopeM_measure_immediate", "measurement"), measurement, "measurement")
+        channel = channel_code(channel)
         entry = {"id": self._next_measurement, "measurement": measurement, "channel": channel}
         self._next_measurement += 1
         self.measurements.append(entry)
@@ -499,11 +573,15 @@ class Instrument:
         self.measurements = [m for m in self.measurements if m["id"] != ident]
 
     def read_measurements(self):
+        """The listed measurements, each with its value and the instrument's status word of it
+        (0 valid; a simulated instrument says 1 for a value the record cannot give)."""
         results = []
         for entry in self.measurements:
             item = dict(entry)
             try:
-                item["value"] = self.scope.measure(entry["measurement"], entry["channel"])
+                item["value"], item["state"] = self.scope.measure_with_status(entry["measurement"], entry["channel"])
+                if item["state"]:
+                    item["value"] = None
             except vqscope.Error as error:
                 item["value"] = None
                 item["error"] = DriverError.of(error).as_dict()
@@ -519,24 +597,27 @@ class Instrument:
         """A reading, or None with the driver's error noted."""
         try:
             return getter(*args)
+        except vqscope.ConnectionError:
+            raise
         except vqscope.Error as error:
             errors.append(DriverError.of(error).as_dict())
             return None
 
+    def _settings(self, errors, group, channel=None):
+        return {name: _shown(self._read(errors, read_setting, self.scope, functions[1], channel))
+                for name, functions in SETTINGS[group].items()}
+
+    @driver_work
     def state(self):
         """Everything the page shows, read afresh from the instrument. A failing query leaves
         its field null and adds its status to "errors"."""
         errors = []
-        state = {"connected": self.scope is not None, "resource": self.resource,
+        state = {"connected": self.scope is not None, "resource": self.resource, "server": self.where,
                  "simulated": self.simulated, "running": self.running, "errors": errors}
         scope = self.scope
         if scope is None:
             return state
         read = self._read
-
-        def attribute(owner, name, kind="real"):
-            value = read(errors, getattr, owner, name)
-            return None if value is None else _shown(value, kind)
         model = read(errors, getattr, scope, "model")
         state["identity"] = {"inputs": self.inputs, "idn": read(errors, getattr, scope, "idn"),
                              "model": None if model is None else "0x%08X" % model,
@@ -544,47 +625,53 @@ class Instrument:
         inputs = []
         for channel in range(self.inputs):
             entry = {"index": channel, "name": CHANNEL_NAMES[channel]}
-            owner = scope.channel(channel)
-            for name, (binding_name, kind) in INPUT_SETTINGS.items():
-                entry[name] = attribute(owner, binding_name, kind)
+            entry.update(self._settings(errors, "input", channel))
             entry["generator"] = self.generators.get(channel)
             inputs.append(entry)
         state["inputs"] = inputs
-        timebase = {name: attribute(scope, binding_name, kind)
-                    for name, (binding_name, kind) in TIMEBASE_SETTINGS.items()}
-        timebase["sample_rate"] = attribute(scope, "sample_rate")
+        timebase = self._settings(errors, "timebase")
+        timebase["sample_rate"] = read(errors, read_setting, scope, "vqscopeM_horizontal_sample_rate_query")
         timebase["virtual_points"] = self.virtual_points
         timebase["flags"] = self.step_flags
         state["timebase"] = timebase
-        trigger = {name: attribute(scope, binding_name, kind)
-                   for name, (binding_name, kind) in TRIGGER_SETTINGS.items()}
-        source = read(errors, getattr, scope, "trigger_source")
-        trigger["source"] = None if source is None else int(vqscope.TriggerSource[source])
-        trigger["level"] = (read(errors, scope.trigger_level, source)
+        trigger = self._settings(errors, "trigger")
+        trigger["level"] = (read(errors, scope.trigger_level, trigger["source"])
                             if trigger["source"] in LEVEL_SOURCES else None)
         state["trigger"] = trigger
-        state["acquisition"] = {name: attribute(scope, binding_name, kind)
-                                for name, (binding_name, kind) in ACQUISITION_SETTINGS.items()}
+        state["acquisition"] = self._settings(errors, "acquisition")
         references = []
         for ch in REFERENCES:
             enabled = read(errors, scope.reference_enabled, ch)
             references.append({"index": ch, "name": CHANNEL_NAMES[ch],
-                               "enabled": None if enabled is None else _shown(enabled, "flag")})
+                               "enabled": None if enabled is None else int(enabled)})
         state["references"] = references
         state["measurements"] = [dict(m) for m in self.measurements]
+        state["noise"] = self.noise if self.simulated else None
         return state
 
-    def tables(self):
-        """The name tables the page offers in its selectors, from the driver's own conversions."""
-        return {"channels": table_names("channel"), "trigger_sources": table_names("trigger source"),
-                "measurements": table_names("measurement")}
+    @staticmethod
+    def tables():
+        """The codes the page offers in its selectors, each set as [code, name] pairs in code
+        order: those of the settings that take codes, by "group.setting", and the channels,
+        measurements and test-signal shapes."""
+        def pairs(table):
+            return [[int(member), member.name] for member in sorted(table, key=int)]
+        tables = {}
+        for group, settings in SETTINGS.items():
+            for name, functions in settings.items():
+                argument = _argument(functions[0])
+                if argument[5]:
+                    tables["%s.%s" % (group, name)] = pairs(vqscope.CODE_SETS[argument[5]])
+        for name, (function, argument) in CODE_ARGUMENTS.items():
+            tables[name] = pairs(code_set(function, argument))
+        return tables
 
     # ---- waveforms ----
     def shown_channels(self, errors):
         """The enabled inputs and reference channels."""
         shown = []
         for channel in range(self.inputs):
-            if self._read(errors, getattr, self.scope.channel(channel), "enabled"):
+            if self._read(errors, read_setting, self.scope, SETTINGS["input"]["enabled"][1], channel):
                 shown.append(channel)
         for channel in REFERENCES:
             if self._read(errors, self.scope.reference_enabled, channel):

@@ -505,6 +505,10 @@ def _test_signal(instrument, body):
                                body.get("amplitude", 1.0), body.get("frequency", 1e6), body.get("offset", 0.0))
 
 
+def _test_noise(instrument, body):
+    instrument.set_noise(_field(body, "volts_rms"))
+
+
 def _measurements(instrument, body):
     action = _field(body, "action")
     if action == "add":
@@ -649,6 +653,7 @@ ROUTES = {
     ("POST", "/api/reference/show"): _action(_reference_show),
     ("POST", "/api/reference/load"): _action(_reference_load, _parse_reference),
     ("POST", "/api/testsignal"): _action(_test_signal),
+    ("POST", "/api/testsignal/noise"): _action(_test_noise),
     ("POST", "/api/measurements"): _action(_measurements),
     ("POST", "/api/waveforms"): _waveforms,
     ("POST", "/api/cursors"): _cursors,
@@ -660,11 +665,13 @@ RECORDING = {}
 
 
 def make_server(resource=DEFAULT_RESOURCE, host="127.0.0.1", port=0, token=None, extra_hosts=(),
-                vendor_dir=None, verbose=False, plot_library=True, limits=None, log=None):
+                vendor_dir=None, verbose=False, plot_library=True, limits=None, log=None, session=None,
+                where=None):
     """A panel server with @p resource opened (a failure to open is kept for the page to show:
-    the user can then connect to another resource)."""
+    the user can then connect to another resource). @p session opens instruments: the binding
+    (None, in this process) or a client of vqscope-server at @p where."""
     transport.quiet_waitress_logger()
-    instrument = Instrument()
+    instrument = Instrument(session, where)
     server = PanelServer((host, port), instrument, token, extra_hosts, vendor_dir, verbose, plot_library,
                          limits, log)
     server.startup_error = None
@@ -695,10 +702,25 @@ def main(argv=None):
     parser.add_argument("--record", metavar="TRACE",
                         help="record every call to the I/O library in TRACE (JSON Lines, replayable), "
                              "through the trace library; the page shows that it records")
+    parser.add_argument("--server", metavar="HOST:PORT",
+                        help="drive the instrument through vqscope-server at HOST:PORT; the server's token is "
+                             "taken from VQSCOPE_TOKEN or from --token-file")
+    parser.add_argument("--token-file", metavar="FILE", help="file holding the server's token (with --server)")
     parser.add_argument("--trace-library", metavar="DIR",
                         help="directory of the trace library (default: the installation's, or "
                              "VQSCOPE_PANEL_TRACE_DIR)")
     args = parser.parse_args(argv)
+    session = None
+    if args.server:
+        if args.record:
+            print("vqscope-panel: --record records this machine's I/O library; through --server the "
+                  "instrument's I/O happens on the server's machine", file=sys.stderr)
+            return 2
+        try:
+            session = connect_server(args.server, args.token_file)
+        except (OSError, ImportError, ValueError) as exc:
+            print("vqscope-panel: cannot reach the instrument server %s: %s" % (args.server, exc), file=sys.stderr)
+            return 2
     if args.record:
         try:
             RECORDING["file"] = recording.start(args.record, args.trace_library)
@@ -708,11 +730,15 @@ def main(argv=None):
     host = args.host if args.host is not None else "127.0.0.1"
     try:
         server = make_server(args.resource, host, args.port, None, args.allow_host, args.vendor_dir, args.verbose,
-                             not args.no_plot_library, transport.Limits(connections=max(1, args.max_connections)))
+                             not args.no_plot_library, transport.Limits(connections=max(1, args.max_connections)),
+                             session=session, where=args.server)
     except OSError as exc:
         print("vqscope-panel: cannot listen on %s port %d: %s" % (host, args.port, exc), file=sys.stderr)
         return 1
     print(server.url, flush=True)
+    if args.server:
+        print("vqscope-panel: the instrument is driven through vqscope-server at %s" % args.server, file=sys.stderr,
+              flush=True)
     if args.host is not None:
         print("warning: listening on %s as asked: anyone who can reach this address and learns the URL "
               "can drive the instrument" % host, file=sys.stderr, flush=True)
@@ -732,6 +758,23 @@ def main(argv=None):
     with server.instrument.lock:
         try:
             server.instrument.disconnect()
-        except DriverError as exc:
+        except (DriverError, RequestError) as exc:
             print("vqscope-panel: %s" % exc, file=sys.stderr)
+    if session is not None:
+        session.close()
     return 0
+
+
+def connect_server(address, token_file=None):
+    """A client of vqscope-server at @p address, with the token of @p token_file (its first line)
+    or else of VQSCOPE_TOKEN. OSError (vqscope.ConnectionError among them) when the server cannot
+    be reached or refuses the token."""
+    import vqscope.remote  # needs Debian's python3-grpcio and the server's interface modules
+    if token_file:
+        with open(token_file, encoding="utf-8") as f:
+            token = f.readline().strip()
+    else:
+        token = os.environ.get("VQSCOPE_TOKEN", "").strip()
+    if not token:
+        raise ValueError("no token: give it in VQSCOPE_TOKEN or with --token-file FILE")
+    return vqscope.remote.connect(address, token=token)

@@ -1,10 +1,8 @@
-"""Synthetic test signals for simulated instruments, and the CSV form of waveforms (export, and
-the files a reference channel is loaded from)."""
+"""The CSV form of waveforms: the export, and the files a reference channel is loaded from."""
 import array
 import codecs
 import io
 import math
-import random
 import re
 
 try:
@@ -12,54 +10,8 @@ try:
 except ImportError:
     numpy = None
 
-SHAPES = ("sine", "square", "noise")
-# The largest record the panel reads, generates or loads (256 MiB of doubles per channel).
+# The largest record the panel reads or loads (256 MiB of doubles per channel).
 MAX_POINTS = 1 << 25
-
-
-def _finite(value, what):
-    try:
-        number = float(value)
-    except (TypeError, ValueError):
-        raise ValueError("%s: %r is not a number" % (what, value))
-    if math.isnan(number) or math.isinf(number):
-        raise ValueError("%s: %r is not a finite number" % (what, value))
-    return number
-
-
-def settings(shape, amplitude, frequency, offset=0.0):
-    """Checked test-signal settings; ValueError names the first bad one."""
-    if shape not in SHAPES:
-        raise ValueError("shape: one of %s" % ", ".join(SHAPES))
-    amplitude = _finite(amplitude, "amplitude")
-    frequency = _finite(frequency, "frequency")
-    offset = _finite(0.0 if offset is None else offset, "offset")
-    if amplitude < 0:
-        raise ValueError("amplitude: volts peak, 0 or more")
-    if shape != "noise" and not frequency > 0:
-        raise ValueError("frequency: hertz, more than 0")
-    return {"shape": shape, "amplitude": amplitude, "frequency": frequency, "offset": offset}
-
-
-def generate(settings, points, dt):
-    """@p points volts sampled every @p dt seconds from time 0. Sine and square have the given
-    peak amplitude; noise is uniform between minus and plus the amplitude (so that the peak
-    value means the same for all three shapes)."""
-    shape, amplitude = settings["shape"], settings["amplitude"]
-    w = 2.0 * math.pi * settings["frequency"]
-    offset = settings["offset"]
-    if numpy is not None:
-        t = numpy.arange(points, dtype=numpy.float64) * dt
-        if shape == "sine":
-            return offset + amplitude * numpy.sin(w * t)
-        if shape == "square":
-            return offset + numpy.where(numpy.sin(w * t) >= 0.0, amplitude, -amplitude)
-        return offset + numpy.random.default_rng().uniform(-amplitude, amplitude, points)
-    if shape == "sine":
-        return [offset + amplitude * math.sin(w * i * dt) for i in range(points)]
-    if shape == "square":
-        return [offset + (amplitude if math.sin(w * i * dt) >= 0.0 else -amplitude) for i in range(points)]
-    return [offset + random.uniform(-amplitude, amplitude) for _ in range(points)]
 
 
 def _is_number(cell):

@@ -34,7 +34,7 @@ from waitress.channel import HTTPChannel
 from waitress.parser import HTTPRequestParser
 from waitress.server import TcpWSGIServer
 from waitress.task import ErrorTask
-from waitress.utilities import BadRequest, Error, RequestEntityTooLarge
+from waitress.utilities import BadRequest, Error, InternalServerError, RequestEntityTooLarge
 
 BUSY = (b"HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 38\r\n"
         b"Connection: close\r\n\r\ntoo many connections, try again later\n")
@@ -141,7 +141,12 @@ class _Parser(HTTPRequestParser):
     def _screen(self):
         """The application's judgement of the headers: a refusal, or None with the caps set."""
         server = self.channel.server
-        screening = server.screen(self) or Screening()
+        try:
+            screening = server.screen(self) or Screening()
+        except Exception as exc:  # a fault of the application: one line, and a 500 for the request
+            server.note("%s: internal error while screening a request: %s: %s" % (self.channel.peer,
+                                                                                  type(exc).__name__, exc))
+            return InternalServerError("the request could not be screened")
         if screening.owner:
             self.channel.owner = True
         if screening.refusal is not None:

@@ -10,8 +10,16 @@
     INP1: '#f5d000', INP2: '#00d0ff', INP3: '#ff4fa8', INP4: '#40e060',
     REF1: '#ff9a3c', REF2: '#c8a2ff', REF3: '#bbbbbb', REF4: '#ff6b6b',
   };
-  const COUPLINGS = [[0, 'AC'], [1, 'DC'], [2, 'AC + high-pass']];
-  const IMPEDANCES = [[50, '50 Ω'], [1e6, '1 MΩ']];
+  // The codes each selector offers come from the server (GET api/tables), which takes them from
+  // the driver's description; these are only friendlier words shown for some of the names.
+  const LABELS = {
+    'input.coupling': { AC_HIGH_PASS: 'AC + high-pass' },
+    'trigger.slope': { POSITIVE: 'rising', NEGATIVE: 'falling' },
+    'trigger.mode': { AUTO: 'auto', NORM: 'normal' },
+    'acquisition.type': { OFF: 'sample', SCAL: 'average', ENV: 'envelope', PDET: 'peak detect', HRES: 'high resolution',
+      FAST: 'fast', ETIM: 'equivalent time' },
+    shape: { SINE: 'sine', SQUARE: 'square', TRIANGLE: 'triangle', PULSE: 'pulse train (10 % duty)', NOISE: 'noise' },
+  };
   const MEASUREMENT_TEXT = {
     AC: 'AC rms', AMPL: 'amplitude', AVER: 'mean', CAV: 'cycle mean', CFR: 'cycle frequency', CPER: 'cycle period',
     CRMS: 'cycle rms', DC: 'DC rms', FREQ: 'frequency', FTIM: 'fall time', HIGH: 'top level', LOW: 'base level',
@@ -130,6 +138,20 @@
 
   // ---- state -> controls ----
   function option(value, text) { const o = document.createElement('option'); o.value = value; o.textContent = text; return o; }
+  // Codes and names of the sets the server gave (each a list of [code, name]).
+  function codeOf(table, name) {
+    const found = app.tables && app.tables[table].find(([, n]) => n === name);
+    return found ? found[0] : name;
+  }
+  function nameOf(table, code) {
+    const found = app.tables && app.tables[table].find(([c]) => c === code);
+    return found ? found[1] : String(code);
+  }
+  function fillCodes(sel, table) {
+    if (!app.tables || !app.tables[table]) return;
+    const labels = LABELS[table] || {};
+    sel.replaceChildren(...app.tables[table].map(([code, n]) => option(code, labels[n] || n)));
+  }
   function setSelect(sel, value) {
     if (value === null || value === undefined) { sel.value = ''; return; }
     if (![...sel.options].some(o => o.value === String(value))) sel.append(option(value, String(value)));
@@ -158,13 +180,12 @@
         '<button class="step" data-step="1" title="Larger range">▲</button></td>' +
         '<td><input class="num" data-setting="offset"></td>' +
         '<td><select data-setting="coupling"></select></td>' +
-        '<td><select data-setting="impedance"></select></td>';
+        '<td><input class="num" data-setting="impedance" title="ohms, e.g. 50 or 1M"></td>';
       const name = tr.cells[0];
       name.textContent = c.name;
       name.style.color = COLORS[c.name];
       name.style.textShadow = '0 0 1px #000';
-      COUPLINGS.forEach(([v, t]) => tr.querySelector('[data-setting=coupling]').append(option(v, t)));
-      IMPEDANCES.forEach(([v, t]) => tr.querySelector('[data-setting=impedance]').append(option(v, t)));
+      fillCodes(tr.querySelector('[data-setting=coupling]'), 'input.coupling');
     }
   }
 
@@ -191,7 +212,7 @@
       const sel = tr.querySelector('[data-ref=source]');
       const keep = sel.value;
       if (sel.options.length !== sources.length) {
-        sel.replaceChildren(...sources.map(n => option(app.tables ? app.tables.channels.indexOf(n) : n, n)));
+        sel.replaceChildren(...sources.map(n => option(codeOf('channel', n), n)));
         if (keep) sel.value = keep;
       }
     }
@@ -199,7 +220,7 @@
 
   function fillChannelSelect(sel, names, useIndex) {
     const keep = sel.value;
-    const values = names.map(n => useIndex && app.tables ? String(app.tables.channels.indexOf(n)) : n);
+    const values = names.map(n => useIndex ? String(codeOf('channel', n)) : n);
     if ([...sel.options].map(o => o.value).join() !== values.join()) {
       sel.replaceChildren(...names.map((n, i) => option(values[i], n)));
       if (values.includes(keep)) sel.value = keep;
@@ -229,6 +250,7 @@
     const parts = [['', id.idn || '—'], ['model ', id.model || '—'], ['inputs ', id.inputs], ['driver ', id.driver_revision || '—']];
     parts.forEach(([label, value]) => { const b = document.createElement('b'); b.textContent = value; $('identity').append(label, b, '   '); });
     if (s.simulated) $('identity').append('(simulated)');
+    if (s.server) $('identity').append('  through vqscope-server at ' + s.server);
 
     buildInputs(s);
     for (const c of s.inputs) {
@@ -237,9 +259,9 @@
       setField(tr.querySelector('[data-setting=range]'), c.range);
       setField(tr.querySelector('[data-setting=offset]'), c.offset);
       setSelect(tr.querySelector('[data-setting=coupling]'), c.coupling);
-      setSelect(tr.querySelector('[data-setting=impedance]'), c.impedance);
-      tr.cells[0].title = c.generator ? 'test signal: ' + c.generator.shape + ', ' + si(c.generator.amplitude, 'V') +
-        ' peak, ' + si(c.generator.frequency, 'Hz') : '';
+      setField(tr.querySelector('[data-setting=impedance]'), c.impedance);
+      tr.cells[0].title = c.generator ? 'test signal: ' + nameOf('shape', c.generator.shape) + ', ' +
+        si(c.generator.amplitude, 'V') + ' p-p, ' + si(c.generator.frequency, 'Hz') : '';
     }
     const tb = s.timebase;
     setField($('tb-points'), tb.points);
@@ -408,12 +430,13 @@
     body.replaceChildren();
     for (const m of list) {
       const tr = body.insertRow();
-      const kw = app.tables ? app.tables.measurements[m.measurement] || String(m.measurement) : String(m.measurement);
-      const ch = app.tables ? app.tables.channels[m.channel] || String(m.channel) : String(m.channel);
+      const kw = nameOf('measurement', m.measurement);
+      const ch = nameOf('channel', m.channel);
       tr.insertCell().textContent = kw + (MEASUREMENT_TEXT[kw] ? ' (' + MEASUREMENT_TEXT[kw] + ')' : '') + ' on ' + ch;
       const value = tr.insertCell();
       const got = app.measurementValues[m.id];
       if (got && got.error) { value.className = 'error'; value.textContent = got.error.function + ' returned ' + got.error.status + ': ' + got.error.message; }
+      else if (got && got.value === null && got.state) { value.className = 'quiet'; value.textContent = 'no result (status word ' + got.state + ')'; }
       else value.textContent = got ? si(got.value, kw in MEASUREMENT_UNITS ? MEASUREMENT_UNITS[kw] : 'V') : '…';
       const rm = document.createElement('button');
       rm.textContent = 'Remove';
@@ -542,9 +565,11 @@
     act('reference/store', { destination: Number(tr.dataset.channel), source: Number(tr.querySelector('[data-ref=source]').value) });
   });
 
-  $('test-signal-form').addEventListener('submit', e => {
+  $('test-signal-form').addEventListener('submit', async e => {
     e.preventDefault();
-    act('testsignal', { channel: Number($('ts-channel').value), shape: $('ts-shape').value,
+    const noise = parseSI($('ts-noise').value);
+    if (!app.state || noise !== app.state.noise) await api('POST', 'testsignal/noise', { volts_rms: noise });
+    act('testsignal', { channel: Number($('ts-channel').value), shape: Number($('ts-shape').value),
       amplitude: parseSI($('ts-amplitude').value), frequency: parseSI($('ts-frequency').value), offset: parseSI($('ts-offset').value) });
   });
   $('ts-off').onclick = () => act('testsignal', { channel: Number($('ts-channel').value), shape: 'off' });
@@ -581,10 +606,12 @@
     const t = await api('GET', 'tables', undefined, false, 'tables');
     if (t && t.ok) {
       app.tables = t.tables;
-      $('trig-source').replaceChildren(...t.tables.trigger_sources.map((n, i) => option(i, n)));
-      $('measurement-kind').replaceChildren(...t.tables.measurements.map((n, i) => [n, i]).slice(1)
-        .map(([n, i]) => option(i, n + (MEASUREMENT_TEXT[n] ? ' — ' + MEASUREMENT_TEXT[n] : ''))));
-      $('measurement-kind').value = String(t.tables.measurements.indexOf('FREQ'));
+      for (const sel of document.querySelectorAll('select[data-codes]')) fillCodes(sel, sel.dataset.codes);
+      $('measurement-kind').replaceChildren(...t.tables.measurement.filter(([code]) => code !== 0)
+        .map(([code, n]) => option(code, n + (MEASUREMENT_TEXT[n] ? ' — ' + MEASUREMENT_TEXT[n] : ''))));
+      $('measurement-kind').value = String(codeOf('measurement', 'FREQ'));
+      $('ts-shape').replaceChildren(...t.tables.shape.filter(([code]) => code !== 0)
+        .map(([code, n]) => option(code, LABELS.shape[n] || n)));
     }
     const p = await api('GET', 'state');
     if (p && p.state && p.state.connected) await refresh();
