@@ -89,7 +89,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/traces/ DESTINATION ${CMAKE_INS
 # The remote client's modules, generated into the build tree, go with the Python package as
 # vqscope/_rpc, where vqscope.remote looks for them when VQSCOPE_RPC_PATH is not set.
 if(VQ_SERVER_BUILT AND VQ_RPC_PYTHON_DIR)
-    install(DIRECTORY ${VQ_RPC_PYTHON_DIR}/ DESTINATION ${VQSCOPE_PYTHON_INSTALL_DIR}/vqscope/_rpc
+    set(vq_rpc_package ${PROJECT_BINARY_DIR}/python-rpc/_rpc)
+    add_custom_target(vqscope_rpc_package ALL
+        COMMAND ${CMAKE_COMMAND} -DFROM=${VQ_RPC_PYTHON_DIR} -DTO=${vq_rpc_package}
+                -P ${PROJECT_SOURCE_DIR}/cmake/rpc_package.cmake
+        COMMENT "The remote interface's modules as the package vqscope._rpc")
+    add_dependencies(vqscope_rpc_package vqscope_rpc_python)
+    install(DIRECTORY ${vq_rpc_package}/ DESTINATION ${VQSCOPE_PYTHON_INSTALL_DIR}/vqscope/_rpc
             COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN __pycache__ EXCLUDE)
 endif()
 

@@ -179,6 +179,7 @@ env -u LD_LIBRARY_PATH -u VQSCOPE_LIBRARY "$root/usr/bin/vqscope-info" "SIM VQ73
 
 # The root's server, asked by the root's Python client with no path set.
 printf 'packaged-server-token-0123456789\n' >"$work/token"
+chmod 600 "$work/token"
 env -u LD_LIBRARY_PATH "$root/usr/bin/vqscope-server" --token-file "$work/token" >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 # The first line names the address once the server listens (or the server has ended).

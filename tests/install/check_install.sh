@@ -23,6 +23,30 @@ if [ -e "$(dirname "$driver")/libvqlink.so" ]; then
     exit 1
 fi
 
+# Every installed program has its manual page.
+for program in "$prefix"/bin/*; do
+    test -f "$prefix/share/man/man1/$(basename "$program").1.gz" || { echo "$(basename "$program") has no manual page" >&2; exit 1; }
+done
+test -f "$prefix/share/doc/vqscope/LICENSE"
+test -f "$prefix/share/vqscope/examples/traces/session.jsonl"
+
+# Debian's python3 finds the binding under the prefix through the path file in its own
+# PREFIX/lib/python3.X/dist-packages (which it searches for /usr/local), and the binding its
+# driver and the remote client's modules with nothing set.
+site=$(/usr/bin/python3 -c "import sys; print('$prefix/lib/python%d.%d/dist-packages' % sys.version_info[:2])")
+test -f "$site/vqscope.pth"
+env -u VQSCOPE_LIBRARY -u VQSCOPE_RPC_PATH -u LD_LIBRARY_PATH -u PYTHONPATH /usr/bin/python3 -c "
+import site, os
+site.addsitedir('$site')
+import vqscope
+assert vqscope.__file__.startswith('$prefix/lib/python3/dist-packages/'), vqscope.__file__
+assert os.path.realpath(vqscope.lib._name).startswith(os.path.realpath('$prefix') + '/'), vqscope.lib._name
+print(vqscope.Scope('SIM VQ7312 VXI').idn)
+if os.path.exists('$prefix/bin/vqscope-server'):
+    import vqscope.remote
+    vqscope.remote._modules()
+" | grep -qx "VQAR,VQ7312VXI,SIMULATION"
+
 # find_package and pkg-config, from the prefix moved elsewhere (relocatable)
 mv "$prefix" "$work/moved"
 consume "$work/moved" "$work"
