@@ -50,9 +50,10 @@ def generate():
         'by tools/gen_python_api.py; do not edit."""',
         "from ctypes import POINTER, c_char, c_char_p, c_double, c_float, c_int, c_int16, c_int32, \\",
         "    c_uint, c_uint16, c_uint32, c_uint64, c_void_p  # noqa: F401",
+        "from typing import Any, Dict, List, Tuple",
         "",
         "# name: (result type, [argument types], [argument names])",
-        "SIGNATURES = {",
+        "SIGNATURES: Dict[str, Tuple[Any, List[Any], List[str]]] = {",
     ]
     for f in sorted(functions, key=lambda f: f.name):
         result = SCALARS[f.result] if f.result in SCALARS else None

@@ -35,15 +35,22 @@ def test_every_header_function_is_bound_with_its_signature():
         assert function.argtypes == argtypes and function.restype == restype, f.name
 
 
-def test_negative_status_raises_with_function_and_message():
+def test_negative_status_raises_with_function_and_message(call, open_scope):
     with pytest.raises(vqscope.Error) as info:
-        vqscope.call("vqscopeM_channel_int_to_string", 12, ctypes.create_string_buffer(16))
+        call("vqscopeM_channel_int_to_string", 12)
     assert info.value.status == -220
     assert info.value.function == "vqscopeM_channel_int_to_string"
     assert "outside" in str(info.value) and "code = 12" in str(info.value)
     with pytest.raises(vqscope.Error) as info:
-        vqscope.Scope("PXI9::9::NOWHERE")
+        open_scope("PXI9::9::NOWHERE")
     assert info.value.status == -1
+
+
+@pytest.mark.local_only
+def test_the_old_pointer_form_of_call_raises_for_a_negative_status():
+    with pytest.raises(vqscope.Error) as info:
+        vqscope.call("vqscopeM_channel_int_to_string", 12, ctypes.create_string_buffer(16))
+    assert info.value.status == -220 and "code = 12" in str(info.value)
 
 
 def test_scope_identity_and_settings(scope):
@@ -82,9 +89,9 @@ def test_waveform_round_trip_through_a_reference_channel(scope):
         scope.fetch_into(8, array.array("d", [0.0] * 3))
 
 
-def test_numpy_arrays_when_available():
+def test_numpy_arrays_when_available(open_scope):
     numpy = pytest.importorskip("numpy")
-    with vqscope.Scope("SIM VQ7311 PCI") as scope:
+    with open_scope("SIM VQ7311 PCI") as scope:
         wave = numpy.sin(numpy.linspace(0, 6.28, 64))
         scope.load_waveform(9, wave, x_increment=2e-9)
         volts, times = scope.read_waveform(9, data_type=vqscope.DataType.REAL64)

@@ -30,7 +30,7 @@ REFUSED = [  # (id, action, exception)
     ("entry 8", lambda s: s.set_list_entry(0, 8, "INP1", "PTP"), ValueError),
     ("cursor 2", lambda s: s.set_cursor_time(2, 1e-6), ValueError),
     ("step 2**31", lambda s: s.channel("INP1").step_range(2 ** 31), ValueError),
-    ("resource bytes", lambda s: vqscope.Scope(b"SIM VQ7312 VXI"), TypeError),
+    ("resource bytes", lambda s: vqscope.Scope(b"SIM VQ7312 VXI", transport=s.transport), TypeError),
 ]
 
 
@@ -53,8 +53,8 @@ def test_whole_numbers_of_any_integral_type_are_taken(scope, value):
     assert scope.points == 2000
 
 
-def test_a_closed_scope_refuses_to_work():
-    scope = vqscope.Scope("SIM VQ7312 VXI")
+def test_a_closed_scope_refuses_to_work(open_scope):
+    scope = open_scope("SIM VQ7312 VXI")
     channel = scope.channel("INP1")
     scope.close()
     scope.close()  # a second close does nothing
@@ -64,7 +64,7 @@ def test_a_closed_scope_refuses_to_work():
         with pytest.raises(vqscope.Error) as info:
             action()
         assert info.value.status == vqscope.ERROR_OPEN and "closed" in str(info.value)
-    with vqscope.Scope("SIM VQ7312 VXI") as other:
+    with open_scope("SIM VQ7312 VXI") as other:
         pass
     assert other.closed
 
@@ -128,7 +128,8 @@ def test_setting_a_limit_test_the_simulator_refuses_warns(scope):
 
 
 def _unlock_once(scope):
-    return vqscope.lib.vqscopeM_unlock_session(scope.handle, ctypes.byref(ctypes.c_int(1)))
+    """The status of giving back one hold (the caller's flag says it holds one)."""
+    return scope.transport.functions["vqscopeM_unlock_session"](scope.handle, 1)[0]
 
 
 def test_locked_holds_the_session_lock_and_gives_it_back_however_the_block_ends(scope):
@@ -140,7 +141,7 @@ def test_locked_holds_the_session_lock_and_gives_it_back_however_the_block_ends(
             pass
         # Still held once: giving back one hold succeeds; take it again for the block's end.
         assert _unlock_once(scope) == 0
-        assert vqscope.lib.vqscopeM_lock_session(scope.handle, ctypes.byref(ctypes.c_int(0))) == 0
+        assert scope.transport.functions["vqscopeM_lock_session"](scope.handle, 0) == (0, 1)
     assert _unlock_once(scope) == not_locked
     with pytest.raises(RuntimeError):
         with scope.locked():
@@ -148,11 +149,11 @@ def test_locked_holds_the_session_lock_and_gives_it_back_however_the_block_ends(
     assert _unlock_once(scope) == not_locked
 
 
-def test_closing_inside_a_locked_block_does_not_fail_the_block():
-    with vqscope.Scope("SIM VQ7312 VXI") as scope:
+def test_closing_inside_a_locked_block_does_not_fail_the_block(open_scope):
+    with open_scope("SIM VQ7312 VXI") as scope:
         with scope.locked():
             scope.close()
-    other = vqscope.Scope("SIM VQ7312 VXI")
+    other = open_scope("SIM VQ7312 VXI")
     assert _unlock_once(other) == vqscope.Status.ERROR_NOT_LOCKED
     other.close()
 

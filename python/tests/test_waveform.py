@@ -52,6 +52,7 @@ def test_only_volts_or_only_times(loaded):
     assert volts[-1] == 1.0
 
 
+@pytest.mark.local_only  # through a server the record arrives in messages, copied into the arrays
 def test_reads_into_the_callers_arrays_allocate_no_array(loaded):
     scope, _wave = loaded
     volts, times = numpy.empty(POINTS), numpy.empty(POINTS)

@@ -36,7 +36,7 @@ def cards() -> "list[tuple[str, int]]":
     """The cards the I/O library enumerates: (resource, interface type) of each, in its order.
 
     Calls ``vqscopeM_card`` for n = 1, 2, ... until it fails."""
-    found = []
+    found: "list[tuple[str, int]]" = []
     n = 1
     while True:
         status, resource, interface = _core_transport().functions["vqscopeM_card"](n)

@@ -2,9 +2,10 @@
 by tools/gen_python_api.py; do not edit."""
 from ctypes import POINTER, c_char, c_char_p, c_double, c_float, c_int, c_int16, c_int32, \
     c_uint, c_uint16, c_uint32, c_uint64, c_void_p  # noqa: F401
+from typing import Any, Dict, List, Tuple
 
 # name: (result type, [argument types], [argument names])
-SIGNATURES = {
+SIGNATURES: Dict[str, Tuple[Any, List[Any], List[str]]] = {
     'vqscopeM_abort': (c_int, [c_int], ['handle']),
     'vqscopeM_accessory_id': (c_int, [c_int, c_int, c_char_p], ['handle', 'channel', 'buffer']),
     'vqscopeM_acquisition': (c_int, [c_int, c_int, c_int, c_int, c_int], ['handle', 'type', 'count', 'continuous', 'sweep_mode']),

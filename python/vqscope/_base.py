@@ -6,12 +6,14 @@ import array
 import enum
 import math
 import operator
-from typing import Any, Dict, Optional, Sequence, Type, TypeVar, Union
+from typing import (TYPE_CHECKING, Any, Callable, Dict, Generic, Mapping, Optional, Protocol, Sequence, Tuple, Type,
+                    TypeVar, Union, cast, overload)
 
+numpy: Any
 try:  # numpy is optional: arrays fall back to array.array
     import numpy
 except ImportError:  # pragma: no cover - exercised where numpy is missing
-    numpy = None  # type: ignore[assignment]
+    numpy = None
 
 #: Anything a code argument takes: a member, its name in any case, or its number.
 CodeLike = Union[str, int, enum.IntEnum]
@@ -113,10 +115,11 @@ def code(table: Type[enum.IntEnum], value: Any, argument: str) -> int:
     return int(lookup(table, value, argument))
 
 
-def member(table: Type[E], value: int) -> Any:
+def member(table: Type[E], value: Any) -> E:
     """The member of ``table`` with number ``value``, or the number itself when the set has no
-    such member (an instrument may report a code the headers do not name)."""
-    return table._value2member_map_.get(value, value)
+    such member (an instrument may report a code the headers do not name; it still compares
+    and converts as an int)."""
+    return cast(E, table._value2member_map_.get(value, value))
 
 
 _TYPECODES = {"double": "d", "float": "f", "int": "i", "int32_t": "i", "uint32_t": "I", "unsigned": "I",
@@ -150,15 +153,71 @@ def doubles_in(values: Any, argument: str) -> Any:
         raise TypeError("%s must be a one-dimensional sequence of real numbers: %s" % (argument, exc)) from None
 
 
+#: A transport's function: the C function's inputs in, (status, outputs...) out.
+Function = Callable[..., Tuple[Any, ...]]
+
+
+class Session(Protocol):
+    """What a part needs of its Scope: the transport's functions, the handle, and the status
+    check."""
+
+    _fn: Mapping[str, Function]
+    _handle: int
+
+    def _status(self, status: Any, function: str, result: Any = ()) -> None: ...
+
+
+G = TypeVar("G")
+S = TypeVar("S")
+
+
+class Setting(property, Generic[G, S]):
+    """A property read as G and set from S (a code property reads as its enum and is set
+    from a member, a name or a number). At run time a plain property: the typed access
+    exists for checkers only."""
+
+    def __init__(self, fget: Callable[[Any], G], fset: Callable[[Any, S], None], doc: Optional[str] = None):
+        super().__init__(fget, fset, None, doc)
+        self.__doc__ = doc  # a subclass's instance keeps its own text only when given it
+
+    if TYPE_CHECKING:
+        @overload
+        def __get__(self, obj: None, owner: Any = None) -> "Setting[G, S]": ...
+
+        @overload
+        def __get__(self, obj: object, owner: Any = None) -> G: ...
+
+        def __get__(self, obj: Any, owner: Any = None) -> Any: ...
+
+        def __set__(self, obj: Any, value: S) -> None: ...
+
+
+class Reading(property, Generic[G]):
+    """A property that is only read, as G (setting it raises AttributeError)."""
+
+    def __init__(self, fget: Callable[[Any], G], doc: Optional[str] = None):
+        super().__init__(fget, None, None, doc)
+        self.__doc__ = doc
+
+    if TYPE_CHECKING:
+        @overload
+        def __get__(self, obj: None, owner: Any = None) -> "Reading[G]": ...
+
+        @overload
+        def __get__(self, obj: object, owner: Any = None) -> G: ...
+
+        def __get__(self, obj: Any, owner: Any = None) -> Any: ...
+
+
 class Part:
     """One part of a :class:`vqscope.Scope` (its timebase, trigger, ...): methods and
     properties that call the Scope's functions through its transport. A part has no state of
     its own; a misspelt attribute, read or set, raises AttributeError."""
 
     __slots__ = ("_scope",)
-    _scope: Any
+    _scope: Session
 
-    def __init__(self, scope: Any):
+    def __init__(self, scope: Session):
         self._scope = scope
 
     def __repr__(self) -> str:
@@ -170,5 +229,5 @@ def fields(result: Any) -> Dict[str, Any]:
     return dict(result._asdict()) if hasattr(result, "_asdict") else {"value": result}
 
 
-__all__ = ["Code", "CodeLike", "ArrayLike", "Part", "UnknownNameError", "code", "doubles_in", "integer",
-           "lookup", "member", "new_array", "real", "text", "Optional"]
+__all__ = ["Code", "CodeLike", "ArrayLike", "Function", "Part", "Reading", "Setting", "Session", "UnknownNameError", "code", "doubles_in",
+           "integer", "lookup", "member", "new_array", "numpy", "real", "text", "Optional"]

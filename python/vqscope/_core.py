@@ -38,10 +38,7 @@ TEXT_SIZE = _constant("TEXT_SIZE")
 
 #: Every status code the library defines itself (success, the simulated open and its errors);
 #: any other negative status comes from the I/O library.
-Status = enum.IntEnum("Status", [(name[len("VQSCOPE_"):], value) for name, (value, _text)
-                                 in sorted(_names.CONSTANTS.items(), key=lambda item: -item[1][0])
-                                 if name in ("VQSCOPE_SUCCESS", "VQSCOPE_SIMULATED")
-                                 or name.startswith("VQSCOPE_ERROR_")], module=__package__)
+Status = _surface.Status
 
 # ---- finding the library -------------------------------------------------------------------
 
@@ -108,7 +105,7 @@ lib = load_library()
 
 # ---- errors, warnings and their texts ------------------------------------------------------
 
-def _clauses(function: str, status: int) -> list:
+def _clauses(function: str, status: int) -> List[Tuple[str, bool]]:
     """What the function's documentation says about this status: the clauses of its return text
     that begin with the status, each with whether it is said of a simulated instrument."""
     doc = _names.STATUS_DOCS.get(function)
@@ -227,7 +224,8 @@ class ConnectionError(Error, builtins.ConnectionError):
 def _caller_stacklevel() -> int:
     """The stack level of the first frame outside this package, so that a warning points at the
     caller's line."""
-    level, frame = 1, sys._getframe(1)
+    level = 1
+    frame: Optional[Any] = sys._getframe(1)
     while frame is not None and os.path.dirname(os.path.abspath(frame.f_code.co_filename)) == _PACKAGE_DIR:
         frame = frame.f_back
         level += 1

@@ -2,15 +2,18 @@
 from the function description in the headers' tags; do not edit."""
 from __future__ import annotations
 
-from typing import Any, List, NamedTuple, Optional
+import enum
+from typing import Any, Dict, List, Mapping, NamedTuple, Optional, Tuple
 
-from ._base import (ArrayLike, Code, CodeLike, Part, code, doubles_in, integer, new_array,  # noqa: F401
-                    real, text)
+from ._base import ArrayLike, Code, CodeLike, Function, Part, Reading, Setting  # noqa: F401
+from ._base import code as _code, doubles_in as _doubles_in, integer as _integer, member as _member
+from ._base import new_array as _new_array, real as _real, text as _text
 
 _type = type  # the headers name arguments type; the conversions need the builtin
 
 # name: (answer, result type, ((name, C type, pointer levels, role, length, code set, nullable), ...))
-FUNCTIONS = {
+Param = Tuple[str, str, int, str, Optional[str], Optional[str], bool]
+FUNCTIONS: Dict[str, Tuple[bool, str, Tuple[Param, ...]]] = {
     'vqscopeM_abort': (False, 'int', (('handle', 'int', 0, 'in', None, None, False),)),
     'vqscopeM_accessory_id': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('channel', 'int', 0, 'in', None, 'VQSCOPE_CHANNEL', False), ('buffer', 'char', 1, 'out', 'VQSCOPE_TEXT_SIZE', None, False))),
     'vqscopeM_acquisition': (False, 'int', (('handle', 'int', 0, 'in', None, None, False), ('type', 'int', 0, 'in', None, 'VQSCOPE_ACQUISITION_TYPE', False), ('count', 'int', 0, 'in', None, None, False), ('continuous', 'int', 0, 'in', None, None, False), ('sweep_mode', 'int', 0, 'in', None, 'VQSCOPE_SWEEP_MODE', False))),
@@ -449,7 +452,7 @@ FUNCTIONS = {
 }
 
 # name: {argument: (lo, hi)} of the inputs with a documented range
-RANGES = {
+RANGES: Dict[str, Dict[str, Tuple[float, float]]] = {
     'vqscopeM_accessory_id': {'channel': (0, 11)},
     'vqscopeM_arm': {'source': (0, 18)},
     'vqscopeM_calc_channel_enable': {'calc': (0, 11)},
@@ -955,6 +958,18 @@ class TriggerVideo(Code):
     SECAM = 2
 
 
+class Status(enum.IntEnum):
+    """Every status code the library defines itself (success, the simulated open and its
+    errors); any other negative status comes from the I/O library."""
+    SIMULATED = 1
+    SUCCESS = 0
+    ERROR_OPEN = -1
+    ERROR_OUT_OF_RANGE = -220
+    ERROR_NO_KEYWORD = -902
+    ERROR_NO_MEMORY = -903
+    ERROR_NOT_LOCKED = -904
+    ERROR_CAPACITY = -905
+
 #: Every code set, by the prefix of its constants
 CODE_SETS = {'VQSCOPE_ACQUISITION_TYPE': AcquisitionType, 'VQSCOPE_CALC': CalcFunction, 'VQSCOPE_CALC_FORMAT': CalcFormat, 'VQSCOPE_CHANNEL': ChannelId, 'VQSCOPE_CHASSIS': Chassis, 'VQSCOPE_CLOCK_SOURCE': ClockSource, 'VQSCOPE_COUPLING': Coupling, 'VQSCOPE_CURSOR': Cursor, 'VQSCOPE_DATA_TYPE': DataType, 'VQSCOPE_FFT_WINDOW': FftWindow, 'VQSCOPE_INTERPOLATION': Interpolation, 'VQSCOPE_MASK_GATE': MaskGate, 'VQSCOPE_MASK_METHOD': MaskMethod, 'VQSCOPE_MEASUREMENT': Measurement, 'VQSCOPE_MEASURE_GATE': MeasureGate, 'VQSCOPE_MEASURE_METHOD': MeasureMethod, 'VQSCOPE_MEASURE_REFERENCE': MeasureReference, 'VQSCOPE_NUMBER_FORMAT': NumberFormat, 'VQSCOPE_OUTPUT_SOURCE': OutputSource, 'VQSCOPE_PULSE_MODE': PulseMode, 'VQSCOPE_RANGE_FLAG': RangeFlag, 'VQSCOPE_ROSC': Rosc, 'VQSCOPE_SEGMENT_MODE': SegmentMode, 'VQSCOPE_SETUP': Setup, 'VQSCOPE_SIM_MEASUREMENTS': SimMeasurements, 'VQSCOPE_SIM_SIGNAL': SimSignal, 'VQSCOPE_SWEEP_MODE': SweepMode, 'VQSCOPE_TEST': Test, 'VQSCOPE_TRIGGER_LINE': TriggerLine, 'VQSCOPE_TRIGGER_OUTPUT': TriggerOutput, 'VQSCOPE_TRIGGER_SLOPE': TriggerSlope, 'VQSCOPE_TRIGGER_SOURCE': TriggerSource, 'VQSCOPE_TRIGGER_TYPE': TriggerType, 'VQSCOPE_TRIGGER_VIDEO': TriggerVideo}
 
@@ -962,7 +977,7 @@ CODE_SETS = {'VQSCOPE_ACQUISITION_TYPE': AcquisitionType, 'VQSCOPE_CALC': CalcFu
 class AcquisitionQueryResult(NamedTuple):
     """The outputs of ``vqscopeM_acquisition_query``."""
     type: AcquisitionType  #: receives the acquisition type code (0 when averaging is off) (:class:`
-    count: int  #: receives the average count
+    count: int  # type: ignore[assignment]  #: receives the average count
     continuous: int  #: receives the continuous state
     sweep_mode: SweepMode  #: receives 0 ("AUTO") or 1 ("NORM") (:class:`SweepMode` (a member, its n
 
@@ -1100,7 +1115,7 @@ class CardResult(NamedTuple):
 
 class ErrorsSizedResult(NamedTuple):
     """The outputs of ``vqscopeM_errors_sized``."""
-    count: int  #: receives the instrument's count (-220 when null)
+    count: int  # type: ignore[assignment]  #: receives the instrument's count (-220 when null)
     codes: Any  #: receives the codes; null only with capacity 0 (-220 otherwise)
 
 
@@ -1314,7 +1329,7 @@ class TriggerBQueryResult(NamedTuple):
 class TriggerHoldoffQueryResult(NamedTuple):
     """The outputs of ``vqscopeM_trigger_holdoff_query``."""
     holdoff: float  #: receives the holdoff in seconds (in s)
-    count: int  #: receives the event count
+    count: int  # type: ignore[assignment]  #: receives the event count
 
 
 class TriggerPatternQueryResult(NamedTuple):
@@ -1387,7 +1402,8 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_single_input_attenuation_query"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_attenuation_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_attenuation(self, attenuation: float) -> None:
         """
@@ -1398,12 +1414,12 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_single_input_attenuation``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_input_attenuation"](s._handle, self._index, (attenuation if _type(attenuation) is float else real(attenuation, "attenuation")))
+        r = s._fn["vqscopeM_single_input_attenuation"](s._handle, self._index, (attenuation if _type(attenuation) is float else _real(attenuation, "attenuation")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_attenuation", r)
         return None
 
-    attenuation = property(_get_attenuation, _set_attenuation, doc="""\
+    attenuation = Setting(_get_attenuation, _set_attenuation, doc="""\
     Reads the probe attenuation factor ("<ch>:ATT?").
 
     Value: probe attenuation factor
@@ -1425,7 +1441,8 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_single_input_coupling_query"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_coupling_query", r)
-        return Coupling._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: Coupling = _member(Coupling, r[1])
+        return value
 
     def _set_coupling(self, coupling: CodeLike) -> None:
         """
@@ -1440,12 +1457,12 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_single_input_coupling``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_input_coupling"](s._handle, self._index, code(Coupling, coupling, "coupling"))
+        r = s._fn["vqscopeM_single_input_coupling"](s._handle, self._index, _code(Coupling, coupling, "coupling"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_coupling", r)
         return None
 
-    coupling = property(_get_coupling, _set_coupling, doc="""\
+    coupling = Setting(_get_coupling, _set_coupling, doc="""\
     Reads the coupling: "DC" gives 1, "AC" gives 0, or on model 0x12000102 2 when the high-pass
     filter reads 1. Any other reply returns -902 with the output untouched.
 
@@ -1468,7 +1485,8 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_input_delay_query"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_input_delay_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_delay(self, delay: float) -> None:
         """
@@ -1480,12 +1498,12 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_input_delay``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_input_delay"](s._handle, self._index, (delay if _type(delay) is float else real(delay, "delay")))
+        r = s._fn["vqscopeM_input_delay"](s._handle, self._index, (delay if _type(delay) is float else _real(delay, "delay")))
         if r[0]:
             s._status(r[0], "vqscopeM_input_delay", r)
         return None
 
-    delay = property(_get_delay, _set_delay, doc="""\
+    delay = Setting(_get_delay, _set_delay, doc="""\
     Input delay in seconds ("%s:DEL?"). A simulated instrument refuses a channel it has no input
     for with 1.
 
@@ -1506,7 +1524,8 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_channel_query"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_channel_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_enable(self, state: int) -> None:
         """
@@ -1517,12 +1536,12 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_channel_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_channel_enable"](s._handle, self._index, (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_channel_enable"](s._handle, self._index, (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_channel_enable", r)
         return None
 
-    enable = property(_get_enable, _set_enable, doc="""\
+    enable = Setting(_get_enable, _set_enable, doc="""\
     Channel state ("%s?" with the channel keyword), read with "%d".
 
     Value: 1 on, 0 off (sent as given)
@@ -1542,7 +1561,8 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_single_input_filter_query"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_filter_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_filter(self, filter: int) -> None:
         """
@@ -1553,12 +1573,12 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_single_input_filter``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_input_filter"](s._handle, self._index, (filter if _type(filter) is int else integer(filter, "filter")))
+        r = s._fn["vqscopeM_single_input_filter"](s._handle, self._index, (filter if _type(filter) is int else _integer(filter, "filter")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_filter", r)
         return None
 
-    filter = property(_get_filter, _set_filter, doc="""\
+    filter = Setting(_get_filter, _set_filter, doc="""\
     Reads the bandwidth filter state ("<ch>:FILT?").
 
     Value: 0 off, 1 on
@@ -1578,7 +1598,8 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_single_input_impedance_query"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_impedance_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_impedance(self, impedance: float) -> None:
         """
@@ -1589,12 +1610,12 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_single_input_impedance``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_input_impedance"](s._handle, self._index, (impedance if _type(impedance) is float else real(impedance, "impedance")))
+        r = s._fn["vqscopeM_single_input_impedance"](s._handle, self._index, (impedance if _type(impedance) is float else _real(impedance, "impedance")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_impedance", r)
         return None
 
-    impedance = property(_get_impedance, _set_impedance, doc="""\
+    impedance = Setting(_get_impedance, _set_impedance, doc="""\
     Reads the input impedance in ohms ("<ch>:IMP?").
 
     Value: input impedance in ohms, e.g. 50 or 1e6 (in Ohm)
@@ -1614,7 +1635,8 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_single_input_offset_query"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_offset_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_offset(self, offset: float) -> None:
         """
@@ -1625,12 +1647,12 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_single_input_offset``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_input_offset"](s._handle, self._index, (offset if _type(offset) is float else real(offset, "offset")))
+        r = s._fn["vqscopeM_single_input_offset"](s._handle, self._index, (offset if _type(offset) is float else _real(offset, "offset")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_offset", r)
         return None
 
-    offset = property(_get_offset, _set_offset, doc="""\
+    offset = Setting(_get_offset, _set_offset, doc="""\
     Reads the offset in volts ("VOLT<n>:RANG:OFFS?").
 
     Value: offset in volts (in V)
@@ -1650,7 +1672,8 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_input_position_query"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_input_position_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_position(self, position: float) -> None:
         """
@@ -1661,12 +1684,12 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_input_position``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_input_position"](s._handle, self._index, (position if _type(position) is float else real(position, "position")))
+        r = s._fn["vqscopeM_input_position"](s._handle, self._index, (position if _type(position) is float else _real(position, "position")))
         if r[0]:
             s._status(r[0], "vqscopeM_input_position", r)
         return None
 
-    position = property(_get_position, _set_position, doc="""\
+    position = Setting(_get_position, _set_position, doc="""\
     Reads the vertical position ("VOLT<n>:RANG:POS?").
 
     Value: vertical position (a fraction of the screen on the simulator)
@@ -1686,7 +1709,8 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_input_protection_state_query"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_input_protection_state_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_protection_state(self, state: int) -> None:
         """
@@ -1697,12 +1721,12 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_input_protection_state``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_input_protection_state"](s._handle, self._index, (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_input_protection_state"](s._handle, self._index, (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_input_protection_state", r)
         return None
 
-    protection_state = property(_get_protection_state, _set_protection_state, doc="""\
+    protection_state = Setting(_get_protection_state, _set_protection_state, doc="""\
     Reads the overload protection state ("VOLT<n>:PROT?").
 
     Value: 0 off, 1 on
@@ -1722,7 +1746,8 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_single_input_range_query"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_range_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_range(self, range: float) -> None:
         """
@@ -1733,12 +1758,12 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_single_input_range``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_input_range"](s._handle, self._index, (range if _type(range) is float else real(range, "range")))
+        r = s._fn["vqscopeM_single_input_range"](s._handle, self._index, (range if _type(range) is float else _real(range, "range")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_input_range", r)
         return None
 
-    range = property(_get_range, _set_range, doc="""\
+    range = Setting(_get_range, _set_range, doc="""\
     Reads the full-scale range, volts peak to peak ("VOLT<n>:RANG:PTP?").
 
     Value: full-scale range in volts peak to peak (in V)
@@ -1764,9 +1789,9 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_vertical_query"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_vertical_query", r)
-        return VerticalQueryResult(r[1], r[2], Coupling._value2member_map_.get(r[3], r[3]), r[4], r[5], r[6])
+        return VerticalQueryResult(r[1], r[2], _member(Coupling, r[3]), r[4], r[5], r[6])
 
-    vertical = property(_get_vertical, None, doc="""\
+    vertical = Reading(_get_vertical, doc="""\
     Reads range, offset, coupling, impedance, attenuation and filter in that order; stops at the
     first negative status, else returns the status of the last query. Outputs of the queries not
     reached are left untouched.
@@ -1789,7 +1814,8 @@ class ChannelMembers(Part):
         r = s._fn["vqscopeM_accessory_id"](s._handle, self._index)
         if r[0]:
             s._status(r[0], "vqscopeM_accessory_id", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: str = r[1]
+        return value
 
     def range_increment(self, step: int) -> None:
         """
@@ -1807,7 +1833,7 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_input_range_increment``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_input_range_increment"](s._handle, self._index, (step if _type(step) is int else integer(step, "step")))
+        r = s._fn["vqscopeM_input_range_increment"](s._handle, self._index, (step if _type(step) is int else _integer(step, "step")))
         if r[0]:
             s._status(r[0], "vqscopeM_input_range_increment", r)
         return None
@@ -1831,7 +1857,7 @@ class ChannelMembers(Part):
         Calls ``vqscopeM_vertical``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_vertical"](s._handle, self._index, (range if _type(range) is float else real(range, "range")), (offset if _type(offset) is float else real(offset, "offset")), code(Coupling, coupling, "coupling"), (impedance if _type(impedance) is float else real(impedance, "impedance")), (filter if _type(filter) is int else integer(filter, "filter")), (attenuation if _type(attenuation) is float else real(attenuation, "attenuation")))
+        r = s._fn["vqscopeM_vertical"](s._handle, self._index, (range if _type(range) is float else _real(range, "range")), (offset if _type(offset) is float else _real(offset, "offset")), _code(Coupling, coupling, "coupling"), (impedance if _type(impedance) is float else _real(impedance, "impedance")), (filter if _type(filter) is int else _integer(filter, "filter")), (attenuation if _type(attenuation) is float else _real(attenuation, "attenuation")))
         if r[0]:
             s._status(r[0], "vqscopeM_vertical", r)
         return None
@@ -1860,7 +1886,8 @@ class Timebase(Part):
         r = s._fn["vqscopeM_clock_divider_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_clock_divider_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_clock_divider(self, divider: int) -> None:
         """
@@ -1871,12 +1898,12 @@ class Timebase(Part):
         Calls ``vqscopeM_clock_divider``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_clock_divider"](s._handle, (divider if _type(divider) is int else integer(divider, "divider")))
+        r = s._fn["vqscopeM_clock_divider"](s._handle, (divider if _type(divider) is int else _integer(divider, "divider")))
         if r[0]:
             s._status(r[0], "vqscopeM_clock_divider", r)
         return None
 
-    clock_divider = property(_get_clock_divider, _set_clock_divider, doc="""\
+    clock_divider = Setting(_get_clock_divider, _set_clock_divider, doc="""\
     Sample clock divider ("SWE:CLOC:DIV?").
 
     Value: sample clock divider, sent unchanged
@@ -1898,7 +1925,8 @@ class Timebase(Part):
         r = s._fn["vqscopeM_clock_source_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_clock_source_query", r)
-        return ClockSource._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: ClockSource = _member(ClockSource, r[1])
+        return value
 
     def _set_clock_source(self, source: CodeLike) -> None:
         """
@@ -1911,12 +1939,12 @@ class Timebase(Part):
         Calls ``vqscopeM_clock_source``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_clock_source"](s._handle, code(ClockSource, source, "source"))
+        r = s._fn["vqscopeM_clock_source"](s._handle, _code(ClockSource, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_clock_source", r)
         return None
 
-    clock_source = property(_get_clock_source, _set_clock_source, doc="""\
+    clock_source = Setting(_get_clock_source, _set_clock_source, doc="""\
     Sample clock source ("SWE:CLOC:SOUR?"): 1 when the reply is "EXT", 0 for any other reply
     (never -902).
 
@@ -1943,7 +1971,7 @@ class Timebase(Part):
             s._status(r[0], "vqscopeM_horizontal_query", r)
         return HorizontalQueryResult(r[1], r[2], r[3])
 
-    horizontal = property(_get_horizontal, None, doc="""\
+    horizontal = Reading(_get_horizontal, doc="""\
     Points, time span and offset through the three single queries, in that order; stops at the
     first negative status, else returns the offset query's status.
 
@@ -1964,9 +1992,10 @@ class Timebase(Part):
         r = s._fn["vqscopeM_horizontal_interval_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_horizontal_interval_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
-    interval = property(_get_interval, None, doc="""\
+    interval = Reading(_get_interval, doc="""\
     Sample interval in seconds ("SWE:TINT?"), read only.
 
     Value: receives the sample interval in seconds (in s)
@@ -1986,7 +2015,8 @@ class Timebase(Part):
         r = s._fn["vqscopeM_horizontal_offset_reference_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_horizontal_offset_reference_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_offset_reference(self, location: float) -> None:
         """
@@ -1998,12 +2028,12 @@ class Timebase(Part):
         Calls ``vqscopeM_horizontal_offset_reference``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_horizontal_offset_reference"](s._handle, (location if _type(location) is float else real(location, "location")))
+        r = s._fn["vqscopeM_horizontal_offset_reference"](s._handle, (location if _type(location) is float else _real(location, "location")))
         if r[0]:
             s._status(r[0], "vqscopeM_horizontal_offset_reference", r)
         return None
 
-    offset_reference = property(_get_offset_reference, _set_offset_reference, doc="""\
+    offset_reference = Setting(_get_offset_reference, _set_offset_reference, doc="""\
     Offset reference location ("SWE:OREF:LOC?").
 
     Value: offset reference location (a fraction of the record time when simulated)
@@ -2023,7 +2053,8 @@ class Timebase(Part):
         r = s._fn["vqscopeM_single_horizontal_offset_time_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_horizontal_offset_time_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_offset_time(self, offset: float) -> None:
         """
@@ -2034,12 +2065,12 @@ class Timebase(Part):
         Calls ``vqscopeM_single_horizontal_offset_time``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_horizontal_offset_time"](s._handle, (offset if _type(offset) is float else real(offset, "offset")))
+        r = s._fn["vqscopeM_single_horizontal_offset_time"](s._handle, (offset if _type(offset) is float else _real(offset, "offset")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_horizontal_offset_time", r)
         return None
 
-    offset_time = property(_get_offset_time, _set_offset_time, doc="""\
+    offset_time = Setting(_get_offset_time, _set_offset_time, doc="""\
     Horizontal offset in seconds ("SWE:OFFS:TIME?").
 
     Value: horizontal offset in seconds (in s)
@@ -2059,7 +2090,8 @@ class Timebase(Part):
         r = s._fn["vqscopeM_single_horizontal_points_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_horizontal_points_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_points(self, points: int) -> None:
         """
@@ -2071,12 +2103,12 @@ class Timebase(Part):
         Calls ``vqscopeM_single_horizontal_points``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_horizontal_points"](s._handle, (points if _type(points) is int else integer(points, "points")))
+        r = s._fn["vqscopeM_single_horizontal_points"](s._handle, (points if _type(points) is int else _integer(points, "points")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_horizontal_points", r)
         return None
 
-    points = property(_get_points, _set_points, doc="""\
+    points = Setting(_get_points, _set_points, doc="""\
     Record length in points ("SWE:POIN?").
 
     Value: record length in points
@@ -2096,9 +2128,10 @@ class Timebase(Part):
         r = s._fn["vqscopeM_horizontal_sample_rate_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_horizontal_sample_rate_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
-    sample_rate = property(_get_sample_rate, None, doc="""\
+    sample_rate = Reading(_get_sample_rate, doc="""\
     Sample rate in hertz ("SWE:CLOC:FREQ?"), read only.
 
     Value: receives the sample rate in hertz (in Hz)
@@ -2118,9 +2151,10 @@ class Timebase(Part):
         r = s._fn["vqscopeM_segment_count_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_segment_count_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    segment_count = property(_get_segment_count, None, doc="""\
+    segment_count = Reading(_get_segment_count, doc="""\
     Number of segments ("SWE:SEGM:COUN?"); always 1 on a simulated instrument.
 
     Value: receives the number of segments (1 when simulated)
@@ -2141,7 +2175,8 @@ class Timebase(Part):
         r = s._fn["vqscopeM_segment_mode_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_segment_mode_query", r)
-        return SegmentMode._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: SegmentMode = _member(SegmentMode, r[1])
+        return value
 
     def _set_segment_mode(self, mode: CodeLike) -> None:
         """
@@ -2153,12 +2188,12 @@ class Timebase(Part):
         Calls ``vqscopeM_segment_mode``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_segment_mode"](s._handle, code(SegmentMode, mode, "mode"))
+        r = s._fn["vqscopeM_segment_mode"](s._handle, _code(SegmentMode, mode, "mode"))
         if r[0]:
             s._status(r[0], "vqscopeM_segment_mode", r)
         return None
 
-    segment_mode = property(_get_segment_mode, _set_segment_mode, doc="""\
+    segment_mode = Setting(_get_segment_mode, _set_segment_mode, doc="""\
     Segment mode ("SWE:SEGM:MODE?"): "ZOOM" gives 0, "HIST" 1, any other reply -902.
 
     Value: 0 "ZOOM", any non-zero value "HIST" (:class:`SegmentMode` (a member, its name in any
@@ -2179,7 +2214,8 @@ class Timebase(Part):
         r = s._fn["vqscopeM_segment_view_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_segment_view_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_segment_view(self, view: int) -> None:
         """
@@ -2190,12 +2226,12 @@ class Timebase(Part):
         Calls ``vqscopeM_segment_view``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_segment_view"](s._handle, (view if _type(view) is int else integer(view, "view")))
+        r = s._fn["vqscopeM_segment_view"](s._handle, (view if _type(view) is int else _integer(view, "view")))
         if r[0]:
             s._status(r[0], "vqscopeM_segment_view", r)
         return None
 
-    segment_view = property(_get_segment_view, _set_segment_view, doc="""\
+    segment_view = Setting(_get_segment_view, _set_segment_view, doc="""\
     Segment shown ("SWE:SEGM:VIEW?").
 
     Value: segment number to show, sent unchanged
@@ -2215,7 +2251,8 @@ class Timebase(Part):
         r = s._fn["vqscopeM_single_horizontal_time_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_horizontal_time_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_time(self, time: float) -> None:
         """
@@ -2227,12 +2264,12 @@ class Timebase(Part):
         Calls ``vqscopeM_single_horizontal_time``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_horizontal_time"](s._handle, (time if _type(time) is float else real(time, "time")))
+        r = s._fn["vqscopeM_single_horizontal_time"](s._handle, (time if _type(time) is float else _real(time, "time")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_horizontal_time", r)
         return None
 
-    time = property(_get_time, _set_time, doc="""\
+    time = Setting(_get_time, _set_time, doc="""\
     Time span of the record in seconds ("SWE:TIME?").
 
     Value: record time span in seconds (in s)
@@ -2251,7 +2288,8 @@ class Timebase(Part):
         r = s._fn["vqscopeM_get_max_real_rate"](s._handle)
         if r[0] < 0:
             s._status(r[0], "vqscopeM_get_max_real_rate", r)
-        return r[0]  # type: ignore[no-any-return]
+        value: float = r[0]
+        return value
 
     def interleaving(self) -> int:
         """
@@ -2268,7 +2306,8 @@ class Timebase(Part):
         r = s._fn["vqscopeM_interleaving"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_interleaving", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def may_interleave(self) -> int:
         """
@@ -2282,7 +2321,8 @@ class Timebase(Part):
         r = s._fn["vqscopeM_may_interleave"](s._handle)
         if r[0] < 0:
             s._status(r[0], "vqscopeM_may_interleave", r)
-        return r[0]  # type: ignore[no-any-return]
+        value: int = r[0]
+        return value
 
     def next_sample_rate(self, step: int) -> HorizontalNextSampleRateResult:
         """
@@ -2305,7 +2345,7 @@ class Timebase(Part):
         Calls ``vqscopeM_horizontal_next_sample_rate``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_horizontal_next_sample_rate"](s._handle, (step if _type(step) is int else integer(step, "step")))
+        r = s._fn["vqscopeM_horizontal_next_sample_rate"](s._handle, (step if _type(step) is int else _integer(step, "step")))
         if r[0]:
             s._status(r[0], "vqscopeM_horizontal_next_sample_rate", r)
         return HorizontalNextSampleRateResult(r[1], r[2])
@@ -2331,10 +2371,10 @@ class Timebase(Part):
         Calls ``vqscopeM_horizontal_range_increment``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_horizontal_range_increment"](s._handle, (direction if _type(direction) is int else integer(direction, "direction")), (requested if _type(requested) is int else integer(requested, "requested")), (virtual_points if _type(virtual_points) is int else integer(virtual_points, "virtual_points")))
+        r = s._fn["vqscopeM_horizontal_range_increment"](s._handle, (direction if _type(direction) is int else _integer(direction, "direction")), (requested if _type(requested) is int else _integer(requested, "requested")), (virtual_points if _type(virtual_points) is int else _integer(virtual_points, "virtual_points")))
         if r[0]:
             s._status(r[0], "vqscopeM_horizontal_range_increment", r)
-        return HorizontalRangeIncrementResult(r[1], RangeFlag._value2member_map_.get(r[2], r[2]))
+        return HorizontalRangeIncrementResult(r[1], _member(RangeFlag, r[2]))
 
     def set_horizontal(self, points: int, time: float, offset: float) -> None:
         """
@@ -2348,7 +2388,7 @@ class Timebase(Part):
         Calls ``vqscopeM_horizontal``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_horizontal"](s._handle, (points if _type(points) is int else integer(points, "points")), (time if _type(time) is float else real(time, "time")), (offset if _type(offset) is float else real(offset, "offset")))
+        r = s._fn["vqscopeM_horizontal"](s._handle, (points if _type(points) is int else _integer(points, "points")), (time if _type(time) is float else _real(time, "time")), (offset if _type(offset) is float else _real(offset, "offset")))
         if r[0]:
             s._status(r[0], "vqscopeM_horizontal", r)
         return None
@@ -2376,9 +2416,9 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_acquisition_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_acquisition_query", r)
-        return AcquisitionQueryResult(AcquisitionType._value2member_map_.get(r[1], r[1]), r[2], r[3], SweepMode._value2member_map_.get(r[4], r[4]))
+        return AcquisitionQueryResult(_member(AcquisitionType, r[1]), r[2], r[3], _member(SweepMode, r[4]))
 
-    acquisition = property(_get_acquisition, None, doc="""\
+    acquisition = Reading(_get_acquisition, doc="""\
     Type, count, continuous state and sweep mode by the single queries in that order; stops at
     the first negative status, else returns the sweep-mode query's status.
 
@@ -2404,9 +2444,9 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_arm_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_arm_query", r)
-        return ArmQueryResult(TriggerSource._value2member_map_.get(r[1], r[1]), r[2], r[3])
+        return ArmQueryResult(_member(TriggerSource, r[1]), r[2], r[3])
 
-    arm = property(_get_arm, None, doc="""\
+    arm = Reading(_get_arm, doc="""\
     Arm source and polarity; for source 14 (external) also the external trigger level, for any
     other source 0 is written as the level. Returns the first negative status, else the level
     query's status (source 14) or the polarity query's.
@@ -2429,9 +2469,10 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_arm_state_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_arm_state_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    arm_state = property(_get_arm_state, None, doc="""\
+    arm_state = Reading(_get_arm_state, doc="""\
     Arm state ("ARM?") into ``state``.
 
     Value: receives the arm state
@@ -2451,7 +2492,8 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_single_acquisition_average_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_acquisition_average_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_average(self, state: int) -> None:
         """
@@ -2462,12 +2504,12 @@ class Acquisition(Part):
         Calls ``vqscopeM_single_acquisition_average``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_acquisition_average"](s._handle, (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_single_acquisition_average"](s._handle, (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_acquisition_average", r)
         return None
 
-    average = property(_get_average, _set_average, doc="""\
+    average = Setting(_get_average, _set_average, doc="""\
     Averaging state ("AVER?").
 
     Value: averaging state, 0 off or 1 on
@@ -2487,7 +2529,8 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_average_view_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_average_view_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_average_view(self, view: int) -> None:
         """
@@ -2498,12 +2541,12 @@ class Acquisition(Part):
         Calls ``vqscopeM_average_view``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_average_view"](s._handle, (view if _type(view) is int else integer(view, "view")))
+        r = s._fn["vqscopeM_average_view"](s._handle, (view if _type(view) is int else _integer(view, "view")))
         if r[0]:
             s._status(r[0], "vqscopeM_average_view", r)
         return None
 
-    average_view = property(_get_average_view, _set_average_view, doc="""\
+    average_view = Setting(_get_average_view, _set_average_view, doc="""\
     View of averaged records ("AVER:VIEW?"): "SEGM" 1, "AVER" 0, any other reply -902.
 
     Value: 1 "SEGM", any other value "AVER"
@@ -2523,9 +2566,10 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_capture_complete_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_capture_complete_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    capture_complete = property(_get_capture_complete, None, doc="""\
+    capture_complete = Reading(_get_capture_complete, doc="""\
     Writes 1 to ``complete`` when the running state is 0, else 0.
 
     Value: receives 1 when no acquisition runs, else 0
@@ -2545,7 +2589,8 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_single_acquisition_continuous_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_acquisition_continuous_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_continuous(self, state: int) -> None:
         """
@@ -2556,12 +2601,12 @@ class Acquisition(Part):
         Calls ``vqscopeM_single_acquisition_continuous``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_acquisition_continuous"](s._handle, (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_single_acquisition_continuous"](s._handle, (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_acquisition_continuous", r)
         return None
 
-    continuous = property(_get_continuous, _set_continuous, doc="""\
+    continuous = Setting(_get_continuous, _set_continuous, doc="""\
     Continuous acquisition state ("INIT:CONT?").
 
     Value: 1 continuous, 0 single
@@ -2581,7 +2626,8 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_single_acquisition_count_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_acquisition_count_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_count(self, count: int) -> None:
         """
@@ -2592,12 +2638,12 @@ class Acquisition(Part):
         Calls ``vqscopeM_single_acquisition_count``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_acquisition_count"](s._handle, (count if _type(count) is int else integer(count, "count")))
+        r = s._fn["vqscopeM_single_acquisition_count"](s._handle, (count if _type(count) is int else _integer(count, "count")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_acquisition_count", r)
         return None
 
-    count = property(_get_count, _set_count, doc="""\
+    count = Setting(_get_count, _set_count, doc="""\
     Average count ("AVER:COUN?").
 
     Value: average count, sent unchanged
@@ -2617,7 +2663,8 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_envelope_view_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_envelope_view_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_envelope_view(self, view: int) -> None:
         """
@@ -2628,12 +2675,12 @@ class Acquisition(Part):
         Calls ``vqscopeM_envelope_view``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_envelope_view"](s._handle, (view if _type(view) is int else integer(view, "view")))
+        r = s._fn["vqscopeM_envelope_view"](s._handle, (view if _type(view) is int else _integer(view, "view")))
         if r[0]:
             s._status(r[0], "vqscopeM_envelope_view", r)
         return None
 
-    envelope_view = property(_get_envelope_view, _set_envelope_view, doc="""\
+    envelope_view = Setting(_get_envelope_view, _set_envelope_view, doc="""\
     View of envelope records ("AVER:ENV:VIEW?"): "MAX" 1, "MIN" 0, any other reply -902.
 
     Value: 1 "MAX", any other value "MIN"
@@ -2653,9 +2700,10 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_initiate_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_initiate_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    initiate_query = property(_get_initiate_query, None, doc="""\
+    initiate_query = Reading(_get_initiate_query, doc="""\
     Running state ("INIT?") into ``running``: 1 while an acquisition is in progress.
 
     Value: receives 1 while an acquisition runs, else 0
@@ -2675,7 +2723,8 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_single_arm_polarity_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_arm_polarity_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_single_arm_polarity(self, polarity: int) -> None:
         """
@@ -2686,12 +2735,12 @@ class Acquisition(Part):
         Calls ``vqscopeM_single_arm_polarity``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_arm_polarity"](s._handle, (polarity if _type(polarity) is int else integer(polarity, "polarity")))
+        r = s._fn["vqscopeM_single_arm_polarity"](s._handle, (polarity if _type(polarity) is int else _integer(polarity, "polarity")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_arm_polarity", r)
         return None
 
-    single_arm_polarity = property(_get_single_arm_polarity, _set_single_arm_polarity, doc="""\
+    single_arm_polarity = Setting(_get_single_arm_polarity, _set_single_arm_polarity, doc="""\
     Arm polarity ("ARM:POL?"): "NEG" 0, "POS" 1, any other reply -902.
 
     Value: 0 "NEG", any non-zero value "POS"
@@ -2712,7 +2761,8 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_single_arm_source_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_arm_source_query", r)
-        return TriggerSource._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: TriggerSource = _member(TriggerSource, r[1])
+        return value
 
     def _set_single_arm_source(self, source: CodeLike) -> None:
         """
@@ -2725,12 +2775,12 @@ class Acquisition(Part):
         Calls ``vqscopeM_single_arm_source``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_arm_source"](s._handle, code(TriggerSource, source, "source"))
+        r = s._fn["vqscopeM_single_arm_source"](s._handle, _code(TriggerSource, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_arm_source", r)
         return None
 
-    single_arm_source = property(_get_single_arm_source, _set_single_arm_source, doc="""\
+    single_arm_source = Setting(_get_single_arm_source, _set_single_arm_source, doc="""\
     Arm source code ("ARM:SOUR?"): returns 0, or -902 for an unknown keyword.
 
     Value: arm source, a trigger-source code 0-18 (0 to 18; :class:`TriggerSource` (a member,
@@ -2752,7 +2802,8 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_single_trigger_mode_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_mode_query", r)
-        return SweepMode._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: SweepMode = _member(SweepMode, r[1])
+        return value
 
     def _set_single_trigger_mode(self, mode: CodeLike) -> None:
         """
@@ -2764,12 +2815,12 @@ class Acquisition(Part):
         Calls ``vqscopeM_single_trigger_mode``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_mode"](s._handle, code(SweepMode, mode, "mode"))
+        r = s._fn["vqscopeM_single_trigger_mode"](s._handle, _code(SweepMode, mode, "mode"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_mode", r)
         return None
 
-    single_trigger_mode = property(_get_single_trigger_mode, _set_single_trigger_mode, doc="""\
+    single_trigger_mode = Setting(_get_single_trigger_mode, _set_single_trigger_mode, doc="""\
     Sweep mode ("SWE:MODE?"): "AUTO" 0, "NORM" 1, any other reply -902.
 
     Value: 0 "AUTO", any non-zero value "NORM" (:class:`SweepMode` (a member, its name in any
@@ -2791,9 +2842,10 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_trigger_event_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_event_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    trigger_event = property(_get_trigger_event, None, doc="""\
+    trigger_event = Reading(_get_trigger_event, doc="""\
     Writes 1 to ``triggered`` when bit 8 (256) of the operation status register is set, else 0.
 
     Value: receives 1 when a trigger occurred, else 0
@@ -2815,7 +2867,8 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_single_acquisition_type_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_acquisition_type_query", r)
-        return AcquisitionType._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: AcquisitionType = _member(AcquisitionType, r[1])
+        return value
 
     def _set_type(self, type: CodeLike) -> None:
         """
@@ -2829,12 +2882,12 @@ class Acquisition(Part):
         Calls ``vqscopeM_single_acquisition_type``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_acquisition_type"](s._handle, code(AcquisitionType, type, "type"))
+        r = s._fn["vqscopeM_single_acquisition_type"](s._handle, _code(AcquisitionType, type, "type"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_acquisition_type", r)
         return None
 
-    type = property(_get_type, _set_type, doc="""\
+    type = Setting(_get_type, _set_type, doc="""\
     Acquisition type ("AVER?;AVER:TYPE?", reply "state;keyword"): 0 when averaging is off, else
     the code of the keyword; -902 for an unknown keyword while averaging is on.
 
@@ -2871,7 +2924,7 @@ class Acquisition(Part):
         Calls ``vqscopeM_capture_waveform``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_capture_waveform"](s._handle, (limit if _type(limit) is int else integer(limit, "limit")))
+        r = s._fn["vqscopeM_capture_waveform"](s._handle, (limit if _type(limit) is int else _integer(limit, "limit")))
         if r[0]:
             s._status(r[0], "vqscopeM_capture_waveform", r)
         return None
@@ -2907,7 +2960,7 @@ class Acquisition(Part):
         Calls ``vqscopeM_acquisition``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_acquisition"](s._handle, code(AcquisitionType, type, "type"), (count if _type(count) is int else integer(count, "count")), (continuous if _type(continuous) is int else integer(continuous, "continuous")), code(SweepMode, sweep_mode, "sweep_mode"))
+        r = s._fn["vqscopeM_acquisition"](s._handle, _code(AcquisitionType, type, "type"), (count if _type(count) is int else _integer(count, "count")), (continuous if _type(continuous) is int else _integer(continuous, "continuous")), _code(SweepMode, sweep_mode, "sweep_mode"))
         if r[0]:
             s._status(r[0], "vqscopeM_acquisition", r)
         return None
@@ -2926,7 +2979,7 @@ class Acquisition(Part):
         Calls ``vqscopeM_arm``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_arm"](s._handle, code(TriggerSource, source, "source"), (polarity if _type(polarity) is int else integer(polarity, "polarity")), (level if _type(level) is float else real(level, "level")))
+        r = s._fn["vqscopeM_arm"](s._handle, _code(TriggerSource, source, "source"), (polarity if _type(polarity) is int else _integer(polarity, "polarity")), (level if _type(level) is float else _real(level, "level")))
         if r[0]:
             s._status(r[0], "vqscopeM_arm", r)
         return None
@@ -2940,7 +2993,7 @@ class Acquisition(Part):
         Calls ``vqscopeM_soft_arm``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_soft_arm"](s._handle, (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_soft_arm"](s._handle, (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_soft_arm", r)
         return None
@@ -2982,7 +3035,8 @@ class Acquisition(Part):
         r = s._fn["vqscopeM_trigger_timestamp"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_timestamp", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
 
 class Trigger(Part):
@@ -3002,9 +3056,10 @@ class Trigger(Part):
         r = s._fn["vqscopeM_trigger_analog_location_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_analog_location_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
-    analog_location = property(_get_analog_location, None, doc="""\
+    analog_location = Reading(_get_analog_location, doc="""\
     Reads the analog trigger location ("TRIG:ALOC?"); a simulated instrument gives 0.5.
 
     Value: receives the analog trigger location (0.5 when simulated)
@@ -3028,9 +3083,9 @@ class Trigger(Part):
         r = s._fn["vqscopeM_trigger_b_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_b_query", r)
-        return TriggerBQueryResult(r[1], TriggerSource._value2member_map_.get(r[2], r[2]), r[3], TriggerSlope._value2member_map_.get(r[4], r[4]))
+        return TriggerBQueryResult(r[1], _member(TriggerSource, r[2]), r[3], _member(TriggerSlope, r[4]))
 
-    b = property(_get_b, None, doc="""\
+    b = Reading(_get_b, doc="""\
     Reads B state, B source, B slope, then the level of the B source just read.
 
     Value: receives the B trigger state
@@ -3050,7 +3105,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_b_state_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_b_state_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_b_enable(self, state: int) -> None:
         """
@@ -3061,12 +3117,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_b_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_b_enable"](s._handle, (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_single_trigger_b_enable"](s._handle, (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_b_enable", r)
         return None
 
-    b_enable = property(_get_b_enable, _set_b_enable, doc="""\
+    b_enable = Setting(_get_b_enable, _set_b_enable, doc="""\
     Reads the B trigger state (the instrument replies unsigned).
 
     Value: 1 enables, 0 disables
@@ -3086,7 +3142,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_trigger_b_event_count_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_b_event_count_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_b_event_count(self, count: int) -> None:
         """
@@ -3097,12 +3154,12 @@ class Trigger(Part):
         Calls ``vqscopeM_trigger_b_event_count``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_b_event_count"](s._handle, (count if _type(count) is int else integer(count, "count")))
+        r = s._fn["vqscopeM_trigger_b_event_count"](s._handle, (count if _type(count) is int else _integer(count, "count")))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_b_event_count", r)
         return None
 
-    b_event_count = property(_get_b_event_count, _set_b_event_count, doc="""\
+    b_event_count = Setting(_get_b_event_count, _set_b_event_count, doc="""\
     Reads the B trigger event count.
 
     Value: number of B trigger events, sent unchanged
@@ -3122,7 +3179,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_trigger_b_holdoff_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_b_holdoff_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_b_holdoff(self, holdoff: float) -> None:
         """
@@ -3133,12 +3191,12 @@ class Trigger(Part):
         Calls ``vqscopeM_trigger_b_holdoff``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_b_holdoff"](s._handle, (holdoff if _type(holdoff) is float else real(holdoff, "holdoff")))
+        r = s._fn["vqscopeM_trigger_b_holdoff"](s._handle, (holdoff if _type(holdoff) is float else _real(holdoff, "holdoff")))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_b_holdoff", r)
         return None
 
-    b_holdoff = property(_get_b_holdoff, _set_b_holdoff, doc="""\
+    b_holdoff = Setting(_get_b_holdoff, _set_b_holdoff, doc="""\
     Reads the B trigger holdoff in seconds.
 
     Value: holdoff in seconds (in s)
@@ -3159,7 +3217,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_b_slope_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_b_slope_query", r)
-        return TriggerSlope._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: TriggerSlope = _member(TriggerSlope, r[1])
+        return value
 
     def _set_b_slope(self, slope: CodeLike) -> None:
         """
@@ -3171,12 +3230,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_b_slope``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_b_slope"](s._handle, code(TriggerSlope, slope, "slope"))
+        r = s._fn["vqscopeM_single_trigger_b_slope"](s._handle, _code(TriggerSlope, slope, "slope"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_b_slope", r)
         return None
 
-    b_slope = property(_get_b_slope, _set_b_slope, doc="""\
+    b_slope = Setting(_get_b_slope, _set_b_slope, doc="""\
     Reads the B trigger slope: 0 positive, 1 negative; -902 for any other reply.
 
     Value: 1 negative, any other value positive (VQSCOPE_TRIGGER_SLOPE_) (:class:`TriggerSlope`
@@ -3199,7 +3258,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_b_source_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_b_source_query", r)
-        return TriggerSource._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: TriggerSource = _member(TriggerSource, r[1])
+        return value
 
     def _set_b_source(self, source: CodeLike) -> None:
         """
@@ -3212,12 +3272,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_b_source``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_b_source"](s._handle, code(TriggerSource, source, "source"))
+        r = s._fn["vqscopeM_single_trigger_b_source"](s._handle, _code(TriggerSource, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_b_source", r)
         return None
 
-    b_source = property(_get_b_source, _set_b_source, doc="""\
+    b_source = Setting(_get_b_source, _set_b_source, doc="""\
     Reads the B trigger source code. Returns 0, or -902 for a reply that names no trigger
     source.
 
@@ -3239,7 +3299,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_event_count_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_event_count_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_event_count(self, count: int) -> None:
         """
@@ -3250,12 +3311,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_event_count``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_event_count"](s._handle, (count if _type(count) is int else integer(count, "count")))
+        r = s._fn["vqscopeM_single_trigger_event_count"](s._handle, (count if _type(count) is int else _integer(count, "count")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_event_count", r)
         return None
 
-    event_count = property(_get_event_count, _set_event_count, doc="""\
+    event_count = Setting(_get_event_count, _set_event_count, doc="""\
     Reads the trigger event count (the instrument replies unsigned).
 
     Value: number of trigger events to wait for
@@ -3277,7 +3338,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_fiducial_source_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_fiducial_source_query", r)
-        return TriggerSource._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: TriggerSource = _member(TriggerSource, r[1])
+        return value
 
     def _set_fiducial_source(self, source: CodeLike) -> None:
         """
@@ -3290,12 +3352,12 @@ class Trigger(Part):
         Calls ``vqscopeM_fiducial_source``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_fiducial_source"](s._handle, code(TriggerSource, source, "source"))
+        r = s._fn["vqscopeM_fiducial_source"](s._handle, _code(TriggerSource, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_fiducial_source", r)
         return None
 
-    fiducial_source = property(_get_fiducial_source, _set_fiducial_source, doc="""\
+    fiducial_source = Setting(_get_fiducial_source, _set_fiducial_source, doc="""\
     Reads the fiducial source code. Returns 0, or -902 for a reply that names no trigger source.
 
     Value: trigger source code 0-18 (0 to 18; :class:`TriggerSource` (a member, its name in any
@@ -3316,7 +3378,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_trigger_glitch_limit_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_glitch_limit_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_glitch_limit(self, limit: float) -> None:
         """
@@ -3327,12 +3390,12 @@ class Trigger(Part):
         Calls ``vqscopeM_trigger_glitch_limit``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_glitch_limit"](s._handle, (limit if _type(limit) is float else real(limit, "limit")))
+        r = s._fn["vqscopeM_trigger_glitch_limit"](s._handle, (limit if _type(limit) is float else _real(limit, "limit")))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_glitch_limit", r)
         return None
 
-    glitch_limit = property(_get_glitch_limit, _set_glitch_limit, doc="""\
+    glitch_limit = Setting(_get_glitch_limit, _set_glitch_limit, doc="""\
     Reads the glitch trigger's lower time limit in seconds.
 
     Value: time limit in seconds (in s)
@@ -3352,7 +3415,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_holdoff_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_holdoff_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_holdoff(self, holdoff: float) -> None:
         """
@@ -3363,12 +3427,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_holdoff``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_holdoff"](s._handle, (holdoff if _type(holdoff) is float else real(holdoff, "holdoff")))
+        r = s._fn["vqscopeM_single_trigger_holdoff"](s._handle, (holdoff if _type(holdoff) is float else _real(holdoff, "holdoff")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_holdoff", r)
         return None
 
-    holdoff = property(_get_holdoff, _set_holdoff, doc="""\
+    holdoff = Setting(_get_holdoff, _set_holdoff, doc="""\
     Reads the trigger holdoff in seconds.
 
     Value: holdoff in seconds (in s)
@@ -3388,7 +3452,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_impedance_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_impedance_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_impedance(self, impedance: float) -> None:
         """
@@ -3399,12 +3464,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_impedance``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_impedance"](s._handle, (impedance if _type(impedance) is float else real(impedance, "impedance")))
+        r = s._fn["vqscopeM_single_trigger_impedance"](s._handle, (impedance if _type(impedance) is float else _real(impedance, "impedance")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_impedance", r)
         return None
 
-    impedance = property(_get_impedance, _set_impedance, doc="""\
+    impedance = Setting(_get_impedance, _set_impedance, doc="""\
     Reads the external trigger input's impedance in ohms.
 
     Value: impedance in ohms (in Ohm)
@@ -3427,7 +3492,7 @@ class Trigger(Part):
             s._status(r[0], "vqscopeM_input_external_query", r)
         return InputExternalQueryResult(r[1], r[2])
 
-    input_external = property(_get_input_external, None, doc="""\
+    input_external = Reading(_get_input_external, doc="""\
     Reads the external input's level (source 14), then its impedance.
 
     Value: receives the external trigger level in volts (in V)
@@ -3449,9 +3514,9 @@ class Trigger(Part):
         r = s._fn["vqscopeM_trigger_pattern_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_pattern_query", r)
-        return TriggerPatternQueryResult(r[1], r[2], TriggerType._value2member_map_.get(r[3], r[3]))
+        return TriggerPatternQueryResult(r[1], r[2], _member(TriggerType, r[3]))
 
-    pattern = property(_get_pattern, None, doc="""\
+    pattern = Reading(_get_pattern, doc="""\
     Reads mask, truth and the trigger type.
 
     Value: receives the pattern mask
@@ -3471,7 +3536,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_pattern_mask_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_pattern_mask_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_pattern_mask(self, mask: int) -> None:
         """
@@ -3482,12 +3548,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_pattern_mask``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_pattern_mask"](s._handle, (mask if _type(mask) is int else integer(mask, "mask")))
+        r = s._fn["vqscopeM_single_trigger_pattern_mask"](s._handle, (mask if _type(mask) is int else _integer(mask, "mask")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_pattern_mask", r)
         return None
 
-    pattern_mask = property(_get_pattern_mask, _set_pattern_mask, doc="""\
+    pattern_mask = Setting(_get_pattern_mask, _set_pattern_mask, doc="""\
     Reads the pattern trigger's mask.
 
     Value: pattern mask, sent unchanged
@@ -3507,7 +3573,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_pattern_truth_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_pattern_truth_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_pattern_truth(self, truth: int) -> None:
         """
@@ -3518,12 +3585,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_pattern_truth``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_pattern_truth"](s._handle, (truth if _type(truth) is int else integer(truth, "truth")))
+        r = s._fn["vqscopeM_single_trigger_pattern_truth"](s._handle, (truth if _type(truth) is int else _integer(truth, "truth")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_pattern_truth", r)
         return None
 
-    pattern_truth = property(_get_pattern_truth, _set_pattern_truth, doc="""\
+    pattern_truth = Setting(_get_pattern_truth, _set_pattern_truth, doc="""\
     Reads the pattern trigger's truth value.
 
     Value: pattern truth value, sent unchanged
@@ -3548,9 +3615,9 @@ class Trigger(Part):
         r = s._fn["vqscopeM_trigger_pulse_width_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_pulse_width_query", r)
-        return TriggerPulseWidthQueryResult(TriggerSource._value2member_map_.get(r[1], r[1]), r[2], TriggerType._value2member_map_.get(r[3], r[3]), r[4], r[5])
+        return TriggerPulseWidthQueryResult(_member(TriggerSource, r[1]), r[2], _member(TriggerType, r[3]), r[4], r[5])
 
-    pulse_width = property(_get_pulse_width, None, doc="""\
+    pulse_width = Reading(_get_pulse_width, doc="""\
     Reads trigger type, main source, the level of that source, lower limit, upper limit.
 
     Value: receives the trigger source code 0-18 (:class:`TriggerSource` (a member, its name in
@@ -3571,7 +3638,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_pulse_width_lower_limit_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_pulse_width_lower_limit_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_pulse_width_lower_limit(self, limit: float) -> None:
         """
@@ -3582,12 +3650,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_pulse_width_lower_limit``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_pulse_width_lower_limit"](s._handle, (limit if _type(limit) is float else real(limit, "limit")))
+        r = s._fn["vqscopeM_single_trigger_pulse_width_lower_limit"](s._handle, (limit if _type(limit) is float else _real(limit, "limit")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_pulse_width_lower_limit", r)
         return None
 
-    pulse_width_lower_limit = property(_get_pulse_width_lower_limit, _set_pulse_width_lower_limit, doc="""\
+    pulse_width_lower_limit = Setting(_get_pulse_width_lower_limit, _set_pulse_width_lower_limit, doc="""\
     Reads the pulse-width trigger's lower limit in seconds.
 
     Value: time limit in seconds (in s)
@@ -3607,7 +3675,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_pulse_width_upper_limit_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_pulse_width_upper_limit_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_pulse_width_upper_limit(self, limit: float) -> None:
         """
@@ -3618,12 +3687,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_pulse_width_upper_limit``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_pulse_width_upper_limit"](s._handle, (limit if _type(limit) is float else real(limit, "limit")))
+        r = s._fn["vqscopeM_single_trigger_pulse_width_upper_limit"](s._handle, (limit if _type(limit) is float else _real(limit, "limit")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_pulse_width_upper_limit", r)
         return None
 
-    pulse_width_upper_limit = property(_get_pulse_width_upper_limit, _set_pulse_width_upper_limit, doc="""\
+    pulse_width_upper_limit = Setting(_get_pulse_width_upper_limit, _set_pulse_width_upper_limit, doc="""\
     Reads the pulse-width trigger's upper limit in seconds.
 
     Value: time limit in seconds (in s)
@@ -3644,7 +3713,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_slope_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_slope_query", r)
-        return TriggerSlope._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: TriggerSlope = _member(TriggerSlope, r[1])
+        return value
 
     def _set_slope(self, slope: CodeLike) -> None:
         """
@@ -3656,12 +3726,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_slope``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_slope"](s._handle, code(TriggerSlope, slope, "slope"))
+        r = s._fn["vqscopeM_single_trigger_slope"](s._handle, _code(TriggerSlope, slope, "slope"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_slope", r)
         return None
 
-    slope = property(_get_slope, _set_slope, doc="""\
+    slope = Setting(_get_slope, _set_slope, doc="""\
     Reads the main trigger slope: 0 positive, 1 negative; -902 for any other reply.
 
     Value: 1 negative, any other value positive (VQSCOPE_TRIGGER_SLOPE_) (:class:`TriggerSlope`
@@ -3684,7 +3754,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_source_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_source_query", r)
-        return TriggerSource._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: TriggerSource = _member(TriggerSource, r[1])
+        return value
 
     def _set_source(self, source: CodeLike) -> None:
         """
@@ -3697,12 +3768,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_source``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_source"](s._handle, code(TriggerSource, source, "source"))
+        r = s._fn["vqscopeM_single_trigger_source"](s._handle, _code(TriggerSource, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_source", r)
         return None
 
-    source = property(_get_source, _set_source, doc="""\
+    source = Setting(_get_source, _set_source, doc="""\
     Reads the main trigger source code. Returns 0, or -902 for a reply that names no trigger
     source.
 
@@ -3729,9 +3800,9 @@ class Trigger(Part):
         r = s._fn["vqscopeM_trigger_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_query", r)
-        return TriggerQueryResult(TriggerSource._value2member_map_.get(r[1], r[1]), r[2], TriggerSlope._value2member_map_.get(r[3], r[3]), TriggerType._value2member_map_.get(r[4], r[4]))
+        return TriggerQueryResult(_member(TriggerSource, r[1]), r[2], _member(TriggerSlope, r[3]), _member(TriggerType, r[4]))
 
-    trigger = property(_get_trigger, None, doc="""\
+    trigger = Reading(_get_trigger, doc="""\
     Reads source, slope, the level of the source just read, and type - in this order.
 
     Value: receives the trigger source code 0-18 (:class:`TriggerSource` (a member, its name in
@@ -3755,7 +3826,7 @@ class Trigger(Part):
             s._status(r[0], "vqscopeM_trigger_holdoff_query", r)
         return TriggerHoldoffQueryResult(r[1], r[2])
 
-    trigger_holdoff_query = property(_get_trigger_holdoff_query, None, doc="""\
+    trigger_holdoff_query = Reading(_get_trigger_holdoff_query, doc="""\
     Reads holdoff, then event count.
 
     Value: receives the holdoff in seconds (in s)
@@ -3776,7 +3847,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_type_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_type_query", r)
-        return TriggerType._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: TriggerType = _member(TriggerType, r[1])
+        return value
 
     def _set_type(self, type: CodeLike) -> None:
         """
@@ -3789,12 +3861,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_type``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_type"](s._handle, code(TriggerType, type, "type"))
+        r = s._fn["vqscopeM_single_trigger_type"](s._handle, _code(TriggerType, type, "type"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_type", r)
         return None
 
-    type = property(_get_type, _set_type, doc="""\
+    type = Setting(_get_type, _set_type, doc="""\
     Reads the trigger type (VQSCOPE_TRIGGER_TYPE_ ); -902 for any other reply.
 
     Value: a VQSCOPE_TRIGGER_TYPE_ code (any other value: "EDGE") (:class:`TriggerType` (a
@@ -3821,9 +3893,9 @@ class Trigger(Part):
         r = s._fn["vqscopeM_trigger_video_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_video_query", r)
-        return TriggerVideoQueryResult(TriggerSource._value2member_map_.get(r[1], r[1]), r[2], TriggerVideo._value2member_map_.get(r[3], r[3]), r[4], r[5], TriggerType._value2member_map_.get(r[6], r[6]))
+        return TriggerVideoQueryResult(_member(TriggerSource, r[1]), r[2], _member(TriggerVideo, r[3]), r[4], r[5], _member(TriggerType, r[6]))
 
-    video = property(_get_video, None, doc="""\
+    video = Reading(_get_video, doc="""\
     Reads main source, the level of that source, standard, field, line and trigger type.
 
     Value: receives the trigger source code 0-18 (:class:`TriggerSource` (a member, its name in
@@ -3844,7 +3916,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_video_field_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_video_field_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_video_field(self, field: int) -> None:
         """
@@ -3855,12 +3928,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_video_field``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_video_field"](s._handle, (field if _type(field) is int else integer(field, "field")))
+        r = s._fn["vqscopeM_single_trigger_video_field"](s._handle, (field if _type(field) is int else _integer(field, "field")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_video_field", r)
         return None
 
-    video_field = property(_get_video_field, _set_video_field, doc="""\
+    video_field = Setting(_get_video_field, _set_video_field, doc="""\
     Reads the video field.
 
     Value: video field, sent unchanged
@@ -3880,7 +3953,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_video_line_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_video_line_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_video_line(self, line: int) -> None:
         """
@@ -3891,12 +3965,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_video_line``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_video_line"](s._handle, (line if _type(line) is int else integer(line, "line")))
+        r = s._fn["vqscopeM_single_trigger_video_line"](s._handle, (line if _type(line) is int else _integer(line, "line")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_video_line", r)
         return None
 
-    video_line = property(_get_video_line, _set_video_line, doc="""\
+    video_line = Setting(_get_video_line, _set_video_line, doc="""\
     Reads the video line.
 
     Value: video line, sent unchanged
@@ -3917,7 +3991,8 @@ class Trigger(Part):
         r = s._fn["vqscopeM_single_trigger_video_standard_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_video_standard_query", r)
-        return TriggerVideo._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: TriggerVideo = _member(TriggerVideo, r[1])
+        return value
 
     def _set_video_standard(self, standard: CodeLike) -> None:
         """
@@ -3930,12 +4005,12 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_video_standard``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_video_standard"](s._handle, code(TriggerVideo, standard, "standard"))
+        r = s._fn["vqscopeM_single_trigger_video_standard"](s._handle, _code(TriggerVideo, standard, "standard"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_video_standard", r)
         return None
 
-    video_standard = property(_get_video_standard, _set_video_standard, doc="""\
+    video_standard = Setting(_get_video_standard, _set_video_standard, doc="""\
     Reads the video standard (VQSCOPE_TRIGGER_VIDEO_ ); -902 for any other reply.
 
     Value: a VQSCOPE_TRIGGER_VIDEO_ code (any other value: "PAL") (:class:`TriggerVideo` (a
@@ -3956,10 +4031,11 @@ class Trigger(Part):
         Calls ``vqscopeM_fiducial_state_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_fiducial_state_query"](s._handle, code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_fiducial_state_query"](s._handle, _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_fiducial_state_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def level(self, source: CodeLike) -> float:
         """
@@ -3974,10 +4050,11 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_level_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_level_query"](s._handle, code(TriggerSource, source, "source"))
+        r = s._fn["vqscopeM_single_trigger_level_query"](s._handle, _code(TriggerSource, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_level_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def noise_rejection_state(self, source: CodeLike) -> int:
         """
@@ -3992,10 +4069,11 @@ class Trigger(Part):
         Calls ``vqscopeM_trigger_noise_rejection_state_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_noise_rejection_state_query"](s._handle, code(TriggerSource, source, "source"))
+        r = s._fn["vqscopeM_trigger_noise_rejection_state_query"](s._handle, _code(TriggerSource, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_noise_rejection_state_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def set_b(self, enable: int, source: CodeLike, level: float, slope: CodeLike) -> None:
         """
@@ -4012,7 +4090,7 @@ class Trigger(Part):
         Calls ``vqscopeM_trigger_b``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_b"](s._handle, (enable if _type(enable) is int else integer(enable, "enable")), code(TriggerSource, source, "source"), (level if _type(level) is float else real(level, "level")), code(TriggerSlope, slope, "slope"))
+        r = s._fn["vqscopeM_trigger_b"](s._handle, (enable if _type(enable) is int else _integer(enable, "enable")), _code(TriggerSource, source, "source"), (level if _type(level) is float else _real(level, "level")), _code(TriggerSlope, slope, "slope"))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_b", r)
         return None
@@ -4030,7 +4108,7 @@ class Trigger(Part):
         Calls ``vqscopeM_fiducial_state``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_fiducial_state"](s._handle, code(ChannelId, channel, "channel"), (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_fiducial_state"](s._handle, _code(ChannelId, channel, "channel"), (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_fiducial_state", r)
         return None
@@ -4045,7 +4123,7 @@ class Trigger(Part):
         Calls ``vqscopeM_trigger_holdoff``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_holdoff"](s._handle, (holdoff if _type(holdoff) is float else real(holdoff, "holdoff")), (count if _type(count) is int else integer(count, "count")))
+        r = s._fn["vqscopeM_trigger_holdoff"](s._handle, (holdoff if _type(holdoff) is float else _real(holdoff, "holdoff")), (count if _type(count) is int else _integer(count, "count")))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_holdoff", r)
         return None
@@ -4060,7 +4138,7 @@ class Trigger(Part):
         Calls ``vqscopeM_input_external``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_input_external"](s._handle, (level if _type(level) is float else real(level, "level")), (impedance if _type(impedance) is float else real(impedance, "impedance")))
+        r = s._fn["vqscopeM_input_external"](s._handle, (level if _type(level) is float else _real(level, "level")), (impedance if _type(impedance) is float else _real(impedance, "impedance")))
         if r[0]:
             s._status(r[0], "vqscopeM_input_external", r)
         return None
@@ -4078,7 +4156,7 @@ class Trigger(Part):
         Calls ``vqscopeM_single_trigger_level``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_trigger_level"](s._handle, code(TriggerSource, source, "source"), (level if _type(level) is float else real(level, "level")))
+        r = s._fn["vqscopeM_single_trigger_level"](s._handle, _code(TriggerSource, source, "source"), (level if _type(level) is float else _real(level, "level")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_trigger_level", r)
         return None
@@ -4096,7 +4174,7 @@ class Trigger(Part):
         Calls ``vqscopeM_trigger_noise_rejection_state``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_noise_rejection_state"](s._handle, code(TriggerSource, source, "source"), (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_trigger_noise_rejection_state"](s._handle, _code(TriggerSource, source, "source"), (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_noise_rejection_state", r)
         return None
@@ -4111,7 +4189,7 @@ class Trigger(Part):
         Calls ``vqscopeM_trigger_pattern``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_pattern"](s._handle, (mask if _type(mask) is int else integer(mask, "mask")), (truth if _type(truth) is int else integer(truth, "truth")))
+        r = s._fn["vqscopeM_trigger_pattern"](s._handle, (mask if _type(mask) is int else _integer(mask, "mask")), (truth if _type(truth) is int else _integer(truth, "truth")))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_pattern", r)
         return None
@@ -4132,7 +4210,7 @@ class Trigger(Part):
         Calls ``vqscopeM_trigger_pulse_width``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_pulse_width"](s._handle, code(TriggerSource, source, "source"), (level if _type(level) is float else real(level, "level")), code(TriggerType, type, "type"), (lower_limit if _type(lower_limit) is float else real(lower_limit, "lower_limit")), (upper_limit if _type(upper_limit) is float else real(upper_limit, "upper_limit")))
+        r = s._fn["vqscopeM_trigger_pulse_width"](s._handle, _code(TriggerSource, source, "source"), (level if _type(level) is float else _real(level, "level")), _code(TriggerType, type, "type"), (lower_limit if _type(lower_limit) is float else _real(lower_limit, "lower_limit")), (upper_limit if _type(upper_limit) is float else _real(upper_limit, "upper_limit")))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_pulse_width", r)
         return None
@@ -4150,7 +4228,7 @@ class Trigger(Part):
         Calls ``vqscopeM_trigger``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger"](s._handle, code(TriggerSource, source, "source"), (level if _type(level) is float else real(level, "level")), code(TriggerSlope, slope, "slope"))
+        r = s._fn["vqscopeM_trigger"](s._handle, _code(TriggerSource, source, "source"), (level if _type(level) is float else _real(level, "level")), _code(TriggerSlope, slope, "slope"))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger", r)
         return None
@@ -4172,7 +4250,7 @@ class Trigger(Part):
         Calls ``vqscopeM_trigger_video``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_video"](s._handle, code(TriggerSource, source, "source"), (level if _type(level) is float else real(level, "level")), code(TriggerVideo, standard, "standard"), (field if _type(field) is int else integer(field, "field")), (line if _type(line) is int else integer(line, "line")), (level_flag if _type(level_flag) is int else integer(level_flag, "level_flag")))
+        r = s._fn["vqscopeM_trigger_video"](s._handle, _code(TriggerSource, source, "source"), (level if _type(level) is float else _real(level, "level")), _code(TriggerVideo, standard, "standard"), (field if _type(field) is int else _integer(field, "field")), (line if _type(line) is int else _integer(line, "line")), (level_flag if _type(level_flag) is int else _integer(level_flag, "level_flag")))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_video", r)
         return None
@@ -4198,9 +4276,9 @@ class Waveforms(Part):
         r = s._fn["vqscopeM_format_data_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_format_data_query", r)
-        return FormatDataQueryResult(NumberFormat._value2member_map_.get(r[1], r[1]), r[2])
+        return FormatDataQueryResult(_member(NumberFormat, r[1]), r[2])
 
-    format_data = property(_get_format_data, None, doc="""\
+    format_data = Reading(_get_format_data, doc="""\
     Reads the transfer format: ``number_format`` 0 ("INT") or 1 ("REAL") and ``bits``. The bits
     are written even when the format word is unknown, which returns -902 with ``number_format``
     unchanged.
@@ -4226,7 +4304,7 @@ class Waveforms(Part):
             s._status(r[0], "vqscopeM_format_precision_query", r)
         return FormatPrecisionQueryResult(r[1], r[2])
 
-    format_precision = property(_get_format_precision, None, doc="""\
+    format_precision = Reading(_get_format_precision, doc="""\
     Reads the two precision values ("FORM:PREC?").
 
     Value: receives the first precision value
@@ -4247,7 +4325,8 @@ class Waveforms(Part):
         r = s._fn["vqscopeM_interpolation_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_interpolation_query", r)
-        return Interpolation._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: Interpolation = _member(Interpolation, r[1])
+        return value
 
     def _set_interpolation(self, mode: CodeLike) -> None:
         """
@@ -4259,12 +4338,12 @@ class Waveforms(Part):
         Calls ``vqscopeM_interpolation``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_interpolation"](s._handle, code(Interpolation, mode, "mode"))
+        r = s._fn["vqscopeM_interpolation"](s._handle, _code(Interpolation, mode, "mode"))
         if r[0]:
             s._status(r[0], "vqscopeM_interpolation", r)
         return None
 
-    interpolation = property(_get_interpolation, _set_interpolation, doc="""\
+    interpolation = Setting(_get_interpolation, _set_interpolation, doc="""\
     Reads the interpolation: 0 "ZERO", 1 "FIRS", 2 "SINC"; -902 for any other reply.
 
     Value: 0 "ZERO", 2 "SINC", any other value "FIRS" (:class:`Interpolation` (a member, its
@@ -4307,7 +4386,7 @@ class Waveforms(Part):
         _raw = raw
         _points = min([len(b) for b in (_raw, volts,) if b is not None], default=0)
         _volts = volts
-        r = s._fn["vqscopeM_convert_code_to_volt"](s._handle, code(ChannelId, channel, "channel"), _raw, code(DataType, type, "type"), (kind if _type(kind) is int else integer(kind, "kind")), (attribute if _type(attribute) is int else integer(attribute, "attribute")), _points, (y_increment if _type(y_increment) is float else real(y_increment, "y_increment")), (y_origin if _type(y_origin) is float else real(y_origin, "y_origin")), (x_increment if _type(x_increment) is float else real(x_increment, "x_increment")), (x_origin if _type(x_origin) is float else real(x_origin, "x_origin")), _volts)
+        r = s._fn["vqscopeM_convert_code_to_volt"](s._handle, _code(ChannelId, channel, "channel"), _raw, _code(DataType, type, "type"), (kind if _type(kind) is int else _integer(kind, "kind")), (attribute if _type(attribute) is int else _integer(attribute, "attribute")), _points, (y_increment if _type(y_increment) is float else _real(y_increment, "y_increment")), (y_origin if _type(y_origin) is float else _real(y_origin, "y_origin")), (x_increment if _type(x_increment) is float else _real(x_increment, "x_increment")), (x_origin if _type(x_origin) is float else _real(x_origin, "x_origin")), _volts)
         if r[0]:
             s._status(r[0], "vqscopeM_convert_code_to_volt", r)
         return None
@@ -4339,11 +4418,12 @@ class Waveforms(Part):
         Calls ``vqscopeM_download_record``.
         """
         s = self._scope
-        _buffer = new_array("void", max(0, (count if _type(count) is int else integer(count, "count"))))
-        r = s._fn["vqscopeM_download_record"](s._handle, code(ChannelId, channel, "channel"), (count if _type(count) is int else integer(count, "count")), (start if _type(start) is float else real(start, "start")), (stop if _type(stop) is float else real(stop, "stop")), _buffer, code(DataType, type, "type"))
+        _buffer = _new_array("void", max(0, (count if _type(count) is int else _integer(count, "count"))))
+        r = s._fn["vqscopeM_download_record"](s._handle, _code(ChannelId, channel, "channel"), (count if _type(count) is int else _integer(count, "count")), (start if _type(start) is float else _real(start, "start")), (stop if _type(stop) is float else _real(stop, "stop")), _buffer, _code(DataType, type, "type"))
         if r[0]:
             s._status(r[0], "vqscopeM_download_record", r)
-        return _buffer  # type: ignore[no-any-return]
+        value: Any = _buffer
+        return value
 
     def load_waveform(self, channel: CodeLike, volts: ArrayLike, kind: int, attribute: int, type: CodeLike, x_increment: float, x_origin: float, y_increment: float, y_origin: float) -> None:
         """
@@ -4373,9 +4453,9 @@ class Waveforms(Part):
         Calls ``vqscopeM_load_waveform``.
         """
         s = self._scope
-        _volts = doubles_in(volts, "volts")
+        _volts = _doubles_in(volts, "volts")
         _count = len(_volts)
-        r = s._fn["vqscopeM_load_waveform"](s._handle, code(ChannelId, channel, "channel"), _volts, (kind if _type(kind) is int else integer(kind, "kind")), _count, (attribute if _type(attribute) is int else integer(attribute, "attribute")), code(DataType, type, "type"), (x_increment if _type(x_increment) is float else real(x_increment, "x_increment")), (x_origin if _type(x_origin) is float else real(x_origin, "x_origin")), (y_increment if _type(y_increment) is float else real(y_increment, "y_increment")), (y_origin if _type(y_origin) is float else real(y_origin, "y_origin")))
+        r = s._fn["vqscopeM_load_waveform"](s._handle, _code(ChannelId, channel, "channel"), _volts, (kind if _type(kind) is int else _integer(kind, "kind")), _count, (attribute if _type(attribute) is int else _integer(attribute, "attribute")), _code(DataType, type, "type"), (x_increment if _type(x_increment) is float else _real(x_increment, "x_increment")), (x_origin if _type(x_origin) is float else _real(x_origin, "x_origin")), (y_increment if _type(y_increment) is float else _real(y_increment, "y_increment")), (y_origin if _type(y_origin) is float else _real(y_origin, "y_origin")))
         if r[0]:
             s._status(r[0], "vqscopeM_load_waveform", r)
         return None
@@ -4407,7 +4487,7 @@ class Waveforms(Part):
         s = self._scope
         _volts = volts
         _times = times
-        r = s._fn["vqscopeM_read_waveform"](s._handle, code(ChannelId, channel, "channel"), _volts, _times, code(DataType, type, "type"))
+        r = s._fn["vqscopeM_read_waveform"](s._handle, _code(ChannelId, channel, "channel"), _volts, _times, _code(DataType, type, "type"))
         if r[0]:
             s._status(r[0], "vqscopeM_read_waveform", r)
         return None
@@ -4434,7 +4514,7 @@ class Waveforms(Part):
         Calls ``vqscopeM_read_waveform_preamble``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_read_waveform_preamble"](s._handle, code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_read_waveform_preamble"](s._handle, _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_read_waveform_preamble", r)
         return ReadWaveformPreambleResult(r[1], r[2], r[3], r[4], r[5], r[6], r[7])
@@ -4470,10 +4550,11 @@ class Waveforms(Part):
         _capacity = min([len(b) for b in (volts, times,) if b is not None], default=0)
         _volts = volts
         _times = times
-        r = s._fn["vqscopeM_read_waveform_sized"](s._handle, code(ChannelId, channel, "channel"), _volts, _times, code(DataType, type, "type"), _capacity)
+        r = s._fn["vqscopeM_read_waveform_sized"](s._handle, _code(ChannelId, channel, "channel"), _volts, _times, _code(DataType, type, "type"), _capacity)
         if r[0]:
             s._status(r[0], "vqscopeM_read_waveform_sized", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def reference(self, channel: CodeLike) -> int:
         """
@@ -4487,10 +4568,11 @@ class Waveforms(Part):
         Calls ``vqscopeM_reference_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_reference_query"](s._handle, code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_reference_query"](s._handle, _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_reference_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def reference_format(self, channel: CodeLike) -> CalcFormat:
         """
@@ -4505,10 +4587,11 @@ class Waveforms(Part):
         Calls ``vqscopeM_reference_format_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_reference_format_query"](s._handle, code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_reference_format_query"](s._handle, _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_reference_format_query", r)
-        return CalcFormat._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: CalcFormat = _member(CalcFormat, r[1])
+        return value
 
     def reference_offset(self, channel: CodeLike) -> float:
         """
@@ -4522,10 +4605,11 @@ class Waveforms(Part):
         Calls ``vqscopeM_reference_offset_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_reference_offset_query"](s._handle, code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_reference_offset_query"](s._handle, _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_reference_offset_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def reference_position(self, channel: CodeLike) -> float:
         """
@@ -4539,10 +4623,11 @@ class Waveforms(Part):
         Calls ``vqscopeM_reference_position_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_reference_position_query"](s._handle, code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_reference_position_query"](s._handle, _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_reference_position_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def reference_range(self, channel: CodeLike) -> float:
         """
@@ -4556,10 +4641,11 @@ class Waveforms(Part):
         Calls ``vqscopeM_reference_range_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_reference_range_query"](s._handle, code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_reference_range_query"](s._handle, _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_reference_range_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def set_format_data(self, number_format: CodeLike, bits: int) -> None:
         """
@@ -4573,7 +4659,7 @@ class Waveforms(Part):
         Calls ``vqscopeM_format_data``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_format_data"](s._handle, code(NumberFormat, number_format, "number_format"), (bits if _type(bits) is int else integer(bits, "bits")))
+        r = s._fn["vqscopeM_format_data"](s._handle, _code(NumberFormat, number_format, "number_format"), (bits if _type(bits) is int else _integer(bits, "bits")))
         if r[0]:
             s._status(r[0], "vqscopeM_format_data", r)
         return None
@@ -4588,7 +4674,7 @@ class Waveforms(Part):
         Calls ``vqscopeM_format_precision``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_format_precision"](s._handle, (first if _type(first) is int else integer(first, "first")), (second if _type(second) is int else integer(second, "second")))
+        r = s._fn["vqscopeM_format_precision"](s._handle, (first if _type(first) is int else _integer(first, "first")), (second if _type(second) is int else _integer(second, "second")))
         if r[0]:
             s._status(r[0], "vqscopeM_format_precision", r)
         return None
@@ -4604,7 +4690,7 @@ class Waveforms(Part):
         Calls ``vqscopeM_reference_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_reference_enable"](s._handle, code(ChannelId, channel, "channel"), (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_reference_enable"](s._handle, _code(ChannelId, channel, "channel"), (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_reference_enable", r)
         return None
@@ -4622,7 +4708,7 @@ class Waveforms(Part):
         Calls ``vqscopeM_reference_format``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_reference_format"](s._handle, code(ChannelId, channel, "channel"), code(CalcFormat, format, "format"))
+        r = s._fn["vqscopeM_reference_format"](s._handle, _code(ChannelId, channel, "channel"), _code(CalcFormat, format, "format"))
         if r[0]:
             s._status(r[0], "vqscopeM_reference_format", r)
         return None
@@ -4638,7 +4724,7 @@ class Waveforms(Part):
         Calls ``vqscopeM_reference_offset``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_reference_offset"](s._handle, code(ChannelId, channel, "channel"), (offset if _type(offset) is float else real(offset, "offset")))
+        r = s._fn["vqscopeM_reference_offset"](s._handle, _code(ChannelId, channel, "channel"), (offset if _type(offset) is float else _real(offset, "offset")))
         if r[0]:
             s._status(r[0], "vqscopeM_reference_offset", r)
         return None
@@ -4654,7 +4740,7 @@ class Waveforms(Part):
         Calls ``vqscopeM_reference_position``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_reference_position"](s._handle, code(ChannelId, channel, "channel"), (position if _type(position) is float else real(position, "position")))
+        r = s._fn["vqscopeM_reference_position"](s._handle, _code(ChannelId, channel, "channel"), (position if _type(position) is float else _real(position, "position")))
         if r[0]:
             s._status(r[0], "vqscopeM_reference_position", r)
         return None
@@ -4670,7 +4756,7 @@ class Waveforms(Part):
         Calls ``vqscopeM_reference_range``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_reference_range"](s._handle, code(ChannelId, channel, "channel"), (range if _type(range) is float else real(range, "range")))
+        r = s._fn["vqscopeM_reference_range"](s._handle, _code(ChannelId, channel, "channel"), (range if _type(range) is float else _real(range, "range")))
         if r[0]:
             s._status(r[0], "vqscopeM_reference_range", r)
         return None
@@ -4691,7 +4777,7 @@ class Waveforms(Part):
         Calls ``vqscopeM_store_reference_waveform``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_store_reference_waveform"](s._handle, code(ChannelId, destination, "destination"), code(ChannelId, source, "source"))
+        r = s._fn["vqscopeM_store_reference_waveform"](s._handle, _code(ChannelId, destination, "destination"), _code(ChannelId, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_store_reference_waveform", r)
         return None
@@ -4725,7 +4811,7 @@ class Waveforms(Part):
         s = self._scope
         _raw = raw
         _count = len(_raw)
-        r = s._fn["vqscopeM_upload_record"](s._handle, code(ChannelId, channel, "channel"), _raw, (kind if _type(kind) is int else integer(kind, "kind")), _count, (attribute if _type(attribute) is int else integer(attribute, "attribute")), code(DataType, type, "type"), (x_increment if _type(x_increment) is float else real(x_increment, "x_increment")), (x_origin if _type(x_origin) is float else real(x_origin, "x_origin")), (y_increment if _type(y_increment) is float else real(y_increment, "y_increment")), (y_origin if _type(y_origin) is float else real(y_origin, "y_origin")))
+        r = s._fn["vqscopeM_upload_record"](s._handle, _code(ChannelId, channel, "channel"), _raw, (kind if _type(kind) is int else _integer(kind, "kind")), _count, (attribute if _type(attribute) is int else _integer(attribute, "attribute")), _code(DataType, type, "type"), (x_increment if _type(x_increment) is float else _real(x_increment, "x_increment")), (x_origin if _type(x_origin) is float else _real(x_origin, "x_origin")), (y_increment if _type(y_increment) is float else _real(y_increment, "y_increment")), (y_origin if _type(y_origin) is float else _real(y_origin, "y_origin")))
         if r[0]:
             s._status(r[0], "vqscopeM_upload_record", r)
         return None
@@ -4748,7 +4834,8 @@ class Measurements(Part):
         r = s._fn["vqscopeM_single_measure_edge_number_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_measure_edge_number_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_edge_number(self, edge: int) -> None:
         """
@@ -4759,12 +4846,12 @@ class Measurements(Part):
         Calls ``vqscopeM_single_measure_edge_number``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_measure_edge_number"](s._handle, (edge if _type(edge) is int else integer(edge, "edge")))
+        r = s._fn["vqscopeM_single_measure_edge_number"](s._handle, (edge if _type(edge) is int else _integer(edge, "edge")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_measure_edge_number", r)
         return None
 
-    edge_number = property(_get_edge_number, _set_edge_number, doc="""\
+    edge_number = Setting(_get_edge_number, _set_edge_number, doc="""\
     Reads the edge number ("MEAS:EDGE?").
 
     Value: edge number, sent unchanged
@@ -4787,7 +4874,7 @@ class Measurements(Part):
             s._status(r[0], "vqscopeM_single_measure_gate_frequency_query", r)
         return SingleMeasureGateFrequencyQueryResult(r[1], r[2])
 
-    gate_frequency = property(_get_gate_frequency, None, doc="""\
+    gate_frequency = Reading(_get_gate_frequency, doc="""\
     Reads the gate frequencies ("MEAS:GATE:FREQ?").
 
     Value: receives the lower gate frequency in hertz (in Hz)
@@ -4810,7 +4897,7 @@ class Measurements(Part):
             s._status(r[0], "vqscopeM_single_measure_gate_points_query", r)
         return SingleMeasureGatePointsQueryResult(r[1], r[2])
 
-    gate_points = property(_get_gate_points, None, doc="""\
+    gate_points = Reading(_get_gate_points, doc="""\
     Reads the gate points ("MEAS:GATE:POIN?").
 
     Value: receives the first gate point number
@@ -4833,7 +4920,7 @@ class Measurements(Part):
             s._status(r[0], "vqscopeM_single_measure_gate_time_query", r)
         return SingleMeasureGateTimeQueryResult(r[1], r[2])
 
-    gate_time = property(_get_gate_time, None, doc="""\
+    gate_time = Reading(_get_gate_time, doc="""\
     Reads the gate times ("MEAS:GATE?").
 
     Value: receives the gate start time in seconds (in s)
@@ -4863,9 +4950,9 @@ class Measurements(Part):
         r = s._fn["vqscopeM_measurement_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_measurement_query", r)
-        return MeasurementQueryResult(r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], MeasureReference._value2member_map_.get(r[9], r[9]), r[10], r[11], r[12])
+        return MeasurementQueryResult(r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], _member(MeasureReference, r[9]), r[10], r[11], r[12])
 
-    measurement = property(_get_measurement, None, doc="""\
+    measurement = Reading(_get_measurement, doc="""\
     Reads every measurement setting: the method, gate time, gate points, gate frequency,
     reference method, reference levels and, last, the edge number queries. Outputs of the
     queries after a failure are left untouched.
@@ -4888,7 +4975,8 @@ class Measurements(Part):
         r = s._fn["vqscopeM_single_measure_method_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_measure_method_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_method(self, method: CodeLike) -> None:
         """
@@ -4900,12 +4988,12 @@ class Measurements(Part):
         Calls ``vqscopeM_single_measure_method``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_measure_method"](s._handle, code(MeasureMethod, method, "method"))
+        r = s._fn["vqscopeM_single_measure_method"](s._handle, _code(MeasureMethod, method, "method"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_measure_method", r)
         return None
 
-    method = property(_get_method, _set_method, doc="""\
+    method = Setting(_get_method, _set_method, doc="""\
     Reads the measurement method: 0 for "ALL", 1 for "GATE"; any other reply word returns -902
     with ``method`` untouched. Returns the status of the reply.
 
@@ -4927,7 +5015,8 @@ class Measurements(Part):
         r = s._fn["vqscopeM_measure_nth_maximum_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_measure_nth_maximum_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_nth_maximum(self, rank: int) -> None:
         """
@@ -4938,12 +5027,12 @@ class Measurements(Part):
         Calls ``vqscopeM_measure_nth_maximum``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_nth_maximum"](s._handle, (rank if _type(rank) is int else integer(rank, "rank")))
+        r = s._fn["vqscopeM_measure_nth_maximum"](s._handle, (rank if _type(rank) is int else _integer(rank, "rank")))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_nth_maximum", r)
         return None
 
-    nth_maximum = property(_get_nth_maximum, _set_nth_maximum, doc="""\
+    nth_maximum = Setting(_get_nth_maximum, _set_nth_maximum, doc="""\
     Reads the nth-maximum rank ("MEAS:NMAX?").
 
     Value: rank, sent unchanged
@@ -4966,7 +5055,7 @@ class Measurements(Part):
             s._status(r[0], "vqscopeM_single_measure_reference_query", r)
         return SingleMeasureReferenceQueryResult(r[1], r[2], r[3])
 
-    reference = property(_get_reference, None, doc="""\
+    reference = Reading(_get_reference, doc="""\
     Reads the three reference levels ("MEAS:REF?").
 
     Value: receives the lower reference level
@@ -4987,7 +5076,8 @@ class Measurements(Part):
         r = s._fn["vqscopeM_single_measure_reference_method_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_measure_reference_method_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_reference_method(self, method: CodeLike) -> None:
         """
@@ -4999,12 +5089,12 @@ class Measurements(Part):
         Calls ``vqscopeM_single_measure_reference_method``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_measure_reference_method"](s._handle, code(MeasureReference, method, "method"))
+        r = s._fn["vqscopeM_single_measure_reference_method"](s._handle, _code(MeasureReference, method, "method"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_measure_reference_method", r)
         return None
 
-    reference_method = property(_get_reference_method, _set_reference_method, doc="""\
+    reference_method = Setting(_get_reference_method, _set_reference_method, doc="""\
     Reads the reference method: 0 for "ABS", 1 for "REL"; any other reply word returns -902 with
     ``method`` untouched. Returns the status of the reply.
 
@@ -5026,7 +5116,8 @@ class Measurements(Part):
         r = s._fn["vqscopeM_measure_status_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_measure_status_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_status(self, state: int) -> None:
         """
@@ -5037,12 +5128,12 @@ class Measurements(Part):
         Calls ``vqscopeM_measure_status``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_status"](s._handle, (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_measure_status"](s._handle, (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_status", r)
         return None
 
-    status = property(_get_status, _set_status, doc="""\
+    status = Setting(_get_status, _set_status, doc="""\
     Reads the measurement error-status switch ("MEAS:ERR:STAT?").
 
     Value: error-status switch, sent unchanged
@@ -5099,10 +5190,11 @@ class Measurements(Part):
         Calls ``vqscopeM_measure_immediate``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_immediate"](s._handle, code(Measurement, measurement, "measurement"), code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_measure_immediate"](s._handle, _code(Measurement, measurement, "measurement"), _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_immediate", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def immediate_status(self, measurement: CodeLike, channel: CodeLike) -> MeasureImmediateStatusResult:
         """
@@ -5120,7 +5212,7 @@ class Measurements(Part):
         Calls ``vqscopeM_measure_immediate_status``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_immediate_status"](s._handle, code(Measurement, measurement, "measurement"), code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_measure_immediate_status"](s._handle, _code(Measurement, measurement, "measurement"), _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_immediate_status", r)
         return MeasureImmediateStatusResult(r[1], r[2])
@@ -5144,7 +5236,7 @@ class Measurements(Part):
         Calls ``vqscopeM_measure_method``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_method"](s._handle, code(MeasureMethod, method, "method"), code(MeasureGate, gate_kind, "gate_kind"), (first if _type(first) is float else real(first, "first")), (second if _type(second) is float else real(second, "second")), (edge if _type(edge) is int else integer(edge, "edge")))
+        r = s._fn["vqscopeM_measure_method"](s._handle, _code(MeasureMethod, method, "method"), _code(MeasureGate, gate_kind, "gate_kind"), (first if _type(first) is float else _real(first, "first")), (second if _type(second) is float else _real(second, "second")), (edge if _type(edge) is int else _integer(edge, "edge")))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_method", r)
         return None
@@ -5162,7 +5254,7 @@ class Measurements(Part):
         Calls ``vqscopeM_measure_reference``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_reference"](s._handle, code(MeasureReference, method, "method"), (lower if _type(lower) is float else real(lower, "lower")), (middle if _type(middle) is float else real(middle, "middle")), (upper if _type(upper) is float else real(upper, "upper")))
+        r = s._fn["vqscopeM_measure_reference"](s._handle, _code(MeasureReference, method, "method"), (lower if _type(lower) is float else _real(lower, "lower")), (middle if _type(middle) is float else _real(middle, "middle")), (upper if _type(upper) is float else _real(upper, "upper")))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_reference", r)
         return None
@@ -5177,7 +5269,7 @@ class Measurements(Part):
         Calls ``vqscopeM_single_measure_gate_frequency``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_measure_gate_frequency"](s._handle, (lower if _type(lower) is float else real(lower, "lower")), (upper if _type(upper) is float else real(upper, "upper")))
+        r = s._fn["vqscopeM_single_measure_gate_frequency"](s._handle, (lower if _type(lower) is float else _real(lower, "lower")), (upper if _type(upper) is float else _real(upper, "upper")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_measure_gate_frequency", r)
         return None
@@ -5192,7 +5284,7 @@ class Measurements(Part):
         Calls ``vqscopeM_single_measure_gate_points``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_measure_gate_points"](s._handle, (first if _type(first) is int else integer(first, "first")), (last if _type(last) is int else integer(last, "last")))
+        r = s._fn["vqscopeM_single_measure_gate_points"](s._handle, (first if _type(first) is int else _integer(first, "first")), (last if _type(last) is int else _integer(last, "last")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_measure_gate_points", r)
         return None
@@ -5207,7 +5299,7 @@ class Measurements(Part):
         Calls ``vqscopeM_single_measure_gate_time``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_measure_gate_time"](s._handle, (start if _type(start) is float else real(start, "start")), (stop if _type(stop) is float else real(stop, "stop")))
+        r = s._fn["vqscopeM_single_measure_gate_time"](s._handle, (start if _type(start) is float else _real(start, "start")), (stop if _type(stop) is float else _real(stop, "stop")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_measure_gate_time", r)
         return None
@@ -5225,7 +5317,7 @@ class Measurements(Part):
         Calls ``vqscopeM_single_measure_reference``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_measure_reference"](s._handle, (lower if _type(lower) is float else real(lower, "lower")), (middle if _type(middle) is float else real(middle, "middle")), (upper if _type(upper) is float else real(upper, "upper")))
+        r = s._fn["vqscopeM_single_measure_reference"](s._handle, (lower if _type(lower) is float else _real(lower, "lower")), (middle if _type(middle) is float else _real(middle, "middle")), (upper if _type(upper) is float else _real(upper, "upper")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_measure_reference", r)
         return None
@@ -5245,7 +5337,7 @@ class MeasurementLists(Part):
         Calls ``vqscopeM_measure_list_clear``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_list_clear"](s._handle, (list if _type(list) is int else integer(list, "list")))
+        r = s._fn["vqscopeM_measure_list_clear"](s._handle, (list if _type(list) is int else _integer(list, "list")))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_list_clear", r)
         return None
@@ -5261,10 +5353,11 @@ class MeasurementLists(Part):
         Calls ``vqscopeM_measure_list_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_list_query"](s._handle, (list if _type(list) is int else integer(list, "list")))
+        r = s._fn["vqscopeM_measure_list_query"](s._handle, (list if _type(list) is int else _integer(list, "list")))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_list_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def measurement(self, list: int, entry: int) -> MeasureListMeasurementQueryResult:
         """
@@ -5282,10 +5375,10 @@ class MeasurementLists(Part):
         Calls ``vqscopeM_measure_list_measurement_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_list_measurement_query"](s._handle, (list if _type(list) is int else integer(list, "list")), (entry if _type(entry) is int else integer(entry, "entry")))
+        r = s._fn["vqscopeM_measure_list_measurement_query"](s._handle, (list if _type(list) is int else _integer(list, "list")), (entry if _type(entry) is int else _integer(entry, "entry")))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_list_measurement_query", r)
-        return MeasureListMeasurementQueryResult(ChannelId._value2member_map_.get(r[1], r[1]), Measurement._value2member_map_.get(r[2], r[2]))
+        return MeasureListMeasurementQueryResult(_member(ChannelId, r[1]), _member(Measurement, r[2]))
 
     def measurement_clear(self, list: int, entry: int) -> None:
         """
@@ -5297,7 +5390,7 @@ class MeasurementLists(Part):
         Calls ``vqscopeM_measure_list_measurement_clear``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_list_measurement_clear"](s._handle, (list if _type(list) is int else integer(list, "list")), (entry if _type(entry) is int else integer(entry, "entry")))
+        r = s._fn["vqscopeM_measure_list_measurement_clear"](s._handle, (list if _type(list) is int else _integer(list, "list")), (entry if _type(entry) is int else _integer(entry, "entry")))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_list_measurement_clear", r)
         return None
@@ -5315,10 +5408,11 @@ class MeasurementLists(Part):
         Calls ``vqscopeM_measure_list_report``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_list_report"](s._handle, (list if _type(list) is int else integer(list, "list")))
+        r = s._fn["vqscopeM_measure_list_report"](s._handle, (list if _type(list) is int else _integer(list, "list")))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_list_report", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: List[float] = r[1]
+        return value
 
     def report_status(self, list: int) -> MeasureListReportStatusResult:
         """
@@ -5334,7 +5428,7 @@ class MeasurementLists(Part):
         Calls ``vqscopeM_measure_list_report_status``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_list_report_status"](s._handle, (list if _type(list) is int else integer(list, "list")))
+        r = s._fn["vqscopeM_measure_list_report_status"](s._handle, (list if _type(list) is int else _integer(list, "list")))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_list_report_status", r)
         return MeasureListReportStatusResult(r[1], r[2])
@@ -5349,7 +5443,7 @@ class MeasurementLists(Part):
         Calls ``vqscopeM_measure_list_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_list_enable"](s._handle, (list if _type(list) is int else integer(list, "list")), (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_measure_list_enable"](s._handle, (list if _type(list) is int else _integer(list, "list")), (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_list_enable", r)
         return None
@@ -5372,7 +5466,7 @@ class MeasurementLists(Part):
         Calls ``vqscopeM_measure_list_measurement``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measure_list_measurement"](s._handle, (list if _type(list) is int else integer(list, "list")), (entry if _type(entry) is int else integer(entry, "entry")), code(ChannelId, channel, "channel"), code(Measurement, measurement, "measurement"))
+        r = s._fn["vqscopeM_measure_list_measurement"](s._handle, (list if _type(list) is int else _integer(list, "list")), (entry if _type(entry) is int else _integer(entry, "entry")), _code(ChannelId, channel, "channel"), _code(Measurement, measurement, "measurement"))
         if r[0]:
             s._status(r[0], "vqscopeM_measure_list_measurement", r)
         return None
@@ -5395,7 +5489,8 @@ class CursorSettings(Part):
         r = s._fn["vqscopeM_cursors_snap_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_cursors_snap_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_snap(self, state: int) -> None:
         """
@@ -5406,12 +5501,12 @@ class CursorSettings(Part):
         Calls ``vqscopeM_cursors_snap``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_cursors_snap"](s._handle, (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_cursors_snap"](s._handle, (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_cursors_snap", r)
         return None
 
-    snap = property(_get_snap, _set_snap, doc="""\
+    snap = Setting(_get_snap, _set_snap, doc="""\
     Reads the snap state ("MEAS:CURS:SNAP?").
 
     Value: 1 snap to the waveform, 0 free
@@ -5433,7 +5528,8 @@ class CursorSettings(Part):
         r = s._fn["vqscopeM_cursors_source_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_cursors_source_query", r)
-        return ChannelId._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: ChannelId = _member(ChannelId, r[1])
+        return value
 
     def _set_source(self, channel: CodeLike) -> None:
         """
@@ -5446,12 +5542,12 @@ class CursorSettings(Part):
         Calls ``vqscopeM_cursors_source``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_cursors_source"](s._handle, code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_cursors_source"](s._handle, _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_cursors_source", r)
         return None
 
-    source = property(_get_source, _set_source, doc="""\
+    source = Setting(_get_source, _set_source, doc="""\
     Reads the cursor source channel ("MEAS:CURS:SOUR?"); a reply that is no channel returns -902
     with ``channel`` untouched. Returns 0 on success.
 
@@ -5474,7 +5570,7 @@ class CursorSettings(Part):
         Calls ``vqscopeM_cursors``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_cursors"](s._handle, (time1 if _type(time1) is float else real(time1, "time1")), (magnitude1 if _type(magnitude1) is float else real(magnitude1, "magnitude1")), (time2 if _type(time2) is float else real(time2, "time2")), (magnitude2 if _type(magnitude2) is float else real(magnitude2, "magnitude2")))
+        r = s._fn["vqscopeM_cursors"](s._handle, (time1 if _type(time1) is float else _real(time1, "time1")), (magnitude1 if _type(magnitude1) is float else _real(magnitude1, "magnitude1")), (time2 if _type(time2) is float else _real(time2, "time2")), (magnitude2 if _type(magnitude2) is float else _real(magnitude2, "magnitude2")))
         if r[0]:
             s._status(r[0], "vqscopeM_cursors", r)
         return None
@@ -5491,10 +5587,11 @@ class CursorSettings(Part):
         Calls ``vqscopeM_single_cursor_magnitude_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_cursor_magnitude_query"](s._handle, code(Cursor, cursor, "cursor"))
+        r = s._fn["vqscopeM_single_cursor_magnitude_query"](s._handle, _code(Cursor, cursor, "cursor"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_cursor_magnitude_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def magnitude_delta(self) -> float:
         """
@@ -5508,7 +5605,8 @@ class CursorSettings(Part):
         r = s._fn["vqscopeM_single_cursor_magnitude_delta"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_cursor_magnitude_delta", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def set_magnitude(self, cursor: CodeLike, magnitude: float) -> None:
         """
@@ -5521,7 +5619,7 @@ class CursorSettings(Part):
         Calls ``vqscopeM_single_cursor_magnitude``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_cursor_magnitude"](s._handle, code(Cursor, cursor, "cursor"), (magnitude if _type(magnitude) is float else real(magnitude, "magnitude")))
+        r = s._fn["vqscopeM_single_cursor_magnitude"](s._handle, _code(Cursor, cursor, "cursor"), (magnitude if _type(magnitude) is float else _real(magnitude, "magnitude")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_cursor_magnitude", r)
         return None
@@ -5537,7 +5635,7 @@ class CursorSettings(Part):
         Calls ``vqscopeM_single_cursor_time``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_cursor_time"](s._handle, code(Cursor, cursor, "cursor"), (time if _type(time) is float else real(time, "time")))
+        r = s._fn["vqscopeM_single_cursor_time"](s._handle, _code(Cursor, cursor, "cursor"), (time if _type(time) is float else _real(time, "time")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_cursor_time", r)
         return None
@@ -5554,10 +5652,11 @@ class CursorSettings(Part):
         Calls ``vqscopeM_single_cursor_time_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_cursor_time_query"](s._handle, code(Cursor, cursor, "cursor"))
+        r = s._fn["vqscopeM_single_cursor_time_query"](s._handle, _code(Cursor, cursor, "cursor"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_cursor_time_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def time_delta(self) -> float:
         """
@@ -5571,7 +5670,8 @@ class CursorSettings(Part):
         r = s._fn["vqscopeM_single_cursor_time_delta"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_cursor_time_delta", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
 
 class Calc(Part):
@@ -5591,10 +5691,11 @@ class Calc(Part):
         Calls ``vqscopeM_calc_channel_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calc_channel_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calc_channel_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calc_channel_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def fft(self, calc: CodeLike) -> CalculateFftQueryResult:
         """
@@ -5611,10 +5712,10 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_fft_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_fft_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_fft_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_fft_query", r)
-        return CalculateFftQueryResult(ChannelId._value2member_map_.get(r[1], r[1]), FftWindow._value2member_map_.get(r[2], r[2]))
+        return CalculateFftQueryResult(_member(ChannelId, r[1]), _member(FftWindow, r[2]))
 
     def fft_window(self, calc: CodeLike) -> FftWindow:
         """
@@ -5630,10 +5731,11 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_fft_window_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_fft_window_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_fft_window_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_fft_window_query", r)
-        return FftWindow._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: FftWindow = _member(FftWindow, r[1])
+        return value
 
     def format(self, calc: CodeLike) -> CalcFormat:
         """
@@ -5649,10 +5751,11 @@ class Calc(Part):
         Calls ``vqscopeM_calc_channel_format_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calc_channel_format_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calc_channel_format_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calc_channel_format_query", r)
-        return CalcFormat._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: CalcFormat = _member(CalcFormat, r[1])
+        return value
 
     def function(self, calc: CodeLike) -> CalculateFunctionQueryResult:
         """
@@ -5671,10 +5774,10 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_function_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_function_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_function_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_function_query", r)
-        return CalculateFunctionQueryResult(CalcFunction._value2member_map_.get(r[1], r[1]), ChannelId._value2member_map_.get(r[2], r[2]), ChannelId._value2member_map_.get(r[3], r[3]), r[4], r[5])
+        return CalculateFunctionQueryResult(_member(CalcFunction, r[1]), _member(ChannelId, r[2]), _member(ChannelId, r[3]), r[4], r[5])
 
     def immediate(self, calc: CodeLike) -> None:
         """
@@ -5686,7 +5789,7 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_immediate``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_immediate"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_immediate"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_immediate", r)
         return None
@@ -5702,7 +5805,7 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_measure_clear``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_measure_clear"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_measure_clear"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_measure_clear", r)
         return None
@@ -5721,10 +5824,11 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_measure_source_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_measure_source_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_measure_source_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_measure_source_query", r)
-        return ChannelId._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: ChannelId = _member(ChannelId, r[1])
+        return value
 
     def measure_type(self, calc: CodeLike) -> Measurement:
         """
@@ -5740,10 +5844,11 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_measure_type_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_measure_type_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_measure_type_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_measure_type_query", r)
-        return Measurement._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: Measurement = _member(Measurement, r[1])
+        return value
 
     def measurement(self, calc: CodeLike) -> CalculateMeasurementQueryResult:
         """
@@ -5759,10 +5864,10 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_measurement_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_measurement_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_measurement_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_measurement_query", r)
-        return CalculateMeasurementQueryResult(ChannelId._value2member_map_.get(r[1], r[1]), Measurement._value2member_map_.get(r[2], r[2]))
+        return CalculateMeasurementQueryResult(_member(ChannelId, r[1]), _member(Measurement, r[2]))
 
     def offset(self, calc: CodeLike) -> float:
         """
@@ -5776,10 +5881,11 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_offset_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_offset_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_offset_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_offset_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def position(self, calc: CodeLike) -> float:
         """
@@ -5793,10 +5899,11 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_position_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_position_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_position_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_position_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def range(self, calc: CodeLike) -> float:
         """
@@ -5810,10 +5917,11 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_range_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_range_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_range_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_range_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def set_enable(self, calc: CodeLike, state: int) -> None:
         """
@@ -5826,7 +5934,7 @@ class Calc(Part):
         Calls ``vqscopeM_calc_channel_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calc_channel_enable"](s._handle, code(ChannelId, calc, "calc"), (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_calc_channel_enable"](s._handle, _code(ChannelId, calc, "calc"), (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_calc_channel_enable", r)
         return None
@@ -5845,7 +5953,7 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_fft``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_fft"](s._handle, code(ChannelId, calc, "calc"), code(ChannelId, source, "source"), code(FftWindow, window, "window"))
+        r = s._fn["vqscopeM_calculate_fft"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"), _code(FftWindow, window, "window"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_fft", r)
         return None
@@ -5863,7 +5971,7 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_fft_window``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_fft_window"](s._handle, code(ChannelId, calc, "calc"), code(FftWindow, window, "window"))
+        r = s._fn["vqscopeM_single_calculate_fft_window"](s._handle, _code(ChannelId, calc, "calc"), _code(FftWindow, window, "window"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_fft_window", r)
         return None
@@ -5881,7 +5989,7 @@ class Calc(Part):
         Calls ``vqscopeM_calc_channel_format``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calc_channel_format"](s._handle, code(ChannelId, calc, "calc"), code(CalcFormat, format, "format"))
+        r = s._fn["vqscopeM_calc_channel_format"](s._handle, _code(ChannelId, calc, "calc"), _code(CalcFormat, format, "format"))
         if r[0]:
             s._status(r[0], "vqscopeM_calc_channel_format", r)
         return None
@@ -5906,7 +6014,7 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_function``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_function"](s._handle, code(ChannelId, calc, "calc"), code(CalcFunction, function, "function"), code(ChannelId, first, "first"), code(ChannelId, second, "second"), (scale if _type(scale) is int else integer(scale, "scale")), (range if _type(range) is float else real(range, "range")), (offset if _type(offset) is float else real(offset, "offset")))
+        r = s._fn["vqscopeM_calculate_function"](s._handle, _code(ChannelId, calc, "calc"), _code(CalcFunction, function, "function"), _code(ChannelId, first, "first"), _code(ChannelId, second, "second"), (scale if _type(scale) is int else _integer(scale, "scale")), (range if _type(range) is float else _real(range, "range")), (offset if _type(offset) is float else _real(offset, "offset")))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_function", r)
         return None
@@ -5923,7 +6031,7 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_measure_source``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_measure_source"](s._handle, code(ChannelId, calc, "calc"), code(ChannelId, source, "source"))
+        r = s._fn["vqscopeM_single_calculate_measure_source"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_measure_source", r)
         return None
@@ -5940,7 +6048,7 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_measure_type``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_measure_type"](s._handle, code(ChannelId, calc, "calc"), code(Measurement, measurement, "measurement"))
+        r = s._fn["vqscopeM_single_calculate_measure_type"](s._handle, _code(ChannelId, calc, "calc"), _code(Measurement, measurement, "measurement"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_measure_type", r)
         return None
@@ -5959,7 +6067,7 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_measurement``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_measurement"](s._handle, code(ChannelId, calc, "calc"), code(ChannelId, source, "source"), code(Measurement, measurement, "measurement"))
+        r = s._fn["vqscopeM_calculate_measurement"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"), _code(Measurement, measurement, "measurement"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_measurement", r)
         return None
@@ -5975,7 +6083,7 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_offset``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_offset"](s._handle, code(ChannelId, calc, "calc"), (offset if _type(offset) is float else real(offset, "offset")))
+        r = s._fn["vqscopeM_single_calculate_offset"](s._handle, _code(ChannelId, calc, "calc"), (offset if _type(offset) is float else _real(offset, "offset")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_offset", r)
         return None
@@ -5991,7 +6099,7 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_position``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_position"](s._handle, code(ChannelId, calc, "calc"), (position if _type(position) is float else real(position, "position")))
+        r = s._fn["vqscopeM_calculate_position"](s._handle, _code(ChannelId, calc, "calc"), (position if _type(position) is float else _real(position, "position")))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_position", r)
         return None
@@ -6007,7 +6115,7 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_range``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_range"](s._handle, code(ChannelId, calc, "calc"), (range if _type(range) is float else real(range, "range")))
+        r = s._fn["vqscopeM_single_calculate_range"](s._handle, _code(ChannelId, calc, "calc"), (range if _type(range) is float else _real(range, "range")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_range", r)
         return None
@@ -6026,7 +6134,7 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_time_transform``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_time_transform"](s._handle, code(ChannelId, calc, "calc"), code(ChannelId, source, "source"), (points if _type(points) is int else integer(points, "points")))
+        r = s._fn["vqscopeM_calculate_time_transform"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"), (points if _type(points) is int else _integer(points, "points")))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_time_transform", r)
         return None
@@ -6042,7 +6150,7 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_time_transform_points``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_time_transform_points"](s._handle, code(ChannelId, calc, "calc"), (points if _type(points) is int else integer(points, "points")))
+        r = s._fn["vqscopeM_single_calculate_time_transform_points"](s._handle, _code(ChannelId, calc, "calc"), (points if _type(points) is int else _integer(points, "points")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_time_transform_points", r)
         return None
@@ -6059,7 +6167,7 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_fft``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_fft"](s._handle, code(ChannelId, calc, "calc"), code(ChannelId, source, "source"))
+        r = s._fn["vqscopeM_single_calculate_fft"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_fft", r)
         return None
@@ -6084,7 +6192,7 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_function``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_function"](s._handle, code(ChannelId, calc, "calc"), code(CalcFunction, function, "function"), code(ChannelId, first, "first"), code(ChannelId, second, "second"))
+        r = s._fn["vqscopeM_single_calculate_function"](s._handle, _code(ChannelId, calc, "calc"), _code(CalcFunction, function, "function"), _code(ChannelId, first, "first"), _code(ChannelId, second, "second"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_function", r)
         return None
@@ -6109,10 +6217,10 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_function_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_function_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_function_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_function_query", r)
-        return SingleCalculateFunctionQueryResult(CalcFunction._value2member_map_.get(r[1], r[1]), ChannelId._value2member_map_.get(r[2], r[2]), ChannelId._value2member_map_.get(r[3], r[3]))
+        return SingleCalculateFunctionQueryResult(_member(CalcFunction, r[1]), _member(ChannelId, r[2]), _member(ChannelId, r[3]))
 
     def single_calculate_time_transform(self, calc: CodeLike, source: CodeLike) -> None:
         """
@@ -6126,7 +6234,7 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_time_transform``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_time_transform"](s._handle, code(ChannelId, calc, "calc"), code(ChannelId, source, "source"))
+        r = s._fn["vqscopeM_single_calculate_time_transform"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_time_transform", r)
         return None
@@ -6145,10 +6253,10 @@ class Calc(Part):
         Calls ``vqscopeM_calculate_time_transform_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_time_transform_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_time_transform_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_time_transform_query", r)
-        return CalculateTimeTransformQueryResult(ChannelId._value2member_map_.get(r[1], r[1]), r[2])
+        return CalculateTimeTransformQueryResult(_member(ChannelId, r[1]), r[2])
 
     def time_transform_points(self, calc: CodeLike) -> int:
         """
@@ -6162,10 +6270,11 @@ class Calc(Part):
         Calls ``vqscopeM_single_calculate_time_transform_points_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_time_transform_points_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_time_transform_points_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_time_transform_points_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
 
 class LimitTests(Part):
@@ -6185,7 +6294,8 @@ class LimitTests(Part):
         r = s._fn["vqscopeM_single_calculate_limit_number_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_limit_number_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_number(self, number: int) -> None:
         """
@@ -6197,12 +6307,12 @@ class LimitTests(Part):
         Calls ``vqscopeM_single_calculate_limit_number``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_limit_number"](s._handle, (number if _type(number) is int else integer(number, "number")))
+        r = s._fn["vqscopeM_single_calculate_limit_number"](s._handle, (number if _type(number) is int else _integer(number, "number")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_limit_number", r)
         return None
 
-    number = property(_get_number, _set_number, doc="""\
+    number = Setting(_get_number, _set_number, doc="""\
     Reads the limit number ("CALC:LIM:NUMB?").
 
     Value: limit number, sent as unsigned
@@ -6221,7 +6331,7 @@ class LimitTests(Part):
         Calls ``vqscopeM_calculate_limit_test_clear``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_limit_test_clear"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_limit_test_clear"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_limit_test_clear", r)
         return None
@@ -6242,7 +6352,8 @@ class LimitTests(Part):
         r = s._fn["vqscopeM_calculate_limit_test_event"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_limit_test_event", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def fail(self, calc: CodeLike) -> int:
         """
@@ -6257,10 +6368,11 @@ class LimitTests(Part):
         Calls ``vqscopeM_calculate_limit_test_fail``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_limit_test_fail"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_limit_test_fail"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_limit_test_fail", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def lower_limit(self, calc: CodeLike) -> float:
         """
@@ -6274,10 +6386,11 @@ class LimitTests(Part):
         Calls ``vqscopeM_single_calculate_limit_test_lower_limit_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_limit_test_lower_limit_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_limit_test_lower_limit_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_limit_test_lower_limit_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def measurement(self, calc: CodeLike) -> Measurement:
         """
@@ -6293,10 +6406,11 @@ class LimitTests(Part):
         Calls ``vqscopeM_single_calculate_limit_test_measurement_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_limit_test_measurement_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_limit_test_measurement_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_limit_test_measurement_query", r)
-        return Measurement._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: Measurement = _member(Measurement, r[1])
+        return value
 
     def query(self, calc: CodeLike) -> CalculateLimitTestQueryResult:
         """
@@ -6315,10 +6429,10 @@ class LimitTests(Part):
         Calls ``vqscopeM_calculate_limit_test_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_limit_test_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_limit_test_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_limit_test_query", r)
-        return CalculateLimitTestQueryResult(ChannelId._value2member_map_.get(r[1], r[1]), Measurement._value2member_map_.get(r[2], r[2]), r[3], r[4], r[5])
+        return CalculateLimitTestQueryResult(_member(ChannelId, r[1]), _member(Measurement, r[2]), r[3], r[4], r[5])
 
     def report(self, calc: CodeLike) -> CalculateLimitTestReportResult:
         """
@@ -6337,7 +6451,7 @@ class LimitTests(Part):
         Calls ``vqscopeM_calculate_limit_test_report``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_limit_test_report"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_limit_test_report"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_limit_test_report", r)
         return CalculateLimitTestReportResult(r[1], r[2], r[3], r[4], r[5], r[6], r[7])
@@ -6360,7 +6474,7 @@ class LimitTests(Part):
         Calls ``vqscopeM_calculate_limit_test``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_limit_test"](s._handle, code(ChannelId, calc, "calc"), code(ChannelId, source, "source"), code(Measurement, measurement, "measurement"), (lower if _type(lower) is float else real(lower, "lower")), (upper if _type(upper) is float else real(upper, "upper")), (number if _type(number) is int else integer(number, "number")))
+        r = s._fn["vqscopeM_calculate_limit_test"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"), _code(Measurement, measurement, "measurement"), (lower if _type(lower) is float else _real(lower, "lower")), (upper if _type(upper) is float else _real(upper, "upper")), (number if _type(number) is int else _integer(number, "number")))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_limit_test", r)
         return None
@@ -6376,7 +6490,7 @@ class LimitTests(Part):
         Calls ``vqscopeM_single_calculate_limit_test_lower_limit``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_limit_test_lower_limit"](s._handle, code(ChannelId, calc, "calc"), (limit if _type(limit) is float else real(limit, "limit")))
+        r = s._fn["vqscopeM_single_calculate_limit_test_lower_limit"](s._handle, _code(ChannelId, calc, "calc"), (limit if _type(limit) is float else _real(limit, "limit")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_limit_test_lower_limit", r)
         return None
@@ -6394,7 +6508,7 @@ class LimitTests(Part):
         Calls ``vqscopeM_single_calculate_limit_test_measurement``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_limit_test_measurement"](s._handle, code(ChannelId, calc, "calc"), code(Measurement, measurement, "measurement"))
+        r = s._fn["vqscopeM_single_calculate_limit_test_measurement"](s._handle, _code(ChannelId, calc, "calc"), _code(Measurement, measurement, "measurement"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_limit_test_measurement", r)
         return None
@@ -6410,7 +6524,7 @@ class LimitTests(Part):
         Calls ``vqscopeM_single_calculate_limit_test_upper_limit``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_limit_test_upper_limit"](s._handle, code(ChannelId, calc, "calc"), (limit if _type(limit) is float else real(limit, "limit")))
+        r = s._fn["vqscopeM_single_calculate_limit_test_upper_limit"](s._handle, _code(ChannelId, calc, "calc"), (limit if _type(limit) is float else _real(limit, "limit")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_limit_test_upper_limit", r)
         return None
@@ -6427,7 +6541,7 @@ class LimitTests(Part):
         Calls ``vqscopeM_single_calculate_limit_test``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_limit_test"](s._handle, code(ChannelId, calc, "calc"), code(ChannelId, source, "source"))
+        r = s._fn["vqscopeM_single_calculate_limit_test"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_limit_test", r)
         return None
@@ -6444,10 +6558,11 @@ class LimitTests(Part):
         Calls ``vqscopeM_single_calculate_limit_test_upper_limit_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_limit_test_upper_limit_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_limit_test_upper_limit_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_limit_test_upper_limit_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
 
 class MaskTests(Part):
@@ -6467,7 +6582,8 @@ class MaskTests(Part):
         r = s._fn["vqscopeM_calculate_mask_test_horizontal_offset_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_mask_test_horizontal_offset_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_horizontal_offset(self, offset: float) -> None:
         """
@@ -6478,12 +6594,12 @@ class MaskTests(Part):
         Calls ``vqscopeM_calculate_mask_test_horizontal_offset``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_mask_test_horizontal_offset"](s._handle, (offset if _type(offset) is float else real(offset, "offset")))
+        r = s._fn["vqscopeM_calculate_mask_test_horizontal_offset"](s._handle, (offset if _type(offset) is float else _real(offset, "offset")))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_mask_test_horizontal_offset", r)
         return None
 
-    horizontal_offset = property(_get_horizontal_offset, _set_horizontal_offset, doc="""\
+    horizontal_offset = Setting(_get_horizontal_offset, _set_horizontal_offset, doc="""\
     Reads the horizontal mask offset ("CALC:LIM:MASK:HDEL?").
 
     Value: horizontal mask offset
@@ -6503,7 +6619,8 @@ class MaskTests(Part):
         r = s._fn["vqscopeM_calculate_mask_test_vertical_offset_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_mask_test_vertical_offset_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_vertical_offset(self, offset: float) -> None:
         """
@@ -6514,12 +6631,12 @@ class MaskTests(Part):
         Calls ``vqscopeM_calculate_mask_test_vertical_offset``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_mask_test_vertical_offset"](s._handle, (offset if _type(offset) is float else real(offset, "offset")))
+        r = s._fn["vqscopeM_calculate_mask_test_vertical_offset"](s._handle, (offset if _type(offset) is float else _real(offset, "offset")))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_mask_test_vertical_offset", r)
         return None
 
-    vertical_offset = property(_get_vertical_offset, _set_vertical_offset, doc="""\
+    vertical_offset = Setting(_get_vertical_offset, _set_vertical_offset, doc="""\
     Reads the vertical mask offset ("CALC:LIM:MASK:VDEL?").
 
     Value: vertical mask offset
@@ -6543,7 +6660,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_calculate_mask_test_gate_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_mask_test_gate_query"](s._handle, code(ChannelId, calc, "calc"), code(MaskGate, kind, "kind"))
+        r = s._fn["vqscopeM_calculate_mask_test_gate_query"](s._handle, _code(ChannelId, calc, "calc"), _code(MaskGate, kind, "kind"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_mask_test_gate_query", r)
         return CalculateMaskTestGateQueryResult(r[1], r[2])
@@ -6558,7 +6675,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_single_calculate_mask_test_gate_cursors``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_mask_test_gate_cursors"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_mask_test_gate_cursors"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_mask_test_gate_cursors", r)
         return None
@@ -6576,7 +6693,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_single_calculate_mask_test_gate_frequency_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_mask_test_gate_frequency_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_mask_test_gate_frequency_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_mask_test_gate_frequency_query", r)
         return SingleCalculateMaskTestGateFrequencyQueryResult(r[1], r[2])
@@ -6594,7 +6711,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_single_calculate_mask_test_gate_points_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_mask_test_gate_points_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_mask_test_gate_points_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_mask_test_gate_points_query", r)
         return SingleCalculateMaskTestGatePointsQueryResult(r[1], r[2])
@@ -6612,7 +6729,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_single_calculate_mask_test_gate_time_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_mask_test_gate_time_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_mask_test_gate_time_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_mask_test_gate_time_query", r)
         return SingleCalculateMaskTestGateTimeQueryResult(r[1], r[2])
@@ -6632,10 +6749,11 @@ class MaskTests(Part):
         Calls ``vqscopeM_calculate_mask_test_generate_masks``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_mask_test_generate_masks"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_mask_test_generate_masks"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_mask_test_generate_masks", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def lower_reference(self, calc: CodeLike) -> ChannelId:
         """
@@ -6651,10 +6769,11 @@ class MaskTests(Part):
         Calls ``vqscopeM_single_calculate_mask_test_lower_reference_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_mask_test_lower_reference_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_mask_test_lower_reference_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_mask_test_lower_reference_query", r)
-        return ChannelId._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: ChannelId = _member(ChannelId, r[1])
+        return value
 
     def method(self, calc: CodeLike) -> MaskMethod:
         """
@@ -6670,10 +6789,11 @@ class MaskTests(Part):
         Calls ``vqscopeM_calculate_mask_test_method_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_mask_test_method_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_mask_test_method_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_mask_test_method_query", r)
-        return MaskMethod._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: MaskMethod = _member(MaskMethod, r[1])
+        return value
 
     def query(self, calc: CodeLike) -> CalculateMaskTestQueryResult:
         """
@@ -6692,10 +6812,10 @@ class MaskTests(Part):
         Calls ``vqscopeM_calculate_mask_test_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_mask_test_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_calculate_mask_test_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_mask_test_query", r)
-        return CalculateMaskTestQueryResult(ChannelId._value2member_map_.get(r[1], r[1]), ChannelId._value2member_map_.get(r[2], r[2]), ChannelId._value2member_map_.get(r[3], r[3]), r[4])
+        return CalculateMaskTestQueryResult(_member(ChannelId, r[1]), _member(ChannelId, r[2]), _member(ChannelId, r[3]), r[4])
 
     def set_calculate_mask_test(self, calc: CodeLike, source: CodeLike, lower_reference: CodeLike, upper_reference: CodeLike, number: int) -> None:
         """
@@ -6715,7 +6835,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_calculate_mask_test``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_mask_test"](s._handle, code(ChannelId, calc, "calc"), code(ChannelId, source, "source"), code(ChannelId, lower_reference, "lower_reference"), code(ChannelId, upper_reference, "upper_reference"), (number if _type(number) is int else integer(number, "number")))
+        r = s._fn["vqscopeM_calculate_mask_test"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"), _code(ChannelId, lower_reference, "lower_reference"), _code(ChannelId, upper_reference, "upper_reference"), (number if _type(number) is int else _integer(number, "number")))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_mask_test", r)
         return None
@@ -6737,7 +6857,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_calculate_mask_test_gate``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_mask_test_gate"](s._handle, code(ChannelId, calc, "calc"), code(MaskGate, kind, "kind"), (first if _type(first) is float else real(first, "first")), (second if _type(second) is float else real(second, "second")))
+        r = s._fn["vqscopeM_calculate_mask_test_gate"](s._handle, _code(ChannelId, calc, "calc"), _code(MaskGate, kind, "kind"), (first if _type(first) is float else _real(first, "first")), (second if _type(second) is float else _real(second, "second")))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_mask_test_gate", r)
         return None
@@ -6754,7 +6874,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_single_calculate_mask_test_gate_frequency``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_mask_test_gate_frequency"](s._handle, code(ChannelId, calc, "calc"), (lower if _type(lower) is float else real(lower, "lower")), (upper if _type(upper) is float else real(upper, "upper")))
+        r = s._fn["vqscopeM_single_calculate_mask_test_gate_frequency"](s._handle, _code(ChannelId, calc, "calc"), (lower if _type(lower) is float else _real(lower, "lower")), (upper if _type(upper) is float else _real(upper, "upper")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_mask_test_gate_frequency", r)
         return None
@@ -6771,7 +6891,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_single_calculate_mask_test_gate_points``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_mask_test_gate_points"](s._handle, code(ChannelId, calc, "calc"), (first if _type(first) is int else integer(first, "first")), (last if _type(last) is int else integer(last, "last")))
+        r = s._fn["vqscopeM_single_calculate_mask_test_gate_points"](s._handle, _code(ChannelId, calc, "calc"), (first if _type(first) is int else _integer(first, "first")), (last if _type(last) is int else _integer(last, "last")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_mask_test_gate_points", r)
         return None
@@ -6788,7 +6908,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_single_calculate_mask_test_gate_time``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_mask_test_gate_time"](s._handle, code(ChannelId, calc, "calc"), (start if _type(start) is float else real(start, "start")), (stop if _type(stop) is float else real(stop, "stop")))
+        r = s._fn["vqscopeM_single_calculate_mask_test_gate_time"](s._handle, _code(ChannelId, calc, "calc"), (start if _type(start) is float else _real(start, "start")), (stop if _type(stop) is float else _real(stop, "stop")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_mask_test_gate_time", r)
         return None
@@ -6805,7 +6925,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_single_calculate_mask_test_lower_reference``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_mask_test_lower_reference"](s._handle, code(ChannelId, calc, "calc"), code(ChannelId, reference, "reference"))
+        r = s._fn["vqscopeM_single_calculate_mask_test_lower_reference"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, reference, "reference"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_mask_test_lower_reference", r)
         return None
@@ -6823,7 +6943,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_calculate_mask_test_method``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calculate_mask_test_method"](s._handle, code(ChannelId, calc, "calc"), code(MaskMethod, method, "method"))
+        r = s._fn["vqscopeM_calculate_mask_test_method"](s._handle, _code(ChannelId, calc, "calc"), _code(MaskMethod, method, "method"))
         if r[0]:
             s._status(r[0], "vqscopeM_calculate_mask_test_method", r)
         return None
@@ -6840,7 +6960,7 @@ class MaskTests(Part):
         Calls ``vqscopeM_single_calculate_mask_test_upper_reference``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_mask_test_upper_reference"](s._handle, code(ChannelId, calc, "calc"), code(ChannelId, reference, "reference"))
+        r = s._fn["vqscopeM_single_calculate_mask_test_upper_reference"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, reference, "reference"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_mask_test_upper_reference", r)
         return None
@@ -6859,10 +6979,11 @@ class MaskTests(Part):
         Calls ``vqscopeM_single_calculate_mask_test_upper_reference_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calculate_mask_test_upper_reference_query"](s._handle, code(ChannelId, calc, "calc"))
+        r = s._fn["vqscopeM_single_calculate_mask_test_upper_reference_query"](s._handle, _code(ChannelId, calc, "calc"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calculate_mask_test_upper_reference_query", r)
-        return ChannelId._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: ChannelId = _member(ChannelId, r[1])
+        return value
 
 
 class StatusRegisters(Part):
@@ -6882,9 +7003,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_calibration_register_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_calibration_register_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    calibration_register = property(_get_calibration_register, None, doc="""\
+    calibration_register = Reading(_get_calibration_register, doc="""\
     Calibration event register ("STAT:QUES:CAL?").
 
     Value: receives the register value
@@ -6904,9 +7026,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_calibration_register_condition_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_calibration_register_condition_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    calibration_register_condition = property(_get_calibration_register_condition, None, doc="""\
+    calibration_register_condition = Reading(_get_calibration_register_condition, doc="""\
     Calibration condition register ("STAT:QUES:CAL:COND?").
 
     Value: receives the register value
@@ -6926,7 +7049,8 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_calibration_register_enable_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_calibration_register_enable_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_calibration_register_enable(self, value: int) -> None:
         """
@@ -6937,12 +7061,12 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_calibration_register_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_calibration_register_enable"](s._handle, (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_single_calibration_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_calibration_register_enable", r)
         return None
 
-    calibration_register_enable = property(_get_calibration_register_enable, _set_calibration_register_enable, doc="""\
+    calibration_register_enable = Setting(_get_calibration_register_enable, _set_calibration_register_enable, doc="""\
     Calibration register enable mask ("STAT:QUES:CAL:ENAB?").
 
     Value: enable mask, sent unchanged
@@ -6970,7 +7094,7 @@ class StatusRegisters(Part):
             s._status(r[0], "vqscopeM_event_status_enable_query", r)
         return EventStatusEnableQueryResult(r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10])
 
-    event_status_enable = property(_get_event_status_enable, None, doc="""\
+    event_status_enable = Reading(_get_event_status_enable, doc="""\
     Reads all ten enable masks.
 
     Value: receives the service-request enable mask
@@ -6990,9 +7114,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_frequency_register_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_frequency_register_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    frequency_register = property(_get_frequency_register, None, doc="""\
+    frequency_register = Reading(_get_frequency_register, doc="""\
     Frequency event register ("STAT:QUES:FREQ?").
 
     Value: receives the register value
@@ -7012,9 +7137,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_frequency_register_condition_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_frequency_register_condition_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    frequency_register_condition = property(_get_frequency_register_condition, None, doc="""\
+    frequency_register_condition = Reading(_get_frequency_register_condition, doc="""\
     Frequency condition register ("STAT:QUES:FREQ:COND?").
 
     Value: receives the register value
@@ -7034,7 +7160,8 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_frequency_register_enable_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_frequency_register_enable_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_frequency_register_enable(self, value: int) -> None:
         """
@@ -7045,12 +7172,12 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_frequency_register_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_frequency_register_enable"](s._handle, (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_single_frequency_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_frequency_register_enable", r)
         return None
 
-    frequency_register_enable = property(_get_frequency_register_enable, _set_frequency_register_enable, doc="""\
+    frequency_register_enable = Setting(_get_frequency_register_enable, _set_frequency_register_enable, doc="""\
     Frequency register enable mask ("STAT:QUES:FREQ:ENAB?").
 
     Value: enable mask, sent unchanged
@@ -7070,9 +7197,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_operation_register_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_operation_register_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    operation_register = property(_get_operation_register, None, doc="""\
+    operation_register = Reading(_get_operation_register, doc="""\
     Operation event register ("STAT:OPER?"); see VQSCOPE_OPERATION_TRIGGER_EVENT.
 
     Value: receives the register value
@@ -7092,9 +7220,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_operation_register_condition_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_operation_register_condition_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    operation_register_condition = property(_get_operation_register_condition, None, doc="""\
+    operation_register_condition = Reading(_get_operation_register_condition, doc="""\
     Operation condition register ("STAT:OPER:COND?").
 
     Value: receives the register value
@@ -7114,7 +7243,8 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_operation_register_enable_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_operation_register_enable_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_operation_register_enable(self, value: int) -> None:
         """
@@ -7125,12 +7255,12 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_operation_register_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_operation_register_enable"](s._handle, (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_single_operation_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_operation_register_enable", r)
         return None
 
-    operation_register_enable = property(_get_operation_register_enable, _set_operation_register_enable, doc="""\
+    operation_register_enable = Setting(_get_operation_register_enable, _set_operation_register_enable, doc="""\
     Operation register enable mask ("STAT:OPER:ENAB?").
 
     Value: enable mask, sent unchanged
@@ -7150,9 +7280,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_questionable_register_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_questionable_register_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    questionable_register = property(_get_questionable_register, None, doc="""\
+    questionable_register = Reading(_get_questionable_register, doc="""\
     Questionable event register ("STAT:QUES?").
 
     Value: receives the register value
@@ -7172,9 +7303,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_questionable_register_condition_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_questionable_register_condition_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    questionable_register_condition = property(_get_questionable_register_condition, None, doc="""\
+    questionable_register_condition = Reading(_get_questionable_register_condition, doc="""\
     Questionable condition register ("STAT:QUES:COND?").
 
     Value: receives the register value
@@ -7194,7 +7326,8 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_questionable_register_enable_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_questionable_register_enable_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_questionable_register_enable(self, value: int) -> None:
         """
@@ -7205,12 +7338,12 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_questionable_register_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_questionable_register_enable"](s._handle, (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_single_questionable_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_questionable_register_enable", r)
         return None
 
-    questionable_register_enable = property(_get_questionable_register_enable, _set_questionable_register_enable, doc="""\
+    questionable_register_enable = Setting(_get_questionable_register_enable, _set_questionable_register_enable, doc="""\
     Questionable register enable mask ("STAT:QUES:ENAB?").
 
     Value: enable mask, sent unchanged
@@ -7230,9 +7363,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_standard_register_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_standard_register_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    standard_register = property(_get_standard_register, None, doc="""\
+    standard_register = Reading(_get_standard_register, doc="""\
     Standard event register (" ESR?").
 
     Value: receives the register value
@@ -7252,7 +7386,8 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_standard_register_enable_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_standard_register_enable_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_standard_register_enable(self, value: int) -> None:
         """
@@ -7263,12 +7398,12 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_standard_register_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_standard_register_enable"](s._handle, (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_single_standard_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_standard_register_enable", r)
         return None
 
-    standard_register_enable = property(_get_standard_register_enable, _set_standard_register_enable, doc="""\
+    standard_register_enable = Setting(_get_standard_register_enable, _set_standard_register_enable, doc="""\
     Standard event enable mask (" ESE?").
 
     Value: enable mask, sent unchanged
@@ -7288,9 +7423,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_status_register_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_status_register_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    status_register = property(_get_status_register, None, doc="""\
+    status_register = Reading(_get_status_register, doc="""\
     Status byte (" STB?").
 
     Value: receives the register value
@@ -7310,7 +7446,8 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_status_register_enable_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_status_register_enable_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_status_register_enable(self, value: int) -> None:
         """
@@ -7321,12 +7458,12 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_status_register_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_status_register_enable"](s._handle, (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_single_status_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_status_register_enable", r)
         return None
 
-    status_register_enable = property(_get_status_register_enable, _set_status_register_enable, doc="""\
+    status_register_enable = Setting(_get_status_register_enable, _set_status_register_enable, doc="""\
     Service-request enable mask (" SRE?").
 
     Value: enable mask, sent unchanged
@@ -7346,9 +7483,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_test_register_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_test_register_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    test_register = property(_get_test_register, None, doc="""\
+    test_register = Reading(_get_test_register, doc="""\
     Test event register ("STAT:QUES:TEST?").
 
     Value: receives the register value
@@ -7368,9 +7506,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_test_register_condition_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_test_register_condition_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    test_register_condition = property(_get_test_register_condition, None, doc="""\
+    test_register_condition = Reading(_get_test_register_condition, doc="""\
     Test condition register ("STAT:QUES:TEST:COND?").
 
     Value: receives the register value
@@ -7390,7 +7529,8 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_test_register_enable_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_test_register_enable_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_test_register_enable(self, value: int) -> None:
         """
@@ -7401,12 +7541,12 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_test_register_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_test_register_enable"](s._handle, (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_single_test_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_test_register_enable", r)
         return None
 
-    test_register_enable = property(_get_test_register_enable, _set_test_register_enable, doc="""\
+    test_register_enable = Setting(_get_test_register_enable, _set_test_register_enable, doc="""\
     Test register enable mask ("STAT:QUES:TEST:ENAB?").
 
     Value: enable mask, sent unchanged
@@ -7426,9 +7566,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_voltage_register_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_voltage_register_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    voltage_register = property(_get_voltage_register, None, doc="""\
+    voltage_register = Reading(_get_voltage_register, doc="""\
     Voltage event register ("STAT:QUES:VOLT?").
 
     Value: receives the register value
@@ -7448,9 +7589,10 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_voltage_register_condition_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_voltage_register_condition_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    voltage_register_condition = property(_get_voltage_register_condition, None, doc="""\
+    voltage_register_condition = Reading(_get_voltage_register_condition, doc="""\
     Voltage condition register ("STAT:QUES:VOLT:COND?").
 
     Value: receives the register value
@@ -7470,7 +7612,8 @@ class StatusRegisters(Part):
         r = s._fn["vqscopeM_single_voltage_register_enable_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_voltage_register_enable_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_voltage_register_enable(self, value: int) -> None:
         """
@@ -7481,12 +7624,12 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_voltage_register_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_voltage_register_enable"](s._handle, (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_single_voltage_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_voltage_register_enable", r)
         return None
 
-    voltage_register_enable = property(_get_voltage_register_enable, _set_voltage_register_enable, doc="""\
+    voltage_register_enable = Setting(_get_voltage_register_enable, _set_voltage_register_enable, doc="""\
     Voltage register enable mask ("STAT:QUES:VOLT:ENAB?").
 
     Value: enable mask, sent unchanged
@@ -7517,10 +7660,11 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_digitizer_register_condition_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_digitizer_register_condition_query"](s._handle, (digitizer if _type(digitizer) is int else integer(digitizer, "digitizer")))
+        r = s._fn["vqscopeM_single_digitizer_register_condition_query"](s._handle, (digitizer if _type(digitizer) is int else _integer(digitizer, "digitizer")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_digitizer_register_condition_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def digitizer_register_enable(self, digitizer: int) -> int:
         """
@@ -7533,10 +7677,11 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_digitizer_register_enable_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_digitizer_register_enable_query"](s._handle, (digitizer if _type(digitizer) is int else integer(digitizer, "digitizer")))
+        r = s._fn["vqscopeM_single_digitizer_register_enable_query"](s._handle, (digitizer if _type(digitizer) is int else _integer(digitizer, "digitizer")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_digitizer_register_enable_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def digitizer_register_query(self, digitizer: int) -> int:
         """
@@ -7550,10 +7695,11 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_digitizer_register_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_digitizer_register_query"](s._handle, (digitizer if _type(digitizer) is int else integer(digitizer, "digitizer")))
+        r = s._fn["vqscopeM_single_digitizer_register_query"](s._handle, (digitizer if _type(digitizer) is int else _integer(digitizer, "digitizer")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_digitizer_register_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def enable_operation_complete(self) -> None:
         """
@@ -7577,7 +7723,7 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_single_digitizer_register_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_digitizer_register_enable"](s._handle, (digitizer if _type(digitizer) is int else integer(digitizer, "digitizer")), (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_single_digitizer_register_enable"](s._handle, (digitizer if _type(digitizer) is int else _integer(digitizer, "digitizer")), (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_digitizer_register_enable", r)
         return None
@@ -7600,7 +7746,7 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_event_status_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_event_status_enable"](s._handle, (status_byte if _type(status_byte) is int else integer(status_byte, "status_byte")), (frequency if _type(frequency) is int else integer(frequency, "frequency")), (test if _type(test) is int else integer(test, "test")), (operation if _type(operation) is int else integer(operation, "operation")), (standard if _type(standard) is int else integer(standard, "standard")), (questionable if _type(questionable) is int else integer(questionable, "questionable")), (voltage if _type(voltage) is int else integer(voltage, "voltage")), (calibration if _type(calibration) is int else integer(calibration, "calibration")), (digitizer1 if _type(digitizer1) is int else integer(digitizer1, "digitizer1")), (digitizer2 if _type(digitizer2) is int else integer(digitizer2, "digitizer2")))
+        r = s._fn["vqscopeM_event_status_enable"](s._handle, (status_byte if _type(status_byte) is int else _integer(status_byte, "status_byte")), (frequency if _type(frequency) is int else _integer(frequency, "frequency")), (test if _type(test) is int else _integer(test, "test")), (operation if _type(operation) is int else _integer(operation, "operation")), (standard if _type(standard) is int else _integer(standard, "standard")), (questionable if _type(questionable) is int else _integer(questionable, "questionable")), (voltage if _type(voltage) is int else _integer(voltage, "voltage")), (calibration if _type(calibration) is int else _integer(calibration, "calibration")), (digitizer1 if _type(digitizer1) is int else _integer(digitizer1, "digitizer1")), (digitizer2 if _type(digitizer2) is int else _integer(digitizer2, "digitizer2")))
         if r[0]:
             s._status(r[0], "vqscopeM_event_status_enable", r)
         return None
@@ -7624,7 +7770,7 @@ class StatusRegisters(Part):
         Calls ``vqscopeM_status``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_status"](s._handle, (condition if _type(condition) is int else integer(condition, "condition")))
+        r = s._fn["vqscopeM_status"](s._handle, (condition if _type(condition) is int else _integer(condition, "condition")))
         if r[0]:
             s._status(r[0], "vqscopeM_status", r)
         return StatusResult(r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10])
@@ -7662,7 +7808,7 @@ class Calibration(Part):
             s._status(r[0], "vqscopeM_calibrate_external_data_query", r)
         return CalibrateExternalDataQueryResult(r[1], r[2])
 
-    external_data = property(_get_external_data, None, doc="""\
+    external_data = Reading(_get_external_data, doc="""\
     External input calibration data (every hardware model).
 
     Value: receives the first calibration value
@@ -7683,9 +7829,10 @@ class Calibration(Part):
         r = s._fn["vqscopeM_calibrate_reference_frequency_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_reference_frequency_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    reference_frequency = property(_get_reference_frequency, None, doc="""\
+    reference_frequency = Reading(_get_reference_frequency, doc="""\
     Measured reference frequency: four bytes read from instrument address 0x9010007C; returns
     the block read's status. Simulated: writes 0.
 
@@ -7706,9 +7853,10 @@ class Calibration(Part):
         r = s._fn["vqscopeM_calibrate_reference_oscillator_data_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_reference_oscillator_data_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    reference_oscillator_data = property(_get_reference_oscillator_data, None, doc="""\
+    reference_oscillator_data = Reading(_get_reference_oscillator_data, doc="""\
     Reference oscillator calibration data (every hardware model).
 
     Value: receives the calibration value
@@ -7730,7 +7878,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_adc_data_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_adc_data_query"](s._handle, (converter if _type(converter) is int else integer(converter, "converter")))
+        r = s._fn["vqscopeM_calibrate_adc_data_query"](s._handle, (converter if _type(converter) is int else _integer(converter, "converter")))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_adc_data_query", r)
         return CalibrateAdcDataQueryResult(r[1], r[2], r[3], r[4])
@@ -7749,7 +7897,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_adc_table_data_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_adc_table_data_query"](s._handle, code(ChannelId, channel, "channel"), (entry if _type(entry) is int else integer(entry, "entry")))
+        r = s._fn["vqscopeM_calibrate_adc_table_data_query"](s._handle, _code(ChannelId, channel, "channel"), (entry if _type(entry) is int else _integer(entry, "entry")))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_adc_table_data_query", r)
         return CalibrateAdcTableDataQueryResult(r[1], r[2])
@@ -7768,7 +7916,8 @@ class Calibration(Part):
         r = s._fn["vqscopeM_calibrate"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def date(self) -> CalibrateDateResult:
         """
@@ -7807,7 +7956,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_external_adjust``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_external_adjust"](s._handle, (value if _type(value) is float else real(value, "value")))
+        r = s._fn["vqscopeM_calibrate_external_adjust"](s._handle, (value if _type(value) is float else _real(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_external_adjust", r)
         return None
@@ -7839,7 +7988,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_gain_adjust``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_gain_adjust"](s._handle, code(ChannelId, channel, "channel"), (a if _type(a) is float else real(a, "a")), (b if _type(b) is float else real(b, "b")), (n if _type(n) is int else integer(n, "n")), (c if _type(c) is float else real(c, "c")))
+        r = s._fn["vqscopeM_calibrate_gain_adjust"](s._handle, _code(ChannelId, channel, "channel"), (a if _type(a) is float else _real(a, "a")), (b if _type(b) is float else _real(b, "b")), (n if _type(n) is int else _integer(n, "n")), (c if _type(c) is float else _real(c, "c")))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_gain_adjust", r)
         return None
@@ -7860,10 +8009,11 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_gain_data_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_gain_data_query"](s._handle, code(ChannelId, channel, "channel"), (a if _type(a) is float else real(a, "a")), (b if _type(b) is float else real(b, "b")), (n if _type(n) is int else integer(n, "n")))
+        r = s._fn["vqscopeM_calibrate_gain_data_query"](s._handle, _code(ChannelId, channel, "channel"), (a if _type(a) is float else _real(a, "a")), (b if _type(b) is float else _real(b, "b")), (n if _type(n) is int else _integer(n, "n")))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_gain_data_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def input_adjust(self, channel: CodeLike, value: float) -> None:
         """
@@ -7876,7 +8026,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_input_adjust``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_input_adjust"](s._handle, code(ChannelId, channel, "channel"), (value if _type(value) is float else real(value, "value")))
+        r = s._fn["vqscopeM_calibrate_input_adjust"](s._handle, _code(ChannelId, channel, "channel"), (value if _type(value) is float else _real(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_input_adjust", r)
         return None
@@ -7894,7 +8044,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_input_data_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_input_data_query"](s._handle, code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_calibrate_input_data_query"](s._handle, _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_input_data_query", r)
         return CalibrateInputDataQueryResult(r[1], r[2])
@@ -7917,7 +8067,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_offset_data_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_offset_data_query"](s._handle, code(ChannelId, channel, "channel"), (a if _type(a) is float else real(a, "a")), (b if _type(b) is float else real(b, "b")), (n if _type(n) is int else integer(n, "n")))
+        r = s._fn["vqscopeM_calibrate_offset_data_query"](s._handle, _code(ChannelId, channel, "channel"), (a if _type(a) is float else _real(a, "a")), (b if _type(b) is float else _real(b, "b")), (n if _type(n) is int else _integer(n, "n")))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_offset_data_query", r)
         return CalibrateOffsetDataQueryResult(r[1], r[2])
@@ -7933,7 +8083,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_range_adjust``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_range_adjust"](s._handle, code(ChannelId, channel, "channel"), (value if _type(value) is float else real(value, "value")))
+        r = s._fn["vqscopeM_calibrate_range_adjust"](s._handle, _code(ChannelId, channel, "channel"), (value if _type(value) is float else _real(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_range_adjust", r)
         return None
@@ -7951,7 +8101,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_range_data_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_range_data_query"](s._handle, code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_calibrate_range_data_query"](s._handle, _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_range_data_query", r)
         return CalibrateRangeDataQueryResult(r[1], r[2])
@@ -7965,7 +8115,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_reference_oscillator_adjust``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_reference_oscillator_adjust"](s._handle, (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_calibrate_reference_oscillator_adjust"](s._handle, (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_reference_oscillator_adjust", r)
         return None
@@ -8020,7 +8170,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_trigger_data_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_trigger_data_query"](s._handle, code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_calibrate_trigger_data_query"](s._handle, _code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_trigger_data_query", r)
         return CalibrateTriggerDataQueryResult(r[1], r[2])
@@ -8036,7 +8186,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_trigger_gain_adjust``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_trigger_gain_adjust"](s._handle, code(ChannelId, channel, "channel"), (value if _type(value) is float else real(value, "value")))
+        r = s._fn["vqscopeM_calibrate_trigger_gain_adjust"](s._handle, _code(ChannelId, channel, "channel"), (value if _type(value) is float else _real(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_trigger_gain_adjust", r)
         return None
@@ -8052,7 +8202,7 @@ class Calibration(Part):
         Calls ``vqscopeM_calibrate_trigger_zero_adjust``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_calibrate_trigger_zero_adjust"](s._handle, code(ChannelId, channel, "channel"), (value if _type(value) is float else real(value, "value")))
+        r = s._fn["vqscopeM_calibrate_trigger_zero_adjust"](s._handle, _code(ChannelId, channel, "channel"), (value if _type(value) is float else _real(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_calibrate_trigger_zero_adjust", r)
         return None
@@ -8075,7 +8225,8 @@ class Outputs(Part):
         r = s._fn["vqscopeM_output_event_time_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_output_event_time_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_event_time(self, time: float) -> None:
         """
@@ -8086,12 +8237,12 @@ class Outputs(Part):
         Calls ``vqscopeM_output_event_time``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_output_event_time"](s._handle, (time if _type(time) is float else real(time, "time")))
+        r = s._fn["vqscopeM_output_event_time"](s._handle, (time if _type(time) is float else _real(time, "time")))
         if r[0]:
             s._status(r[0], "vqscopeM_output_event_time", r)
         return None
 
-    event_time = property(_get_event_time, _set_event_time, doc="""\
+    event_time = Setting(_get_event_time, _set_event_time, doc="""\
     Output event time in seconds.
 
     Value: output event time in seconds (in s)
@@ -8116,9 +8267,9 @@ class Outputs(Part):
         r = s._fn["vqscopeM_output_external_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_output_external_query", r)
-        return OutputExternalQueryResult(r[1], OutputSource._value2member_map_.get(r[2], r[2]), r[3], PulseMode._value2member_map_.get(r[4], r[4]), r[5])
+        return OutputExternalQueryResult(r[1], _member(OutputSource, r[2]), r[3], _member(PulseMode, r[4]), r[5])
 
-    external = property(_get_external, None, doc="""\
+    external = Reading(_get_external, doc="""\
     Reads state, source and polarity; when the source read is 8 also the pulse mode and then the
     pulse period (otherwise those two outputs are left unchanged).
 
@@ -8139,7 +8290,8 @@ class Outputs(Part):
         r = s._fn["vqscopeM_single_output_external_state_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_external_state_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_external_enable(self, state: int) -> None:
         """
@@ -8150,12 +8302,12 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_external_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_external_enable"](s._handle, (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_single_output_external_enable"](s._handle, (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_external_enable", r)
         return None
 
-    external_enable = property(_get_external_enable, _set_external_enable, doc="""\
+    external_enable = Setting(_get_external_enable, _set_external_enable, doc="""\
     External output state ("OUTP:EXT?").
 
     Value: non-zero enables, 0 disables
@@ -8175,7 +8327,8 @@ class Outputs(Part):
         r = s._fn["vqscopeM_single_output_external_polarity_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_external_polarity_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_external_polarity(self, polarity: int) -> None:
         """
@@ -8186,12 +8339,12 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_external_polarity``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_external_polarity"](s._handle, (polarity if _type(polarity) is int else integer(polarity, "polarity")))
+        r = s._fn["vqscopeM_single_output_external_polarity"](s._handle, (polarity if _type(polarity) is int else _integer(polarity, "polarity")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_external_polarity", r)
         return None
 
-    external_polarity = property(_get_external_polarity, _set_external_polarity, doc="""\
+    external_polarity = Setting(_get_external_polarity, _set_external_polarity, doc="""\
     External output polarity: 1 positive, 0 negative.
 
     Value: non-zero positive ("POS"), 0 negative ("NEG")
@@ -8212,7 +8365,8 @@ class Outputs(Part):
         r = s._fn["vqscopeM_single_output_external_pulse_mode_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_external_pulse_mode_query", r)
-        return PulseMode._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: PulseMode = _member(PulseMode, r[1])
+        return value
 
     def _set_external_pulse_mode(self, mode: CodeLike) -> None:
         """
@@ -8224,12 +8378,12 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_external_pulse_mode``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_external_pulse_mode"](s._handle, code(PulseMode, mode, "mode"))
+        r = s._fn["vqscopeM_single_output_external_pulse_mode"](s._handle, _code(PulseMode, mode, "mode"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_external_pulse_mode", r)
         return None
 
-    external_pulse_mode = property(_get_external_pulse_mode, _set_external_pulse_mode, doc="""\
+    external_pulse_mode = Setting(_get_external_pulse_mode, _set_external_pulse_mode, doc="""\
     Pulse mode: 1 clock, 0 pulse.
 
     Value: 1 clock ("CLOC"), any other value pulse ("PULS") (:class:`PulseMode` (a member, its
@@ -8250,7 +8404,8 @@ class Outputs(Part):
         r = s._fn["vqscopeM_single_output_external_pulse_period_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_external_pulse_period_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def _set_external_pulse_period(self, period: float) -> None:
         """
@@ -8261,12 +8416,12 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_external_pulse_period``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_external_pulse_period"](s._handle, (period if _type(period) is float else real(period, "period")))
+        r = s._fn["vqscopeM_single_output_external_pulse_period"](s._handle, (period if _type(period) is float else _real(period, "period")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_external_pulse_period", r)
         return None
 
-    external_pulse_period = property(_get_external_pulse_period, _set_external_pulse_period, doc="""\
+    external_pulse_period = Setting(_get_external_pulse_period, _set_external_pulse_period, doc="""\
     Pulse period in seconds.
 
     Value: pulse period in seconds (in s)
@@ -8287,7 +8442,8 @@ class Outputs(Part):
         r = s._fn["vqscopeM_single_output_external_source_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_external_source_query", r)
-        return OutputSource._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: OutputSource = _member(OutputSource, r[1])
+        return value
 
     def _set_external_source(self, source: CodeLike) -> None:
         """
@@ -8299,12 +8455,12 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_external_source``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_external_source"](s._handle, code(OutputSource, source, "source"))
+        r = s._fn["vqscopeM_single_output_external_source"](s._handle, _code(OutputSource, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_external_source", r)
         return None
 
-    external_source = property(_get_external_source, _set_external_source, doc="""\
+    external_source = Setting(_get_external_source, _set_external_source, doc="""\
     External output source; returns 0 or -902 for an unknown source keyword.
 
     Value: output source code 0-11 (-220 otherwise) (0 to 11; :class:`OutputSource` (a member,
@@ -8326,9 +8482,9 @@ class Outputs(Part):
         r = s._fn["vqscopeM_output_reference_oscillator_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_output_reference_oscillator_query", r)
-        return OutputReferenceOscillatorQueryResult(r[1], Rosc._value2member_map_.get(r[2], r[2]))
+        return OutputReferenceOscillatorQueryResult(r[1], _member(Rosc, r[2]))
 
-    reference_oscillator = property(_get_reference_oscillator, None, doc="""\
+    reference_oscillator = Reading(_get_reference_oscillator, doc="""\
     Reads the output state, then the source.
 
     Value: receives the output state
@@ -8348,7 +8504,8 @@ class Outputs(Part):
         r = s._fn["vqscopeM_single_output_reference_oscillator_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_reference_oscillator_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_reference_oscillator_enable(self, state: int) -> None:
         """
@@ -8359,12 +8516,12 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_reference_oscillator_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_reference_oscillator_enable"](s._handle, (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_single_output_reference_oscillator_enable"](s._handle, (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_reference_oscillator_enable", r)
         return None
 
-    reference_oscillator_enable = property(_get_reference_oscillator_enable, _set_reference_oscillator_enable, doc="""\
+    reference_oscillator_enable = Setting(_get_reference_oscillator_enable, _set_reference_oscillator_enable, doc="""\
     Reference oscillator output state ("ROSC:OUTP?").
 
     Value: non-zero enables, 0 disables
@@ -8385,7 +8542,8 @@ class Outputs(Part):
         r = s._fn["vqscopeM_single_reference_oscillator_source_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_single_reference_oscillator_source_query", r)
-        return Rosc._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: Rosc = _member(Rosc, r[1])
+        return value
 
     def _set_single_reference_oscillator_source(self, source: CodeLike) -> None:
         """
@@ -8397,12 +8555,12 @@ class Outputs(Part):
         Calls ``vqscopeM_single_reference_oscillator_source``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_reference_oscillator_source"](s._handle, code(Rosc, source, "source"))
+        r = s._fn["vqscopeM_single_reference_oscillator_source"](s._handle, _code(Rosc, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_reference_oscillator_source", r)
         return None
 
-    single_reference_oscillator_source = property(_get_single_reference_oscillator_source, _set_single_reference_oscillator_source, doc="""\
+    single_reference_oscillator_source = Setting(_get_single_reference_oscillator_source, _set_single_reference_oscillator_source, doc="""\
     Reference oscillator source: 0 internal, 1 CLK10, 2 external.
 
     Value: a VQSCOPE_ROSC_ source (any other value: "INT") (:class:`Rosc` (a member, its name in
@@ -8423,10 +8581,11 @@ class Outputs(Part):
         Calls ``vqscopeM_input_trigger_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_input_trigger_query"](s._handle, code(TriggerOutput, line, "line"))
+        r = s._fn["vqscopeM_input_trigger_query"](s._handle, _code(TriggerOutput, line, "line"))
         if r[0]:
             s._status(r[0], "vqscopeM_input_trigger_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def set_external(self, state: int, source: CodeLike, polarity: int, pulse_mode: CodeLike, period: float) -> None:
         """
@@ -8444,7 +8603,7 @@ class Outputs(Part):
         Calls ``vqscopeM_output_external``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_output_external"](s._handle, (state if _type(state) is int else integer(state, "state")), code(OutputSource, source, "source"), (polarity if _type(polarity) is int else integer(polarity, "polarity")), code(PulseMode, pulse_mode, "pulse_mode"), (period if _type(period) is float else real(period, "period")))
+        r = s._fn["vqscopeM_output_external"](s._handle, (state if _type(state) is int else _integer(state, "state")), _code(OutputSource, source, "source"), (polarity if _type(polarity) is int else _integer(polarity, "polarity")), _code(PulseMode, pulse_mode, "pulse_mode"), (period if _type(period) is float else _real(period, "period")))
         if r[0]:
             s._status(r[0], "vqscopeM_output_external", r)
         return None
@@ -8460,7 +8619,7 @@ class Outputs(Part):
         Calls ``vqscopeM_output_reference_oscillator``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_output_reference_oscillator"](s._handle, (state if _type(state) is int else integer(state, "state")), code(Rosc, source, "source"))
+        r = s._fn["vqscopeM_output_reference_oscillator"](s._handle, (state if _type(state) is int else _integer(state, "state")), _code(Rosc, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_output_reference_oscillator", r)
         return None
@@ -8479,7 +8638,7 @@ class Outputs(Part):
         Calls ``vqscopeM_output_trigger``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_output_trigger"](s._handle, code(TriggerOutput, line, "line"), (state if _type(state) is int else integer(state, "state")), code(OutputSource, source, "source"), (polarity if _type(polarity) is int else integer(polarity, "polarity")))
+        r = s._fn["vqscopeM_output_trigger"](s._handle, _code(TriggerOutput, line, "line"), (state if _type(state) is int else _integer(state, "state")), _code(OutputSource, source, "source"), (polarity if _type(polarity) is int else _integer(polarity, "polarity")))
         if r[0]:
             s._status(r[0], "vqscopeM_output_trigger", r)
         return None
@@ -8497,7 +8656,7 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_trigger_enable``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_trigger_enable"](s._handle, code(TriggerOutput, line, "line"), (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_single_output_trigger_enable"](s._handle, _code(TriggerOutput, line, "line"), (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_trigger_enable", r)
         return None
@@ -8515,7 +8674,7 @@ class Outputs(Part):
         Calls ``vqscopeM_output_trigger_mode``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_output_trigger_mode"](s._handle, code(TriggerOutput, line, "line"), code(TriggerLine, mode, "mode"))
+        r = s._fn["vqscopeM_output_trigger_mode"](s._handle, _code(TriggerOutput, line, "line"), _code(TriggerLine, mode, "mode"))
         if r[0]:
             s._status(r[0], "vqscopeM_output_trigger_mode", r)
         return None
@@ -8531,7 +8690,7 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_trigger_polarity``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_trigger_polarity"](s._handle, code(TriggerOutput, line, "line"), (polarity if _type(polarity) is int else integer(polarity, "polarity")))
+        r = s._fn["vqscopeM_single_output_trigger_polarity"](s._handle, _code(TriggerOutput, line, "line"), (polarity if _type(polarity) is int else _integer(polarity, "polarity")))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_trigger_polarity", r)
         return None
@@ -8548,7 +8707,7 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_trigger_source``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_trigger_source"](s._handle, code(TriggerOutput, line, "line"), code(OutputSource, source, "source"))
+        r = s._fn["vqscopeM_single_output_trigger_source"](s._handle, _code(TriggerOutput, line, "line"), _code(OutputSource, source, "source"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_trigger_source", r)
         return None
@@ -8567,10 +8726,10 @@ class Outputs(Part):
         Calls ``vqscopeM_output_trigger_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_output_trigger_query"](s._handle, code(TriggerOutput, line, "line"))
+        r = s._fn["vqscopeM_output_trigger_query"](s._handle, _code(TriggerOutput, line, "line"))
         if r[0]:
             s._status(r[0], "vqscopeM_output_trigger_query", r)
-        return OutputTriggerQueryResult(r[1], OutputSource._value2member_map_.get(r[2], r[2]), r[3])
+        return OutputTriggerQueryResult(r[1], _member(OutputSource, r[2]), r[3])
 
     def trigger_enable(self, line: CodeLike) -> int:
         """
@@ -8584,10 +8743,11 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_trigger_state_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_trigger_state_query"](s._handle, code(TriggerOutput, line, "line"))
+        r = s._fn["vqscopeM_single_output_trigger_state_query"](s._handle, _code(TriggerOutput, line, "line"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_trigger_state_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def trigger_mode(self, line: int) -> TriggerLine:
         """
@@ -8602,10 +8762,11 @@ class Outputs(Part):
         Calls ``vqscopeM_output_trigger_mode_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_output_trigger_mode_query"](s._handle, (line if _type(line) is int else integer(line, "line")))
+        r = s._fn["vqscopeM_output_trigger_mode_query"](s._handle, (line if _type(line) is int else _integer(line, "line")))
         if r[0]:
             s._status(r[0], "vqscopeM_output_trigger_mode_query", r)
-        return TriggerLine._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: TriggerLine = _member(TriggerLine, r[1])
+        return value
 
     def trigger_polarity(self, line: CodeLike) -> int:
         """
@@ -8619,10 +8780,11 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_trigger_polarity_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_trigger_polarity_query"](s._handle, code(TriggerOutput, line, "line"))
+        r = s._fn["vqscopeM_single_output_trigger_polarity_query"](s._handle, _code(TriggerOutput, line, "line"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_trigger_polarity_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def trigger_source(self, line: CodeLike) -> OutputSource:
         """
@@ -8637,10 +8799,11 @@ class Outputs(Part):
         Calls ``vqscopeM_single_output_trigger_source_query``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_single_output_trigger_source_query"](s._handle, code(TriggerOutput, line, "line"))
+        r = s._fn["vqscopeM_single_output_trigger_source_query"](s._handle, _code(TriggerOutput, line, "line"))
         if r[0]:
             s._status(r[0], "vqscopeM_single_output_trigger_source_query", r)
-        return OutputSource._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: OutputSource = _member(OutputSource, r[1])
+        return value
 
 
 class System(Part):
@@ -8663,7 +8826,7 @@ class System(Part):
             s._status(r[0], "vqscopeM_auto_zoom_query", r)
         return AutoZoomQueryResult(r[1], r[2])
 
-    auto_zoom = property(_get_auto_zoom, None, doc="""\
+    auto_zoom = Reading(_get_auto_zoom, doc="""\
     Automatic zoom window ("TRAC:AUT:ZOOM?"). Simulated: 0, outputs unchanged.
 
     Value: receives the first value of the zoom window
@@ -8683,7 +8846,8 @@ class System(Part):
         r = s._fn["vqscopeM_identification_led_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_identification_led_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_identification_led(self, state: int) -> None:
         """
@@ -8694,12 +8858,12 @@ class System(Part):
         Calls ``vqscopeM_identification_led``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_identification_led"](s._handle, (state if _type(state) is int else integer(state, "state")))
+        r = s._fn["vqscopeM_identification_led"](s._handle, (state if _type(state) is int else _integer(state, "state")))
         if r[0]:
             s._status(r[0], "vqscopeM_identification_led", r)
         return None
 
-    identification_led = property(_get_identification_led, _set_identification_led, doc="""\
+    identification_led = Setting(_get_identification_led, _set_identification_led, doc="""\
     Identification LED state ("SYST:IDEN?"). Simulated: the stored state.
 
     Value: non-zero: LED on, 0: off
@@ -8719,7 +8883,8 @@ class System(Part):
         r = s._fn["vqscopeM_system_restore_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_system_restore_query", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def _set_system_restore(self, value: int) -> None:
         """
@@ -8730,12 +8895,12 @@ class System(Part):
         Calls ``vqscopeM_system_restore``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_system_restore"](s._handle, (value if _type(value) is int else integer(value, "value")))
+        r = s._fn["vqscopeM_system_restore"](s._handle, (value if _type(value) is int else _integer(value, "value")))
         if r[0]:
             s._status(r[0], "vqscopeM_system_restore", r)
         return None
 
-    system_restore = property(_get_system_restore, _set_system_restore, doc="""\
+    system_restore = Setting(_get_system_restore, _set_system_restore, doc="""\
     System restore selector ("SYST:REST?"). Simulated: the stored value.
 
     Value: restore selector, sent unchanged
@@ -8782,7 +8947,7 @@ class System(Part):
         Calls ``vqscopeM_card``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_card"]((n if _type(n) is int else integer(n, "n")))
+        r = s._fn["vqscopeM_card"]((n if _type(n) is int else _integer(n, "n")))
         if r[0]:
             s._status(r[0], "vqscopeM_card", r)
         return CardResult(r[1], r[2])
@@ -8811,7 +8976,8 @@ class System(Part):
         r = s._fn["vqscopeM_error_count"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_error_count", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def error_description(self, first: int, second: int) -> None:
         """
@@ -8824,7 +8990,7 @@ class System(Part):
         Calls ``vqscopeM_error_description``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_error_description"]((first if _type(first) is int else integer(first, "first")), (second if _type(second) is int else integer(second, "second")))
+        r = s._fn["vqscopeM_error_description"]((first if _type(first) is int else _integer(first, "first")), (second if _type(second) is int else _integer(second, "second")))
         if r[0]:
             s._status(r[0], "vqscopeM_error_description", r)
         return None
@@ -8842,7 +9008,8 @@ class System(Part):
         r = s._fn["vqscopeM_error_next"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_error_next", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def error_report(self) -> str:
         """
@@ -8856,7 +9023,8 @@ class System(Part):
         r = s._fn["vqscopeM_error_report"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_error_report", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: str = r[1]
+        return value
 
     def errors(self, codes: Optional[ArrayLike] = None) -> int:
         """
@@ -8877,7 +9045,8 @@ class System(Part):
         r = s._fn["vqscopeM_errors"](s._handle, _codes)
         if r[0]:
             s._status(r[0], "vqscopeM_errors", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def errors_sized(self, capacity: int) -> ErrorsSizedResult:
         """
@@ -8899,8 +9068,8 @@ class System(Part):
         Calls ``vqscopeM_errors_sized``.
         """
         s = self._scope
-        _codes = new_array("int", max(0, (capacity if _type(capacity) is int else integer(capacity, "capacity"))))
-        r = s._fn["vqscopeM_errors_sized"](s._handle, (capacity if _type(capacity) is int else integer(capacity, "capacity")), _codes)
+        _codes = _new_array("int", max(0, (capacity if _type(capacity) is int else _integer(capacity, "capacity"))))
+        r = s._fn["vqscopeM_errors_sized"](s._handle, (capacity if _type(capacity) is int else _integer(capacity, "capacity")), _codes)
         if r[0]:
             s._status(r[0], "vqscopeM_errors_sized", r)
         return ErrorsSizedResult(r[1], _codes)
@@ -8917,7 +9086,8 @@ class System(Part):
         r = s._fn["vqscopeM_memory"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_memory", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def memory_clear(self) -> None:
         """
@@ -8943,7 +9113,8 @@ class System(Part):
         r = s._fn["vqscopeM_operation_complete"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_operation_complete", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def recall_state(self, location: int) -> None:
         """
@@ -8954,7 +9125,7 @@ class System(Part):
         Calls ``vqscopeM_recall_state``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_recall_state"](s._handle, (location if _type(location) is int else integer(location, "location")))
+        r = s._fn["vqscopeM_recall_state"](s._handle, (location if _type(location) is int else _integer(location, "location")))
         if r[0]:
             s._status(r[0], "vqscopeM_recall_state", r)
         return None
@@ -8971,7 +9142,8 @@ class System(Part):
         r = s._fn["vqscopeM_reference_oscillator_frequency"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_reference_oscillator_frequency", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def save_recall_state(self, operation: CodeLike, location: int) -> None:
         """
@@ -8985,7 +9157,7 @@ class System(Part):
         Calls ``vqscopeM_save_recall_state``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_save_recall_state"](s._handle, code(Setup, operation, "operation"), (location if _type(location) is int else integer(location, "location")))
+        r = s._fn["vqscopeM_save_recall_state"](s._handle, _code(Setup, operation, "operation"), (location if _type(location) is int else _integer(location, "location")))
         if r[0]:
             s._status(r[0], "vqscopeM_save_recall_state", r)
         return None
@@ -9000,7 +9172,7 @@ class System(Part):
         Calls ``vqscopeM_save_state``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_save_state"](s._handle, (location if _type(location) is int else integer(location, "location")))
+        r = s._fn["vqscopeM_save_state"](s._handle, (location if _type(location) is int else _integer(location, "location")))
         if r[0]:
             s._status(r[0], "vqscopeM_save_state", r)
         return None
@@ -9017,7 +9189,8 @@ class System(Part):
         r = s._fn["vqscopeM_self_test"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_self_test", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def set_auto_zoom(self, first: float, second: float) -> None:
         """
@@ -9029,7 +9202,7 @@ class System(Part):
         Calls ``vqscopeM_auto_zoom``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_auto_zoom"](s._handle, (first if _type(first) is float else real(first, "first")), (second if _type(second) is float else real(second, "second")))
+        r = s._fn["vqscopeM_auto_zoom"](s._handle, (first if _type(first) is float else _real(first, "first")), (second if _type(second) is float else _real(second, "second")))
         if r[0]:
             s._status(r[0], "vqscopeM_auto_zoom", r)
         return None
@@ -9046,7 +9219,8 @@ class System(Part):
         r = s._fn["vqscopeM_temperature"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_temperature", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: float = r[1]
+        return value
 
     def test_count(self, selector: CodeLike) -> int:
         """
@@ -9061,10 +9235,11 @@ class System(Part):
         Calls ``vqscopeM_test_count``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_test_count"](s._handle, code(Test, selector, "selector"))
+        r = s._fn["vqscopeM_test_count"](s._handle, _code(Test, selector, "selector"))
         if r[0]:
             s._status(r[0], "vqscopeM_test_count", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def test_report(self, selector: CodeLike) -> str:
         """
@@ -9082,10 +9257,11 @@ class System(Part):
         Calls ``vqscopeM_test_report``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_test_report"](s._handle, code(Test, selector, "selector"))
+        r = s._fn["vqscopeM_test_report"](s._handle, _code(Test, selector, "selector"))
         if r[0]:
             s._status(r[0], "vqscopeM_test_report", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: str = r[1]
+        return value
 
     def undo(self) -> None:
         """
@@ -9133,7 +9309,8 @@ class Simulation(Part):
         r = s._fn["vqscopeM_sim_measurements_query"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_sim_measurements_query", r)
-        return SimMeasurements._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: SimMeasurements = _member(SimMeasurements, r[1])
+        return value
 
     def _set_measurements(self, computed: CodeLike) -> None:
         """
@@ -9147,12 +9324,12 @@ class Simulation(Part):
         Calls ``vqscopeM_sim_measurements``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_sim_measurements"](s._handle, code(SimMeasurements, computed, "computed"))
+        r = s._fn["vqscopeM_sim_measurements"](s._handle, _code(SimMeasurements, computed, "computed"))
         if r[0]:
             s._status(r[0], "vqscopeM_sim_measurements", r)
         return None
 
-    measurements = property(_get_measurements, _set_measurements, doc="""\
+    measurements = Setting(_get_measurements, _set_measurements, doc="""\
     Extension: reads where a simulated instrument's measurements take their values from.
 
     Value: a VQSCOPE_SIM_MEASUREMENTS_ mode (-220 otherwise) (0 to 1; :class:`SimMeasurements`
@@ -9173,7 +9350,7 @@ class Simulation(Part):
         Calls ``vqscopeM_sim_noise``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_sim_noise"](s._handle, (volts_rms if _type(volts_rms) is float else real(volts_rms, "volts_rms")), (seed if _type(seed) is int else integer(seed, "seed")))
+        r = s._fn["vqscopeM_sim_noise"](s._handle, (volts_rms if _type(volts_rms) is float else _real(volts_rms, "volts_rms")), (seed if _type(seed) is int else _integer(seed, "seed")))
         if r[0]:
             s._status(r[0], "vqscopeM_sim_noise", r)
         return None
@@ -9198,7 +9375,7 @@ class Simulation(Part):
         Calls ``vqscopeM_sim_signal``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_sim_signal"](s._handle, code(ChannelId, channel, "channel"), code(SimSignal, shape, "shape"), (amplitude if _type(amplitude) is float else real(amplitude, "amplitude")), (frequency if _type(frequency) is float else real(frequency, "frequency")), (offset if _type(offset) is float else real(offset, "offset")))
+        r = s._fn["vqscopeM_sim_signal"](s._handle, _code(ChannelId, channel, "channel"), _code(SimSignal, shape, "shape"), (amplitude if _type(amplitude) is float else _real(amplitude, "amplitude")), (frequency if _type(frequency) is float else _real(frequency, "frequency")), (offset if _type(offset) is float else _real(offset, "offset")))
         if r[0]:
             s._status(r[0], "vqscopeM_sim_signal", r)
         return None
@@ -9221,10 +9398,11 @@ class Names(Part):
         Calls ``vqscopeM_channel_int``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_channel_int"](code(ChannelId, channel, "channel"))
+        r = s._fn["vqscopeM_channel_int"](_code(ChannelId, channel, "channel"))
         if r[0]:
             s._status(r[0], "vqscopeM_channel_int", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
     def channel_int_to_string(self, code: CodeLike) -> str:
         """
@@ -9240,10 +9418,11 @@ class Names(Part):
         Calls ``vqscopeM_channel_int_to_string``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_channel_int_to_string"](code(ChannelId, code, "code"))
+        r = s._fn["vqscopeM_channel_int_to_string"](_code(ChannelId, code, "code"))
         if r[0]:
             s._status(r[0], "vqscopeM_channel_int_to_string", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: str = r[1]
+        return value
 
     def channel_string_to_int(self, keyword: str) -> ChannelId:
         """
@@ -9257,10 +9436,11 @@ class Names(Part):
         Calls ``vqscopeM_channel_string_to_int``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_channel_string_to_int"](text(keyword, "keyword"))
+        r = s._fn["vqscopeM_channel_string_to_int"](_text(keyword, "keyword"))
         if r[0]:
             s._status(r[0], "vqscopeM_channel_string_to_int", r)
-        return ChannelId._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: ChannelId = _member(ChannelId, r[1])
+        return value
 
     def float_match(self, a: float, b: float) -> int:
         """
@@ -9273,10 +9453,11 @@ class Names(Part):
         Calls ``vqscopeM_float_match``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_float_match"]((a if _type(a) is float else real(a, "a")), (b if _type(b) is float else real(b, "b")))
+        r = s._fn["vqscopeM_float_match"]((a if _type(a) is float else _real(a, "a")), (b if _type(b) is float else _real(b, "b")))
         if r[0] < 0:
             s._status(r[0], "vqscopeM_float_match", r)
-        return r[0]  # type: ignore[no-any-return]
+        value: int = r[0]
+        return value
 
     def measurement_int_to_string(self, code: CodeLike) -> str:
         """
@@ -9296,10 +9477,11 @@ class Names(Part):
         Calls ``vqscopeM_measurement_int_to_string``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measurement_int_to_string"](code(Measurement, code, "code"))
+        r = s._fn["vqscopeM_measurement_int_to_string"](_code(Measurement, code, "code"))
         if r[0]:
             s._status(r[0], "vqscopeM_measurement_int_to_string", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: str = r[1]
+        return value
 
     def measurement_string_to_int(self, keyword: str) -> Measurement:
         """
@@ -9313,10 +9495,11 @@ class Names(Part):
         Calls ``vqscopeM_measurement_string_to_int``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_measurement_string_to_int"](text(keyword, "keyword"))
+        r = s._fn["vqscopeM_measurement_string_to_int"](_text(keyword, "keyword"))
         if r[0]:
             s._status(r[0], "vqscopeM_measurement_string_to_int", r)
-        return Measurement._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: Measurement = _member(Measurement, r[1])
+        return value
 
     def output_source_int_to_string(self, code: CodeLike) -> str:
         """
@@ -9332,10 +9515,11 @@ class Names(Part):
         Calls ``vqscopeM_output_source_int_to_string``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_output_source_int_to_string"](code(OutputSource, code, "code"))
+        r = s._fn["vqscopeM_output_source_int_to_string"](_code(OutputSource, code, "code"))
         if r[0]:
             s._status(r[0], "vqscopeM_output_source_int_to_string", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: str = r[1]
+        return value
 
     def output_source_string_to_int(self, keyword: str) -> OutputSource:
         """
@@ -9349,10 +9533,11 @@ class Names(Part):
         Calls ``vqscopeM_output_source_string_to_int``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_output_source_string_to_int"](text(keyword, "keyword"))
+        r = s._fn["vqscopeM_output_source_string_to_int"](_text(keyword, "keyword"))
         if r[0]:
             s._status(r[0], "vqscopeM_output_source_string_to_int", r)
-        return OutputSource._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: OutputSource = _member(OutputSource, r[1])
+        return value
 
     def status_text(self, status: int, size: int) -> str:
         """
@@ -9369,10 +9554,11 @@ class Names(Part):
         Calls ``vqscopeM_status_text``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_status_text"]((status if _type(status) is int else integer(status, "status")), (size if _type(size) is int else integer(size, "size")))
+        r = s._fn["vqscopeM_status_text"]((status if _type(status) is int else _integer(status, "status")), (size if _type(size) is int else _integer(size, "size")))
         if r[0]:
             s._status(r[0], "vqscopeM_status_text", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: str = r[1]
+        return value
 
     def trigger_output_int_to_string(self, code: CodeLike) -> str:
         """
@@ -9387,10 +9573,11 @@ class Names(Part):
         Calls ``vqscopeM_trigger_output_int_to_string``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_output_int_to_string"](code(TriggerOutput, code, "code"))
+        r = s._fn["vqscopeM_trigger_output_int_to_string"](_code(TriggerOutput, code, "code"))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_output_int_to_string", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: str = r[1]
+        return value
 
     def trigger_output_string_to_int(self, keyword: str) -> TriggerOutput:
         """
@@ -9404,10 +9591,11 @@ class Names(Part):
         Calls ``vqscopeM_trigger_output_string_to_int``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_output_string_to_int"](text(keyword, "keyword"))
+        r = s._fn["vqscopeM_trigger_output_string_to_int"](_text(keyword, "keyword"))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_output_string_to_int", r)
-        return TriggerOutput._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: TriggerOutput = _member(TriggerOutput, r[1])
+        return value
 
     def trigger_source_int_to_string(self, code: CodeLike) -> str:
         """
@@ -9423,10 +9611,11 @@ class Names(Part):
         Calls ``vqscopeM_trigger_source_int_to_string``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_source_int_to_string"](code(TriggerSource, code, "code"))
+        r = s._fn["vqscopeM_trigger_source_int_to_string"](_code(TriggerSource, code, "code"))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_source_int_to_string", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: str = r[1]
+        return value
 
     def trigger_source_string_to_int(self, keyword: str) -> TriggerSource:
         """
@@ -9440,16 +9629,24 @@ class Names(Part):
         Calls ``vqscopeM_trigger_source_string_to_int``.
         """
         s = self._scope
-        r = s._fn["vqscopeM_trigger_source_string_to_int"](text(keyword, "keyword"))
+        r = s._fn["vqscopeM_trigger_source_string_to_int"](_text(keyword, "keyword"))
         if r[0]:
             s._status(r[0], "vqscopeM_trigger_source_string_to_int", r)
-        return TriggerSource._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: TriggerSource = _member(TriggerSource, r[1])
+        return value
 
 
 class ScopeMembers(Part):
     """The functions of the whole instrument, on the Scope itself."""
 
     __slots__ = ('_p_vertical', '_p_timebase', '_p_acquisition', '_p_trigger', '_p_waveforms', '_p_measurements', '_p_lists', '_p_cursor', '_p_calc', '_p_limit_tests', '_p_mask_tests', '_p_status', '_p_calibration', '_p_outputs', '_p_system', '_p_simulation', '_p_names',)
+    _fn: Mapping[str, Function]
+    _handle: int
+
+    def _status(self, status: Any, function: str, result: Any = ()) -> None:
+        """Raises or warns for the status a function returned (the Scope does)."""
+        raise NotImplementedError
+
 
     def _get_chassis_type(self) -> Chassis:
         """
@@ -9465,9 +9662,10 @@ class ScopeMembers(Part):
         r = s._fn["vqscopeM_chassis_type"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_chassis_type", r)
-        return Chassis._value2member_map_.get(r[1], r[1])  # type: ignore[no-any-return]
+        value: Chassis = _member(Chassis, r[1])
+        return value
 
-    chassis_type = property(_get_chassis_type, None, doc="""\
+    chassis_type = Reading(_get_chassis_type, doc="""\
     Chassis family as an integer whose bytes spell "PCI", "PXI", "VXI", "LXI" or "LAN"; left
     unchanged when the identification names none of them.
 
@@ -9490,9 +9688,10 @@ class ScopeMembers(Part):
         r = s._fn["vqscopeM_config"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_config", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: List[int] = r[1]
+        return value
 
-    config = property(_get_config, None, doc="""\
+    config = Reading(_get_config, doc="""\
     Configuration report ("PROG:CONF?"): eight values (six on model 0x12000101). A simulated
     instrument leaves the array untouched.
 
@@ -9513,9 +9712,10 @@ class ScopeMembers(Part):
         r = s._fn["vqscopeM_driver_rev"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_driver_rev", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: str = r[1]
+        return value
 
-    driver_rev = property(_get_driver_rev, None, doc="""\
+    driver_rev = Reading(_get_driver_rev, doc="""\
     Writes the driver revision "Rev3.0 (Build 0)" into ``buffer``; the handle is not used.
 
     Value: receives "Rev3.0 (Build 0)" (at least VQSCOPE_TEXT_SIZE bytes)
@@ -9535,9 +9735,10 @@ class ScopeMembers(Part):
         r = s._fn["vqscopeM_idn"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_idn", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: str = r[1]
+        return value
 
-    idn = property(_get_idn, None, doc="""\
+    idn = Reading(_get_idn, doc="""\
     Identification string (" IDN?") into ``buffer`` (at least 256 bytes).
 
     Value: receives the text, NUL-terminated (at least VQSCOPE_TEXT_SIZE bytes)
@@ -9559,9 +9760,10 @@ class ScopeMembers(Part):
         r = s._fn["vqscopeM_model"](s._handle)
         if r[0]:
             s._status(r[0], "vqscopeM_model", r)
-        return r[1]  # type: ignore[no-any-return]
+        value: int = r[1]
+        return value
 
-    model = property(_get_model, None, doc="""\
+    model = Reading(_get_model, doc="""\
     Writes the model code of ``handle``: VQSCOPE_MODEL_SIMULATED for a handle below 32 (read as
     unsigned), otherwise the I/O library's code (0 when no I/O library can be loaded). Always
     returns 0.
@@ -9586,7 +9788,7 @@ class ScopeMembers(Part):
             s._status(r[0], "vqscopeM_num_of_chan", r)
         return NumOfChanResult(r[1], r[2], r[3])
 
-    num_of_chan = property(_get_num_of_chan, None, doc="""\
+    num_of_chan = Reading(_get_num_of_chan, doc="""\
     Number of input channels, then the calc and reference channel counts (both 4).
 
     Value: receives the number of input channels

@@ -21,7 +21,7 @@ Function = Callable[..., Tuple[Any, ...]]
 
 _INTEGERS = {ctypes.c_int, ctypes.c_uint, ctypes.c_int16, ctypes.c_uint16, ctypes.c_int32, ctypes.c_uint32,
              ctypes.c_int64, ctypes.c_uint64}
-_ELEMENT = {"double": ctypes.c_double, "float": ctypes.c_float, "int": ctypes.c_int, "int32_t": ctypes.c_int32,
+_ELEMENT: Dict[str, Any] = {"double": ctypes.c_double, "float": ctypes.c_float, "int": ctypes.c_int, "int32_t": ctypes.c_int32,
             "uint32_t": ctypes.c_uint32, "unsigned": ctypes.c_uint, "uint16_t": ctypes.c_uint16,
             "int16_t": ctypes.c_int16}
 _TYPECODE = {"double": "d", "float": "f", "int": "i", "int32_t": "i", "uint32_t": "I", "unsigned": "I",
@@ -122,7 +122,7 @@ def _local_function(library: Any, name: str) -> Function:
             passed.append(a)
         elif ctype_name == "char":
             size = length if length and length.isdigit() else (
-                "a%d" % index[length] if length in index else str(_surface_constant(length)))
+                "a%d" % index[length] if length in index else str(_surface_constant(length or "")))
             body.append("    %s = string(max(1, %s))" % (o, size))
             passed.append(o)
             results.append("%s.value.decode(errors='replace')" % o)

@@ -26,11 +26,13 @@ import sys
 from types import ModuleType
 from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple
 
-import grpc
+import grpc  # type: ignore[import]  # Debian's python3-grpcio ships no type information
 
 from . import _core, _surface
 from ._core import ConnectionError, Error
-from ._transport import Transport, buffer_of
+from ._api import SIGNATURES
+from ._transport import _INTEGERS, Transport, _outside, buffer_of, limits
+from . import scope as _scope
 from .scope import Scope
 
 CHUNK_POINTS = 131072  # doubles per streamed message (1 MiB), as the server sends them
@@ -149,8 +151,15 @@ class RemoteTransport(Transport):
             return special(self, name)
         method, request, fields, response, _streaming = self._method(name)
         params = _surface.FUNCTIONS[name][2]
+        argtypes = SIGNATURES[name][1]
+        scope: Dict[str, Any] = {"m": method, "R": request, "md": self._metadata, "bytes_of": _bytes_of,
+                                 "refused": _refused, "RpcError": grpc.RpcError, "name": name, "fill": _fill,
+                                 "outside": _outside}
         # The arguments the transport takes (see vqscope._transport) and the message fields.
-        inputs, body, build, results = [], [], [], []
+        inputs: List[str] = []
+        body: List[str] = []
+        build: List[str] = []
+        results: List[str] = []
         for i, (pname, ctype_name, pointer, role, length, _codes, _nullable) in enumerate(params):
             field = pname + "_words" if pname == "status" else pname
             a = "a%d" % i
@@ -163,6 +172,12 @@ class RemoteTransport(Transport):
                 # A null flag has no form in a message: the server needs the caller's value.
                 body.append("    if %s is None: raise ValueError('%%s: %s must be a number through a server, "
                             "not None' %% name)" % (a, pname))
+            if pointer == 0 and argtypes[i] in _INTEGERS:
+                # As in process: an integer its C type cannot hold is refused, naming it, rather
+                # than wrapped or refused by the message without a name.
+                lo, hi = limits(argtypes[i])
+                body.append("    if not %d <= %s <= %d: outside(name, %r, %s, T%d)" % (lo, a, hi, pname, a, i))
+                scope["T%d" % i] = argtypes[i]
             if role in ("in", "inout"):
                 if pointer and length is not None and ctype_name != "char":
                     body.append("    %s = bytes_of(%s, %r)" % (a, a, "void" if ctype_name == "void" else "double"))
@@ -175,8 +190,6 @@ class RemoteTransport(Transport):
                     results.append("list(r.%s)" % field)
                 else:
                     results.append("r.%s" % field)
-        scope: Dict[str, Any] = {"m": method, "R": request, "md": self._metadata, "bytes_of": _bytes_of,
-                                 "refused": _refused, "RpcError": grpc.RpcError, "name": name, "fill": _fill}
         source = ["def call(%s):" % ", ".join(inputs), "    fills = []"] + body + [
             "    try:",
             "        r = m(R(%s), metadata=md)" % ", ".join(build),
@@ -361,11 +374,12 @@ class Client:
         return _core.call(name, *args, transport=self.transport)
 
     # ---- sessions ----
-    def Scope(self, resource: str = "SIM VQ7312 VXI", id_query: bool = True, reset: bool = True) -> Scope:  # noqa: N802
+    def Scope(self, resource: str = "SIM VQ7312 VXI", id_query: bool = True,  # noqa: N802
+              reset: bool = True) -> "_scope.Scope":
         """Opens ``resource`` on the server: a :class:`vqscope.Scope`."""
         return Scope(resource, id_query, reset, transport=self.transport)
 
-    def attach(self, name: str) -> Scope:
+    def attach(self, name: str) -> "_scope.Scope":
         """A session of this client on the instrument another client shared as ``name``."""
         try:
             reply = self._session.Attach(self._session_pb2.AttachRequest(name=name), metadata=self._metadata)
@@ -373,7 +387,7 @@ class Client:
             raise _refused("vqscope.remote.attach", error) from None
         return Scope(reply.resource, transport=self.transport, _handle=reply.handle)
 
-    def share(self, scope: Scope, name: str) -> None:
+    def share(self, scope: "_scope.Scope", name: str) -> None:
         """Lets other clients attach to ``scope``'s instrument under ``name``."""
         try:
             self._session.Share(self._session_pb2.ShareRequest(handle=scope.handle, name=name),

@@ -11,7 +11,7 @@ from __future__ import annotations
 
 import contextlib
 import warnings
-from typing import Any, Callable, Dict, Iterator, List, NamedTuple, Optional, Tuple, Union
+from typing import Any, Callable, Dict, Iterator, List, NamedTuple, Optional, Tuple, Union, cast
 
 from . import _core, _surface
 from ._base import CodeLike, code, integer, new_array, numpy, real, text
@@ -185,7 +185,7 @@ class Channel(ChannelMembers):
         now; the value is in the measurement's own unit (volts, seconds, hertz, percent...).
 
         Calls ``vqscopeM_measure_immediate``."""
-        return float(self._scope.measure(measurement, self._index))
+        return float(cast("Scope", self._scope).measure(measurement, self._index))
 
 
 class Scope(ScopeMembers):
@@ -208,7 +208,7 @@ class Scope(ScopeMembers):
         self._scope = self
         self._open = False
         self._transport = transport if transport is not None else _core._TRANSPORT
-        self._fn: Dict[str, Callable[..., Any]] = self._transport.functions  # type: ignore[assignment]
+        self._fn = self._transport.functions
         self._lengths: Dict[int, int] = {}
         self._texts = self._status_text
         self.resource: str = text(resource, "resource")
@@ -323,7 +323,12 @@ class Scope(ScopeMembers):
         finally:
             # Given back even when the block closed the session: closing a simulated handle
             # keeps the thread's holds, and a hold left behind would stop every other thread.
-            status = functions["vqscopeM_unlock_session"](handle, flag)[0]
+            try:
+                status = functions["vqscopeM_unlock_session"](handle, flag)[0]
+            except Error:
+                if self._open:
+                    raise
+                status = 0  # a server forgets a closed session, and its lock with it
             if status < 0 and self._open:
                 self._status(status, "vqscopeM_unlock_session")
 
@@ -633,8 +638,8 @@ class Scope(ScopeMembers):
 
     def _read(self, channel: int, volts: Optional[Doubles], times: Optional[Doubles], data_type: int) -> Tuple[int, int]:
         """One sized read into the arrays: (status, points of the record)."""
-        capacity = None
-        spans = []
+        capacity: Optional[int] = None
+        spans: List[Tuple[int, int]] = []
         for argument, buffer in (("volts", volts), ("times", times)):
             if buffer is None:
                 continue
@@ -711,7 +716,7 @@ class Scope(ScopeMembers):
         if y_increment is None:
             # Integer codes: leave headroom so the peak maps well inside the code span.
             peak = float(numpy.max(numpy.abs(values))) if numpy is not None and len(values) else \
-                max(map(abs, values), default=1.0)
+                max((abs(float(v)) for v in values), default=1.0)
             y_increment = 1.0 if type_code >= REAL32 else (peak or 1.0) / 100.0
         self.waveforms.load_waveform(index, values, kind, attribute, type_code, x_increment, x_origin,
                                      y_increment, y_origin)

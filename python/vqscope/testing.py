@@ -31,18 +31,20 @@ import contextlib
 import ctypes
 import os
 import sysconfig
+from typing import Any, Callable, Iterator, List, Optional, TypeVar, Union, cast
 
 from ._core import _prefix_of_package
 
 __all__ = ["ReplayError", "replay", "replay_library", "vqscope_replay"]
 
-_REPLAY_LOADED = None
+_REPLAY_LOADED: Optional[ctypes.CDLL] = None
+PathLike = Union[str, "os.PathLike[str]"]
 
 
 class ReplayError(AssertionError):
     """The program under test did not do what the trace recorded (or the trace is unusable)."""
 
-    def __init__(self, message, report="", failures=0):
+    def __init__(self, message: str, report: str = "", failures: int = 0):
         self.report = report
         self.failures = failures
         super().__init__(message + ("\n" + report if report else ""))
@@ -51,7 +53,7 @@ class ReplayError(AssertionError):
 _REPLAY_NAME = "libvqlink-replay.so"
 
 
-def _candidates():
+def _candidates() -> Iterator[str]:
     """Where the replay library may be: beside the prefix the package is installed in
     (PREFIX/<libdir>/vqlink-replay, where the build installs it), a build tree named build beside
     the source tree's python/ directory, and last the dynamic linker's own search."""
@@ -69,7 +71,7 @@ def _candidates():
     yield _REPLAY_NAME
 
 
-def _bind(lib):
+def _bind(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.vqreplay_load.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p]
     lib.vqreplay_load.restype = ctypes.c_int
     lib.vqreplay_finish.argtypes = []
@@ -82,7 +84,7 @@ def _bind(lib):
     return lib
 
 
-def replay_library():
+def replay_library() -> ctypes.CDLL:
     """Loads the replay library so that the driver's search for libvqlink.so finds it.
 
     VQSCOPE_REPLAY_LIBRARY, when set, names the file to load and nothing else is tried.
@@ -113,7 +115,7 @@ def replay_library():
             raise OSError("the replay library could not be loaded from VQSCOPE_REPLAY_LIBRARY=%s: %s"
                           % (setting, exc)) from None
         return _REPLAY_LOADED
-    errors = []
+    errors: List[str] = []
     for candidate in _candidates():
         try:
             _REPLAY_LOADED = _bind(ctypes.CDLL(candidate))
@@ -124,36 +126,39 @@ def replay_library():
                   % (_REPLAY_NAME, "; ".join(errors)))
 
 
-def _diagnostics(lib):
-    size = lib.vqreplay_diagnostics(None, 0)
+def _diagnostics(lib: ctypes.CDLL) -> str:
+    size: int = lib.vqreplay_diagnostics(None, 0)
     buffer = ctypes.create_string_buffer(size + 1)
     lib.vqreplay_diagnostics(buffer, size + 1)
-    return buffer.value.decode("latin-1")
+    return str(buffer.value.decode("latin-1"))
 
 
 class Replay:
     """The replay in progress: counts so far and the diagnostics written."""
 
-    def __init__(self, lib, path, strict):
+    def __init__(self, lib: ctypes.CDLL, path: str, strict: bool):
         self._lib = lib
         self.path = path
         self.strict = strict
 
     @property
-    def mismatches(self):
-        return self._lib.vqreplay_mismatches()
+    def mismatches(self) -> int:
+        """Calls that did not match the trace so far."""
+        return int(self._lib.vqreplay_mismatches())
 
     @property
-    def unused(self):
-        return self._lib.vqreplay_unused()
+    def unused(self) -> int:
+        """Recorded calls not replayed yet."""
+        return int(self._lib.vqreplay_unused())
 
     @property
-    def report(self):
+    def report(self) -> str:
+        """The diagnostics written so far."""
         return _diagnostics(self._lib)
 
 
 @contextlib.contextmanager
-def replay(path, strict=True):
+def replay(path: PathLike, strict: bool = True) -> Iterator[Replay]:
     """Answers every hardware I/O call inside the block from the trace at ``path``.
 
     Raises ReplayError when the trace cannot be read, and on leaving the block when a call did
@@ -186,14 +191,18 @@ def replay(path, strict=True):
                           _diagnostics(lib), failures)
 
 
+pytest: Any
 try:
     import pytest
 except ImportError:  # the module works without pytest; only the fixture needs it
     pytest = None
 
 if pytest is not None:
-    @pytest.fixture
-    def vqscope_replay():
+    _F = TypeVar("_F", bound=Callable[..., Any])
+    _fixture = cast(Callable[[_F], _F], pytest.fixture)
+
+    @_fixture
+    def vqscope_replay() -> Iterator[Callable[..., Replay]]:
         """Starts a replay for one test: ``vqscope_replay(path, strict=True)`` returns the Replay;
         the test fails at teardown on a mismatch or, in strict mode, on unused recorded calls."""
         with contextlib.ExitStack() as stack:
