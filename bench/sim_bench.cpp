@@ -41,7 +41,8 @@ int open_with_signals(uint32_t points) {
     bool ok = check(vqscopeM_single_horizontal_points(h, points), "points") &&
               check(vqscopeM_single_horizontal_offset_time(h, points * 1e-9), "offset") &&
               check(vqscopeM_sim_noise(h, 0.01, 1), "noise");
-    for (int i = 0; i < 4 && ok; ++i) ok = check(vqscopeM_sim_signal(h, i, shapes[i], 2.0, 1e6 * (i + 1), 0.0), "signal");
+    for (int i = 0; i < 4 && ok; ++i)
+        ok = check(vqscopeM_sim_signal(h, i, shapes[i], 2.0, 1e6 * (i + 1), 0.0), "signal");
     return ok ? h : -1;
 }
 

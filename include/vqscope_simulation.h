@@ -28,12 +28,16 @@
  * holding anything but its reset value +0.0 still wins for that cell. A measurement the record
  * cannot give (no edge, no whole cycle) reads 9.91e37 with status word
  * VQSCOPE_SIM_NO_RESULT. Times are relative to the trigger point; top and base are the modes of
- * a 256-bin histogram, the thresholds lie at 10, 50 and 90 % of the amplitude; "DC" is the RMS
- * of the record, "AC" and "SDEV" its RMS about the mean; "REDG" and "FEDG" count the edges,
- * "RTCR" and "FTCR" are the times of the first rising and falling 50 % crossings; "PHAS" is the
- * phase, in degrees, of the rising 50 % crossing nearest the trigger point; the overshoots and
- * preshoots are percent of the amplitude; "THD", "SNR", "SNDR" and "SFDR" are in dB and
- * "ENOB" in bits, from Hann-windowed amplitudes at the cycle frequency and its harmonics. A
+ * a 256-bin histogram (the maximum or minimum where a half's mode holds under 2 % of the
+ * samples, as for a sine), the thresholds lie at 10, 50 and 90 % of the amplitude; "DC" is the
+ * RMS of the record, "AC" and "SDEV" its RMS about the mean; "REDG" and "FEDG" count the whole
+ * edges, "RTCR" and "FTCR" are the times of the first rising and falling 50 % crossings; "PER"
+ * is the first whole period, "CPER" the mean of every whole cycle; "PHAS" is the phase, in
+ * degrees, of the rising 50 % crossing nearest the trigger point; the overshoots and preshoots
+ * are percent of the amplitude; "THD", "SNR", "SNDR" and "SFDR" are in dB and "ENOB" in bits:
+ * the fundamental from a least-squares sine fit, the harmonics 2-10 from Hann-windowed
+ * amplitudes of what the fit leaves, the noise the rest of it, each power at least 1e-12 of the
+ * record's variance (a 120 dB floor). A
  * mask test (limit measurement 40) compares each sample of its source with the same sample of
  * its lower and upper reference records, both moved by the mask's vertical offset. */
 #ifndef VQSCOPE_SIMULATION_H

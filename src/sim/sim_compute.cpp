@@ -5,7 +5,8 @@
 // - top and base: the modes of a 256-bin histogram between the minimum and the maximum, the
 //   base in the lower half, the top in the upper half, each the mean of the samples in its bin;
 //   a half whose mode holds less than 2 % of the samples has no flat level (a sine, a
-//   triangle), and the maximum or minimum stands for it; amplitude top - base, thresholds at 10, 50 and 90 % of it above the base;
+//   triangle), and the maximum or minimum stands for it; amplitude top - base, thresholds at
+//   10, 50 and 90 % of it above the base;
 // - edges: a rising edge runs from the last sample at or below the 10 % level to the first at or
 //   above the 90 % level after it (falling edges the other way); its 10 % and 90 % times are
 //   interpolated between the samples around those levels, its 50 % time at the first crossing
@@ -152,7 +153,8 @@ struct Spectrum {
 // cos and sin of omega * m for m = m0, m0 + 1, ... by rotation, kept on the unit circle.
 class Rotor {
 public:
-    Rotor(double omega, double m0) : z_(std::cos(omega * m0), std::sin(omega * m0)), turn_(std::cos(omega), std::sin(omega)) {}
+    Rotor(double omega, double m0)
+        : z_(std::cos(omega * m0), std::sin(omega * m0)), turn_(std::cos(omega), std::sin(omega)) {}
     double c() const { return z_.real(); }
     double s() const { return z_.imag(); }
     void next() {

@@ -346,7 +346,8 @@ std::vector<unsigned char> snapshot() {
     add(vqscopesim_channel_preamble, sizeof vqscopesim_channel_preamble);
     add(vqscopesim_waveforms, sizeof vqscopesim_waveforms);
     for (int c = 0; c < VQSCOPESIM_CHANNELS; ++c)
-        if (vqscopesim_waveforms[c]) add(vqscopesim_waveforms[c], vqscopesim_channel_preamble[c].points * sizeof(double));
+        if (vqscopesim_waveforms[c])
+            add(vqscopesim_waveforms[c], vqscopesim_channel_preamble[c].points * sizeof(double));
     add(vqscopesim_channel_measurements, sizeof vqscopesim_channel_measurements);
     add(&vqscopesim_horizontal_state, sizeof vqscopesim_horizontal_state);
     add(&vqscopesim_acquisition_state, sizeof vqscopesim_acquisition_state);
@@ -437,7 +438,8 @@ std::vector<unsigned char> transcript() {
         double st[5] = {7, 7, 7, 7, 7};
         status(vqscopesim_calculate_limit_test_fail(calc, &failed));
         add(&failed, sizeof failed);
-        status(vqscopesim_calculate_limit_test_report(calc, &tested, &failures, &st[0], &st[1], &st[2], &st[3], &st[4]));
+        status(vqscopesim_calculate_limit_test_report(calc, &tested, &failures, &st[0], &st[1], &st[2], &st[3],
+                                                      &st[4]));
         add(&tested, sizeof tested), add(&failures, sizeof failures), add(st, sizeof st);
     }
     return bytes;
