@@ -42,10 +42,22 @@ def remote_vqscope(client, monkeypatch):
 @pytest.mark.parametrize("name", REMOTE_TESTS)
 def test_binding_test_through_the_server(remote_vqscope, name):
     test = getattr(test_binding, name)
-    if "scope" in inspect.signature(test).parameters:
-        # The binding's own fixture, opened through the server.
+    parameters = inspect.signature(test).parameters
+    opened = []
+
+    def open_scope(resource="SIM VQ7312 VXI", *args, **kwargs):
+        made = remote_vqscope.Scope(resource, *args, **kwargs)
+        opened.append(made)
+        return made
+
+    if "scope" in parameters:
+        # The binding's own fixtures, opened through the server.
         with remote_vqscope.Scope("SIM VQ7312 VXI") as scope:
             test(scope)
+    elif "open_scope" in parameters:
+        test(open_scope)
+        for made in opened:
+            made.close()
     else:
         test()
     # Every Scope the test opened was closed again.

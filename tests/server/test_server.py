@@ -266,6 +266,13 @@ BAD_REQUESTS = [
     ("vqscopeM_convert_code_to_volt", dict(raw=b"\0\0", type=1, points=1000), grpc.StatusCode.INVALID_ARGUMENT, None),
     ("vqscopeM_channel_string_to_int", dict(keyword="REF\0INP1"), grpc.StatusCode.INVALID_ARGUMENT, None),
     ("vqscopeM_idn", dict(handle=123456), grpc.StatusCode.NOT_FOUND, None),
+    # A text sized by the request: no larger than the server's buffer, which the driver would
+    # otherwise be told is that long.
+    ("vqscopeM_status_text", dict(status_words=-220, size=1 << 20), grpc.StatusCode.INVALID_ARGUMENT, None),
+    ("vqscopeM_status_text", dict(status_words=-220, size=1025), grpc.StatusCode.INVALID_ARGUMENT, None),
+    ("vqscopeM_status_text", dict(status_words=-220, size=1024), None, lambda s: s == 0),
+    ("vqscopeM_status_text", dict(status_words=-220, size=0), None, lambda s: s == -220),
+    ("vqscopeM_status_text", dict(status_words=-220, size=256), None, lambda s: s == 0),
 ]
 
 
