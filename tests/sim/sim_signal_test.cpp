@@ -526,8 +526,9 @@ TEST_F(SimSignal, TheExtensionsRefuseBadValuesAndChangeNothing) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.call(h), VQSCOPE_ERROR_OUT_OF_RANGE) << c.what;
-        ASSERT_EQ(vqscopeM_initiate(h), 0);
+        ASSERT_EQ(vqscopesim_initiate(), 0);  // would sample a signal the call had set
         EXPECT_EQ(vqscopesim_waveforms[0], nullptr) << c.what << ": a signal was set";
+        EXPECT_EQ(vqscopesim_waveforms[1], nullptr) << c.what << ": a signal was set";
     }
     // The range's ends are inside it.
     EXPECT_EQ(vqscopeM_sim_signal(h, 1, VQSCOPE_SIM_SIGNAL_SINE, 1000.0, 1e11, -1000.0), 0);
