@@ -168,6 +168,8 @@ class Arg:
             # be None) or, for a non-nullable one sized by an argument, one the method makes.
             if p.length in ("record", "queue") or p.nullable:
                 self.kind = "buffer"
+            elif p.type == "void":
+                self.kind = "raw_made"      # raw codes: the caller's array, or one of the data type
             else:
                 self.kind = "made"
         elif p.length is not None:
@@ -190,7 +192,7 @@ def py_type(arg, direction):
     p = arg.p
     if arg.kind in ("text", "text_out"):
         return "str"
-    if arg.kind in ("array_in", "buffer", "made"):
+    if arg.kind in ("array_in", "buffer", "made", "raw_made"):
         return "ArrayLike" if direction == "in" else "Any"
     if arg.kind == "fixed_out":
         return "List[float]" if p.type in ("double", "float") else "List[int]"
@@ -261,8 +263,9 @@ class Member:
                     self.derived.setdefault(a.p.length, []).append(a)
         self.user = [a for a in self.args if a.is_input and a.p.name not in self.bound
                      and a.p.name not in self.derived] + \
-                    [a for a in self.args if a.kind == "buffer"]
-        self.outputs = [a for a in self.args if a.kind in ("out", "text_out", "fixed_out", "inout", "made")]
+                    [a for a in self.args if a.kind in ("buffer", "raw_made")]
+        self.outputs = [a for a in self.args if a.kind in ("out", "text_out", "fixed_out", "inout", "made",
+                                                           "raw_made")]
 
 
 def transport_args(member):
@@ -277,7 +280,7 @@ def transport_args(member):
             exprs.append("self._index")
         elif a.kind in ("out", "text_out", "fixed_out"):
             continue
-        elif a.kind in ("buffer", "made"):
+        elif a.kind in ("buffer", "made", "raw_made"):
             exprs.append("_%s" % a.name)
         elif n in member.derived:
             exprs.append("_%s" % a.name)
@@ -293,7 +296,7 @@ def method_lines(member, name, constants, namedtuples, kind):
     sig = ["self"]
     for a in user:
         t = py_type(a, "in")
-        if a.kind == "buffer":
+        if a.kind in ("buffer", "raw_made"):
             sig.append("%s: Optional[%s] = None" % (a.name, t))
         else:
             sig.append("%s: %s" % (a.name, t))
@@ -334,6 +337,13 @@ def method_lines(member, name, constants, namedtuples, kind):
             la = [x for x in member.args if x.p.name == a.p.length][0]
             size = "_%s" % la.name if la.p.name in member.derived else convert(la)
             lines.append('        _%s = _new_array("%s", max(0, %s))' % (a.name, a.p.type, size))
+        elif a.kind == "raw_made":
+            la = [x for x in member.args if x.p.name == a.p.length][0]
+            kinds = [x for x in member.args if x.p.codes == "VQSCOPE_DATA_TYPE"]
+            if len(kinds) != 1:
+                raise SystemExit("%s: raw array %s without one data type argument" % (f.name, a.p.name))
+            lines.append('        _%s = %s if %s is not None else _raw_array(%s, max(0, %s))' % (
+                a.name, a.name, a.name, convert(kinds[0]), convert(la)))
     call = 's._fn["%s"](%s)' % (f.name, ", ".join(transport_args(member)))
     lines.append("        r = %s" % call)
     if f.answer:
@@ -350,7 +360,7 @@ def method_lines(member, name, constants, namedtuples, kind):
             if a.enum:
                 v = "_member(%s, %s)" % (a.enum, v)
             values.append(v)
-        elif a.kind == "made":
+        elif a.kind in ("made", "raw_made"):
             values.append("_%s" % a.name)
     if f.answer:
         values.insert(0, "r[0]")
@@ -407,7 +417,7 @@ def generate():
            "from typing import Any, Dict, List, Mapping, NamedTuple, Optional, Tuple", "",
            "from ._base import ArrayLike, Code, CodeLike, Function, Part, Reading, Setting  # noqa: F401",
            "from ._base import code as _code, doubles_in as _doubles_in, integer as _integer, member as _member",
-           "from ._base import new_array as _new_array, real as _real, text as _text", "",
+           "from ._base import new_array as _new_array, raw_array as _raw_array, real as _real, text as _text", "",
            "_type = type  # the headers name arguments type; the conversions need the builtin", ""]
 
     # ---- the description the transports work from ----

@@ -28,7 +28,7 @@ with vqscope.Scope(resource) as scope:
 
     # One acquisition: start it, then wait for the record (a simulator has it at once).
     scope.run()
-    vqscope.call("vqscopeM_capture_waveform", scope.handle, 5)   # at most 5 s
+    scope.capture(5)   # at most 5 s
 
     # Read as 16-bit codes, the card's own resolution; the driver converts them to volts. The
     # arrays are numpy float64, sized by the record.

@@ -9,34 +9,29 @@ name it does not know, vqscope.UnknownNameError. The instrument keeps its own qu
 ("SYST:ERR?") that no exception shows: read it after a sequence of settings. The simulated
 instrument never has an error and its self test always passes.
 """
-import ctypes
 import sys
 
 import vqscope
 
 resource = sys.argv[1] if len(sys.argv) > 1 else "SIM VQ7312 VXI"
-TEST = vqscope.CONSTANTS
 
 with vqscope.Scope(resource) as scope:
     # "*TST?": 0 passed, anything else a failure code of the instrument.
-    result = ctypes.c_int(-1)
-    vqscope.call("vqscopeM_self_test", scope.handle, ctypes.byref(result))
-    print("self test        %s (result %d)" % ("passed" if result.value == 0 else "FAILED", result.value))
+    result, _report = scope.self_test()
+    print("self test        %s (result %d)" % ("passed" if result == 0 else "FAILED", result))
 
     # Each part has its own report; the second submodule exists only with more than two inputs.
-    for selector, name in ((TEST["TEST_BASIC"], "basic"), (TEST["TEST_SUBMODULE1"], "submodule 1"),
-                           (TEST["TEST_SUBMODULE2"], "submodule 2")):
-        if selector == TEST["TEST_SUBMODULE2"] and scope.inputs <= 2:
+    for selector, name in ((vqscope.Test.BASIC, "basic"), (vqscope.Test.SUBMODULE1, "submodule 1"),
+                           (vqscope.Test.SUBMODULE2, "submodule 2")):
+        if selector == vqscope.Test.SUBMODULE2 and scope.inputs <= 2:
             print("test %-11s not fitted (%d inputs)" % (name, scope.inputs))
             continue
-        text, count = ctypes.create_string_buffer(vqscope.TEXT_SIZE), ctypes.c_int(0)
-        vqscope.call("vqscopeM_test_report", scope.handle, selector, text)
-        vqscope.call("vqscopeM_test_count", scope.handle, selector, ctypes.byref(count))
-        print("test %-11s %d tests, report \"%s\"" % (name, count.value, text.value.decode()))
+        text, count = scope.system.test_report(selector), scope.system.test_count(selector)
+        print("test %-11s %d tests, report \"%s\"" % (name, count, text))
 
     # Refusals by the driver: nothing is sent, so the instrument's queue knows nothing of them.
     try:
-        vqscope.call("vqscopeM_single_trigger_source", scope.handle, 42)   # table 0-18
+        vqscope.call("vqscopeM_single_trigger_source", scope.handle, 42)   # table 0-18, by its C name
     except vqscope.Error as error:
         print("trigger source 42 refused by the driver, status %d (%s)" % (error.status, error.text))
     try:

@@ -18,7 +18,7 @@ import vqscope
 resource = sys.argv[1] if len(sys.argv) > 1 else "SIM VQ7312 VXI"
 
 
-def run_test(scope, lower, upper):
+def run_test(scope: vqscope.Scope, lower: float, upper: float) -> None:
     scope.set_limit_test("CALC1", "INP1", "PTP", lower, upper, number=1)   # limits in volts
     scope.clear_limit_test("CALC1")                                        # counts from zero
     verdict = "FAIL" if scope.limit_test_failed("CALC1") else "PASS"

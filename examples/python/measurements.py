@@ -22,7 +22,7 @@ EXPECTED = [("INP1", "PTP", 1.6, "V"), ("INP1", "FREQ", 1e6, "Hz"), ("INP1", "CR
             ("INP2", "LOW", -0.4, "V"), ("INP2", "PDUT", 50.0, "%")]
 
 
-def fill_result_table(scope):
+def fill_result_table(scope: vqscope.Scope) -> None:
     """The simulator's table, 12 channels by 40 measurement codes of doubles."""
     table = (ctypes.c_double * 40 * 12).in_dll(vqscope.lib, "vqscopesim_channel_measurements")
     # Every simulated handle shares the one simulated instrument: hold the session while writing.

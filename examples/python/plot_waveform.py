@@ -8,9 +8,9 @@ acquires nothing); on a card REF1 holds whatever was last stored in it.
 """
 import sys
 
-import matplotlib
+import matplotlib  # type: ignore[import]  # Debian's matplotlib ships no type information
 matplotlib.use("Agg")   # draws into files only: works without a display, also over ssh and in CI
-import matplotlib.pyplot as plt  # noqa: E402  (after the backend is chosen)
+import matplotlib.pyplot as plt  # type: ignore[import]  # noqa: E402  (after the backend is chosen)
 import numpy  # noqa: E402
 
 import vqscope  # noqa: E402

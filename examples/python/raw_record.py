@@ -6,9 +6,9 @@ instrument decide how much memory is written.
 
 The script reads REF1. On a simulator it first loads a 2.5 MHz sine of 0.5 V amplitude there as
 16-bit codes of 1 mV each; on a card REF1 holds whatever was last stored in it. The raw transfer
-has no Scope method: the C functions are called through vqscope.call with the arrays' memory.
+and the conversion fill the script's arrays in place (scope.waveforms.download_record and
+convert_code_to_volt).
 """
-import ctypes
 import sys
 
 import numpy
@@ -29,7 +29,7 @@ with vqscope.Scope(resource) as scope:
 
     # Select the transfer format first: the preamble's volts per code are those of the format in
     # force (16-bit integers), and the record moves in that format.
-    vqscope.call("vqscopeM_format_data", scope.handle, 0, 16)      # 0: "INT", 16 bits
+    scope.waveforms.set_format_data(vqscope.NumberFormat.INT, 16)      # 16-bit integers
     pre = scope.preamble(REF1)   # volts = y_origin + y_increment * code, time = x_origin + i * x_increment
     print("preamble  %d points, %g s per point from %g s, %g V per code, code 0 = %g V"
           % (pre.points, pre.x_increment, pre.x_origin, pre.y_increment, pre.y_origin))
@@ -37,11 +37,10 @@ with vqscope.Scope(resource) as scope:
     count = min(pre.points, CAPACITY)             # never ask for more than the buffer holds
     if count < pre.points:
         print("record longer than the buffer: reading the first %d points" % count)
-    vqscope.call("vqscopeM_download_record", scope.handle, int(REF1), count, pre.x_origin,
-                 pre.x_origin + count * pre.x_increment, codes.ctypes.data_as(ctypes.c_void_p), int(INT16))
-    vqscope.call("vqscopeM_convert_code_to_volt", scope.handle, int(REF1), codes.ctypes.data_as(ctypes.c_void_p),
-                 int(INT16), pre.kind, pre.attribute, count, pre.y_increment, pre.y_origin, pre.x_increment,
-                 pre.x_origin, volts.ctypes.data_as(ctypes.POINTER(ctypes.c_double)))
+    scope.waveforms.download_record(REF1, count, pre.x_origin, pre.x_origin + count * pre.x_increment, INT16,
+                                    buffer=codes)
+    scope.waveforms.convert_code_to_volt(REF1, codes[:count], INT16, pre.kind, pre.attribute, pre.y_increment,
+                                         pre.y_origin, pre.x_increment, pre.x_origin, volts=volts)
 
 hi, lo = int(numpy.argmax(codes[:count])), int(numpy.argmin(codes[:count]))
 print("transfer  %d points, %d bytes of 16-bit codes" % (count, codes[:count].nbytes))

@@ -19,12 +19,13 @@ nothing to record: use a hardware resource.
 """
 import json
 import sys
+from typing import Any, Dict
 
 import vqscope
 from vqscope.testing import ReplayError, replay
 
 
-def session(scope):
+def session(scope: vqscope.Scope) -> Dict[str, Any]:
     """The script under test: set up a timebase and read back what the instrument made of it."""
     scope.points = 2000
     scope.time_span = 10e-6   # seconds
@@ -32,7 +33,7 @@ def session(scope):
             "sample_rate": scope.sample_rate}
 
 
-def show(results):
+def show(results: Dict[str, Any]) -> None:
     print("  identification  %(idn)s\n  timebase        %(points)d points over %(time_span)g s, "
           "%(sample_rate)g samples/s" % results)
 

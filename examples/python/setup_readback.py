@@ -7,7 +7,6 @@ onto its sample-rate ladder and a range onto its range steps, so the value in fo
 from the one requested. Values come back exactly as the instrument reports them (a rate may read
 200000000.00000003), so print them with a sensible number of digits.
 """
-import ctypes
 import sys
 
 import vqscope
@@ -36,15 +35,13 @@ with vqscope.Scope(resource) as scope:
               % (channel.name, channel.range, channel.offset,
                  "DC" if channel.coupling == vqscope.CONSTANTS["COUPLING_DC"] else "AC", channel.impedance))
 
-    # An edge trigger: source by name, level in volts of that source, rising slope. The trigger
-    # type has no property yet: call the C function, which vqscope.call checks the same way.
-    edge = vqscope.CONSTANTS["TRIGGER_TYPE_EDGE"]
-    vqscope.call("vqscopeM_single_trigger_type", scope.handle, edge)
+    # An edge trigger: source by name, level in volts of that source, rising slope.
+    edge = vqscope.TriggerType.EDGE
+    scope.trigger.type = edge
     scope.trigger_source = "INP1"
     scope.set_trigger_level(0.25)
     scope.trigger_slope = vqscope.CONSTANTS["TRIGGER_SLOPE_POSITIVE"]
-    kind = ctypes.c_int(-1)
-    vqscope.call("vqscopeM_single_trigger_type_query", scope.handle, ctypes.byref(kind))
+    kind = scope.trigger.type
     rising = scope.trigger_slope == vqscope.CONSTANTS["TRIGGER_SLOPE_POSITIVE"]
     print("trigger   %s on %s at %g V, %s edge"
-          % ("EDGE" if kind.value == edge else "other type", scope.trigger_source, scope.trigger_level(), "rising" if rising else "falling"))
+          % ("EDGE" if kind == edge else "other type", scope.trigger_source, scope.trigger_level(), "rising" if rising else "falling"))

@@ -12,6 +12,7 @@ channels (REF1 and REF2) and leave the shared timebase alone. Opening resets the
 both are opened before either thread starts.
 """
 import sys
+from typing import Any, Dict, List
 import threading
 
 import numpy
@@ -23,7 +24,7 @@ resources = (sys.argv[1] if len(sys.argv) > 1 else "SIM VQ7312 VXI",
 READS = 200
 
 
-def drive(scope, channel, amplitude, result):
+def drive(scope: vqscope.Scope, channel: str, amplitude: float, result: Dict[str, Any]) -> None:
     signal = amplitude * numpy.sin(2 * numpy.pi * numpy.arange(1000) / 100.0)
     scope.load_waveform(channel, signal, x_increment=1e-9)
     volts, times = numpy.empty(1000), numpy.empty(1000)   # filled again by each read
@@ -37,7 +38,7 @@ def drive(scope, channel, amplitude, result):
 
 scopes = [vqscope.Scope(resource) for resource in resources]
 jobs = [("REF1", 0.5), ("REF2", 0.25)]
-results = [{}, {}]
+results: List[Dict[str, Any]] = [{}, {}]
 threads = [threading.Thread(target=drive, args=(scope, channel, amplitude, result))
            for scope, (channel, amplitude), result in zip(scopes, jobs, results)]
 for thread in threads:

@@ -135,6 +135,19 @@ def new_array(kind: str, count: int) -> Any:
     return array.array(typecode, bytes(array.array(typecode).itemsize * count))
 
 
+# The element type of a raw record by its data type code (INT8, INT16, INT32, REAL32, REAL64).
+_RAW_TYPECODES = {0: "b", 1: "h", 2: "i", 3: "f", 4: "d"}
+
+
+def raw_array(data_type: int, count: int) -> Any:
+    """A zeroed array of ``count`` raw codes of the data type ``data_type`` (int8, int16,
+    int32, float32 or float64): numpy when installed, array.array otherwise."""
+    typecode = _RAW_TYPECODES.get(data_type, "d")
+    if numpy is not None:
+        return numpy.zeros(count, dtype=typecode)
+    return array.array(typecode, bytes(array.array(typecode).itemsize * count))
+
+
 def doubles_in(values: Any, argument: str) -> Any:
     """A contiguous float64 array of a one-dimensional sequence of real numbers (no copy when
     it already is one); ValueError for more dimensions, TypeError for complex or non-numbers."""
@@ -230,4 +243,4 @@ def fields(result: Any) -> Dict[str, Any]:
 
 
 __all__ = ["Code", "CodeLike", "ArrayLike", "Function", "Part", "Reading", "Setting", "Session", "UnknownNameError", "code", "doubles_in",
-           "integer", "lookup", "member", "new_array", "numpy", "real", "text", "Optional"]
+           "integer", "lookup", "member", "new_array", "numpy", "raw_array", "real", "text", "Optional"]

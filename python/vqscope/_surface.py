@@ -7,7 +7,7 @@ from typing import Any, Dict, List, Mapping, NamedTuple, Optional, Tuple
 
 from ._base import ArrayLike, Code, CodeLike, Function, Part, Reading, Setting  # noqa: F401
 from ._base import code as _code, doubles_in as _doubles_in, integer as _integer, member as _member
-from ._base import new_array as _new_array, real as _real, text as _text
+from ._base import new_array as _new_array, raw_array as _raw_array, real as _real, text as _text
 
 _type = type  # the headers name arguments type; the conversions need the builtin
 
@@ -4391,7 +4391,7 @@ class Waveforms(Part):
             s._status(r[0], "vqscopeM_convert_code_to_volt", r)
         return None
 
-    def download_record(self, channel: CodeLike, count: int, start: float, stop: float, type: CodeLike) -> Any:
+    def download_record(self, channel: CodeLike, count: int, start: float, stop: float, type: CodeLike, buffer: Optional[ArrayLike] = None) -> Any:
         """
         Reads ``count`` raw samples of ``type`` of ``channel``'s record into ``buffer`` (at
         least ``count`` times the bytes per point), requesting the time window [``start``,
@@ -4411,6 +4411,7 @@ class Waveforms(Part):
         ``stop``: end of the time window in seconds (the simulator ignores it) (in s)
         ``type``: data type code 0-4 (-220 above 4 on hardware; the simulator accepts any) (0 to
         4; :class:`DataType` (a member, its name in any case, or its number))
+        ``buffer``: receives ``count`` samples (at least ``count`` times the bytes per point)
 
         Returns ``buffer``: receives ``count`` samples (at least ``count`` times the bytes per
         point)
@@ -4418,7 +4419,7 @@ class Waveforms(Part):
         Calls ``vqscopeM_download_record``.
         """
         s = self._scope
-        _buffer = _new_array("void", max(0, (count if _type(count) is int else _integer(count, "count"))))
+        _buffer = buffer if buffer is not None else _raw_array(_code(DataType, type, "type"), max(0, (count if _type(count) is int else _integer(count, "count"))))
         r = s._fn["vqscopeM_download_record"](s._handle, _code(ChannelId, channel, "channel"), (count if _type(count) is int else _integer(count, "count")), (start if _type(start) is float else _real(start, "start")), (stop if _type(stop) is float else _real(stop, "stop")), _buffer, _code(DataType, type, "type"))
         if r[0]:
             s._status(r[0], "vqscopeM_download_record", r)

@@ -277,7 +277,7 @@ def _download(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any,
     method, request, _f, _r, _s = transport._method(name)
     md = transport._metadata
 
-    def call(handle: int, channel: int, buffer: Any, count: int, start: float, stop: float,
+    def call(handle: int, channel: int, count: int, start: float, stop: float, buffer: Any,
              data_type: int) -> Tuple[Any, ...]:
         try:
             stream = method(request(handle=handle, channel=channel, count=count, start=start, stop=stop,
