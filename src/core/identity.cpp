@@ -57,11 +57,11 @@ VQSCOPE_API int vqscopeM_chassis_type(int handle, int *chassis) {
 }
 
 VQSCOPE_API int vqscopeM_num_of_chan(int handle, int *inputs, int *second, int *third) {
-    if (!inputs || !second || !third) return vq::kErrRange;  // before the identity query
-    vq::Instrument ins(handle, inputs, second, third);
-    if (ins.profile().inputs == vq::InputCount::kSimulator) return vqscopesim_num_of_chan(handle, inputs, second, third);
+    vq::Instrument ins(handle, inputs, second, third);  // a null is refused before the identity query
+    if (ins.profile().inputs == vq::InputCount::kSimulator)
+        return ins.twin(vqscopesim_num_of_chan, handle, inputs, second, third);
     char idn[vq::kTextSize] = {};
-    int status = vqscopeM_idn(handle, idn);
+    int status = ins.step([&] { return vqscopeM_idn(handle, idn); });
     if (status < 0) return status;
     *inputs = inputs_from_idn(idn);
     *second = 4;
