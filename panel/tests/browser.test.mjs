@@ -153,6 +153,12 @@ async function exercise(page, name) {
   assert.deepEqual(first.errors, []);
   assert.equal(first.banner, '');
   assert.equal(new URL(page.url()).search, '', 'the token is taken out of the address bar');
+  // Every selector of codes offers the set the server gave, whole and in its order.
+  const offered = await page.evaluate(() => [...document.querySelectorAll('select[data-codes], select[data-setting=coupling]')]
+    .map(sel => [sel.dataset.codes || 'input.coupling', [...sel.options].map(o => Number(o.value))]));
+  const tables = await page.evaluate(() => window.vqpanel.tables);
+  assert.ok(offered.length >= 8, JSON.stringify(offered));
+  for (const [table, values] of offered) assert.deepEqual(values, tables[table].map(([code]) => code), table);
   const sine = t => t.count > 100 && t.spanX > 0.8 * t.width && t.spanY > 0.5 * t.height;
   const trace = await until(page, traceProbe, sine, 'the sine drawn across the display and over most of its height', YELLOW);
   assert.ok(sine(trace));

@@ -212,6 +212,37 @@ def test_a_code_outside_its_table_is_refused_naming_the_field(panel, path, body,
     assert after == before  # nothing reached the instrument
 
 
+from vqscope_panel import driver as panel_driver  # noqa: E402
+
+CODE_SETTINGS = [(group, name) for group, settings in panel_driver.SETTINGS.items() for name, functions in
+                 settings.items() if vqscope.FUNCTIONS[functions[0]][2][-1][5]]
+
+
+@pytest.mark.parametrize("group, name", CODE_SETTINGS, ids=["%s.%s" % c for c in CODE_SETTINGS])
+def test_every_code_of_a_setting_is_offered_and_reaches_the_driver(panel, group, name):
+    """The page is offered exactly the binding's code set of each setting that takes codes, and
+    every code of it, by number and by name, goes to the driver: set and read back, or refused
+    by the driver with its status (never by the panel)."""
+    setter, query = panel_driver.SETTINGS[group][name]
+    codes = vqscope.CODE_SETS[vqscope.FUNCTIONS[setter][2][-1][5]]
+    tables = panel.get("tables")[1]["tables"]
+    assert tables["%s.%s" % (group, name)] == [[int(m), m.name] for m in sorted(codes, key=int)]
+    path = "input" if group == "input" else group
+    for member in codes:
+        for given in (int(member), member.name.lower()):
+            body = {"setting": name, "value": given}
+            if group == "input":
+                body["channel"] = 0
+            code, reply = panel.post(path, body)
+            assert code in (200, 422), (member, reply)
+            if code == 200:
+                state = reply["state"]
+                shown = state["inputs"][0][name] if group == "input" else state[group][name]
+                assert shown == int(member), (member, shown)
+            else:
+                assert reply["error"]["function"] == setter and reply["error"]["status"] < 0, reply
+
+
 def test_a_value_that_is_not_a_number_is_refused_before_the_driver(panel):
     code, reply = panel.post("input", {"channel": 0, "setting": "range", "value": "ten"})
     assert code == 400 and reply["error"]["function"] is None and "not a number" in reply["error"]["message"]
