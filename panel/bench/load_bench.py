@@ -5,11 +5,16 @@ display; a further client pipelines large refreshes and never reads a byte of th
 client should wait for the stalled one.
 
     VQSCOPE_LIBRARY=build/src/libvqscope.so.3 python3 panel/bench/load_bench.py [--clients 50] [--seconds 30]
+
+With --flood N the owner alone makes requests while a client without the token holds N idle
+connections and reopens each one the server closes: every request of the owner should be
+answered.
 """
 import argparse
 import http.client
 import json
 import os
+import select
 import socket
 import statistics
 import sys
@@ -102,6 +107,40 @@ def stall(port, token, refreshes=40, width=8000):
     return sock
 
 
+class Flood(threading.Thread):
+    """A client without the token that holds @p connections idle connections and opens a new one
+    for each the server closes."""
+
+    def __init__(self, port, connections):
+        super().__init__(daemon=True)
+        self.port, self.connections = port, connections
+        self.reopened = 0
+        self.done = threading.Event()
+        self.full = threading.Event()  # it has held all of them at once
+
+    def run(self):
+        held = []
+        while not self.done.is_set():
+            while len(held) < self.connections and not self.done.is_set():
+                try:
+                    held.append(socket.create_connection(("127.0.0.1", self.port), timeout=5))
+                except OSError:
+                    break
+            if len(held) >= self.connections:
+                self.full.set()
+            readable, _, _ = select.select(held, [], [], 0.05) if held else ([], [], [])
+            for sock in readable:  # closed by the server (or refused at once): open another
+                try:
+                    sock.recv(4096)
+                except OSError:
+                    pass
+                sock.close()
+                held.remove(sock)
+                self.reopened += 1
+        for sock in held:
+            sock.close()
+
+
 def prepare(instrument, points):
     with instrument.lock:
         instrument.set_timebase("points", points)
@@ -114,7 +153,12 @@ def main():
     parser.add_argument("--clients", type=int, default=50)
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--points", type=int, default=100_000, help="record length of each of four channels")
+    parser.add_argument("--flood", type=int, default=0, metavar="N",
+                        help="instead: the owner alone for the time given while a client without the token "
+                             "holds N idle connections (the connection limit is 256) and reopens each one closed")
     args = parser.parse_args()
+    if args.flood:
+        return flood(args)
     lines = []
     server = panel_server.make_server("SIM VQ7312 VXI", "127.0.0.1", 0, log=lines.append)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -139,6 +183,48 @@ def main():
     print("stalled client    %s" % ("dropped by the server" if dropped else "still connected at the end"))
     for error in load.errors[:5]:
         print("  " + error)
+
+
+def flood(args):
+    lines = []
+    server = panel_server.make_server("SIM VQ7312 VXI", "127.0.0.1", 0, log=lines.append)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    prepare(server.instrument, args.points)
+    flooding = Flood(server.port, args.flood)
+    flooding.start()
+    flooding.full.wait(60)
+    # The owner opens a new connection for every request, as a browser does after an idle pause.
+    made = answered = 0
+    latencies = []
+    end = time.monotonic() + args.seconds
+    headers = {panel_server.TOKEN_HEADER: server.token, "Host": "127.0.0.1:%d" % server.port}
+    while time.monotonic() < end:
+        start = time.perf_counter()
+        made += 1
+        try:
+            conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+            conn.request("GET", "/api/state", headers=headers)
+            response = conn.getresponse()
+            response.read()
+            conn.close()
+            if response.status == 200:
+                answered += 1
+                latencies.append(time.perf_counter() - start)
+        except OSError:
+            pass
+    flooding.done.set()
+    flooding.join()
+    server.shutdown()
+    with server.instrument.lock:
+        server.instrument.disconnect()
+    print("owner alone for %g s, each request on a new connection, beside a flood of %d idle connections "
+          "without the token (reopened %d times as the server closed them)" % (args.seconds, args.flood,
+                                                                            flooding.reopened))
+    print("owner's requests  %8d answered of %d   goal all: %s" % (answered, made,
+                                                                   "met" if answered == made else "MISSED"))
+    if latencies:
+        print("latency median    %8.1f ms, max %.1f ms" % (statistics.median(latencies) * 1e3, max(latencies) * 1e3))
+    print("refused with 503  %8d, closed to make room %d" % (server.transport.refused, server.transport.evicted))
 
 
 if __name__ == "__main__":
