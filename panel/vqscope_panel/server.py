@@ -271,8 +271,11 @@ class PanelApp:
 
     @staticmethod
     def early(reply, note=True):
-        """A reply in the form the transport sends before the body is read."""
+        """A reply in the form the transport sends before the body is read; @p note: the line
+        for the log (True: the reply's message, False: none)."""
         headers = [("Content-Type", reply.content_type)] + SECURITY_HEADERS + reply.headers
+        if note is True:
+            note = json.loads(reply.body)["error"]["message"]
         return transport.Refusal(reply.status, REASONS.get(reply.status, ""), reply.body, headers, note)
 
     def static(self, path):
