@@ -345,12 +345,15 @@ def method_lines(member, name, constants, namedtuples, kind):
             lines.append('        _%s = %s if %s is not None else _raw_array(%s, max(0, %s))' % (
                 a.name, a.name, a.name, convert(kinds[0]), convert(la)))
     call = 's._fn["%s"](%s)' % (f.name, ", ".join(transport_args(member)))
+    # A function without outputs gets its status alone from the transport, not in a tuple.
+    alone = not any(a.kind in ("out", "text_out", "fixed_out", "inout") for a in member.args)
+    status = "r" if alone else "r[0]"
     lines.append("        r = %s" % call)
     if f.answer:
-        lines.append('        if r[0] < 0:')
+        lines.append('        if %s < 0:' % status)
     else:
-        lines.append('        if r[0]:')
-    lines.append('            s._status(r[0], "%s", r)' % f.name)
+        lines.append('        if %s:' % status)
+    lines.append('            s._status(%s, "%s", r)' % (status, f.name))
     # The values returned: the transport's outputs in order, with the made arrays in place.
     values, at = [], 1
     for a in member.args:
@@ -363,7 +366,7 @@ def method_lines(member, name, constants, namedtuples, kind):
         elif a.kind in ("made", "raw_made"):
             values.append("_%s" % a.name)
     if f.answer:
-        values.insert(0, "r[0]")
+        values.insert(0, status)
     if not values:
         lines.append("        return None")
     elif len(values) == 1:

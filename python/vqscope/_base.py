@@ -167,7 +167,7 @@ def doubles_in(values: Any, argument: str) -> Any:
 
 
 #: A transport's function: the C function's inputs in, (status, outputs...) out.
-Function = Callable[..., Tuple[Any, ...]]
+Function = Callable[..., Any]  # (status, outputs...) or, without outputs, the status
 
 
 class Session(Protocol):

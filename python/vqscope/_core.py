@@ -285,8 +285,12 @@ def call(name: str, *args: Any, transport: Any = None) -> Any:
     if len(args) != len(_inputs(name)):
         raise TypeError("%s takes %d inputs (%s), %d given" % (
             name, len(_inputs(name)), ", ".join(p[0] for p in _inputs(name)), len(args)))
+    if params and params[0][0] == "handle":
+        check_range(integer(args[0], "handle"), ctypes.c_int, "%s: handle" % name)
     functions = (transport or _TRANSPORT).functions
     result = functions[name](*args)
+    if not isinstance(result, tuple):
+        result = (result,)  # a function without outputs: its status alone
     check(result[0], name, args)
     outputs = result[1:]
     if answer:

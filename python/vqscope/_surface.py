@@ -1415,8 +1415,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_input_attenuation"](s._handle, self._index, (attenuation if _type(attenuation) is float else _real(attenuation, "attenuation")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_input_attenuation", r)
+        if r:
+            s._status(r, "vqscopeM_single_input_attenuation", r)
         return None
 
     attenuation = Setting(_get_attenuation, _set_attenuation, doc="""\
@@ -1458,8 +1458,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_input_coupling"](s._handle, self._index, _code(Coupling, coupling, "coupling"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_input_coupling", r)
+        if r:
+            s._status(r, "vqscopeM_single_input_coupling", r)
         return None
 
     coupling = Setting(_get_coupling, _set_coupling, doc="""\
@@ -1499,8 +1499,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_input_delay"](s._handle, self._index, (delay if _type(delay) is float else _real(delay, "delay")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_input_delay", r)
+        if r:
+            s._status(r, "vqscopeM_input_delay", r)
         return None
 
     delay = Setting(_get_delay, _set_delay, doc="""\
@@ -1537,8 +1537,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_channel_enable"](s._handle, self._index, (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_channel_enable", r)
+        if r:
+            s._status(r, "vqscopeM_channel_enable", r)
         return None
 
     enable = Setting(_get_enable, _set_enable, doc="""\
@@ -1574,8 +1574,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_input_filter"](s._handle, self._index, (filter if _type(filter) is int else _integer(filter, "filter")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_input_filter", r)
+        if r:
+            s._status(r, "vqscopeM_single_input_filter", r)
         return None
 
     filter = Setting(_get_filter, _set_filter, doc="""\
@@ -1611,8 +1611,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_input_impedance"](s._handle, self._index, (impedance if _type(impedance) is float else _real(impedance, "impedance")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_input_impedance", r)
+        if r:
+            s._status(r, "vqscopeM_single_input_impedance", r)
         return None
 
     impedance = Setting(_get_impedance, _set_impedance, doc="""\
@@ -1648,8 +1648,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_input_offset"](s._handle, self._index, (offset if _type(offset) is float else _real(offset, "offset")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_input_offset", r)
+        if r:
+            s._status(r, "vqscopeM_single_input_offset", r)
         return None
 
     offset = Setting(_get_offset, _set_offset, doc="""\
@@ -1685,8 +1685,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_input_position"](s._handle, self._index, (position if _type(position) is float else _real(position, "position")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_input_position", r)
+        if r:
+            s._status(r, "vqscopeM_input_position", r)
         return None
 
     position = Setting(_get_position, _set_position, doc="""\
@@ -1722,8 +1722,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_input_protection_state"](s._handle, self._index, (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_input_protection_state", r)
+        if r:
+            s._status(r, "vqscopeM_input_protection_state", r)
         return None
 
     protection_state = Setting(_get_protection_state, _set_protection_state, doc="""\
@@ -1759,8 +1759,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_input_range"](s._handle, self._index, (range if _type(range) is float else _real(range, "range")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_input_range", r)
+        if r:
+            s._status(r, "vqscopeM_single_input_range", r)
         return None
 
     range = Setting(_get_range, _set_range, doc="""\
@@ -1834,8 +1834,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_input_range_increment"](s._handle, self._index, (step if _type(step) is int else _integer(step, "step")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_input_range_increment", r)
+        if r:
+            s._status(r, "vqscopeM_input_range_increment", r)
         return None
 
     def set_vertical(self, range: float, offset: float, coupling: CodeLike, impedance: float, filter: int, attenuation: float) -> None:
@@ -1858,8 +1858,8 @@ class ChannelMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_vertical"](s._handle, self._index, (range if _type(range) is float else _real(range, "range")), (offset if _type(offset) is float else _real(offset, "offset")), _code(Coupling, coupling, "coupling"), (impedance if _type(impedance) is float else _real(impedance, "impedance")), (filter if _type(filter) is int else _integer(filter, "filter")), (attenuation if _type(attenuation) is float else _real(attenuation, "attenuation")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_vertical", r)
+        if r:
+            s._status(r, "vqscopeM_vertical", r)
         return None
 
 
@@ -1899,8 +1899,8 @@ class Timebase(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_clock_divider"](s._handle, (divider if _type(divider) is int else _integer(divider, "divider")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_clock_divider", r)
+        if r:
+            s._status(r, "vqscopeM_clock_divider", r)
         return None
 
     clock_divider = Setting(_get_clock_divider, _set_clock_divider, doc="""\
@@ -1940,8 +1940,8 @@ class Timebase(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_clock_source"](s._handle, _code(ClockSource, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_clock_source", r)
+        if r:
+            s._status(r, "vqscopeM_clock_source", r)
         return None
 
     clock_source = Setting(_get_clock_source, _set_clock_source, doc="""\
@@ -2029,8 +2029,8 @@ class Timebase(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_horizontal_offset_reference"](s._handle, (location if _type(location) is float else _real(location, "location")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_horizontal_offset_reference", r)
+        if r:
+            s._status(r, "vqscopeM_horizontal_offset_reference", r)
         return None
 
     offset_reference = Setting(_get_offset_reference, _set_offset_reference, doc="""\
@@ -2066,8 +2066,8 @@ class Timebase(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_horizontal_offset_time"](s._handle, (offset if _type(offset) is float else _real(offset, "offset")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_horizontal_offset_time", r)
+        if r:
+            s._status(r, "vqscopeM_single_horizontal_offset_time", r)
         return None
 
     offset_time = Setting(_get_offset_time, _set_offset_time, doc="""\
@@ -2104,8 +2104,8 @@ class Timebase(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_horizontal_points"](s._handle, (points if _type(points) is int else _integer(points, "points")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_horizontal_points", r)
+        if r:
+            s._status(r, "vqscopeM_single_horizontal_points", r)
         return None
 
     points = Setting(_get_points, _set_points, doc="""\
@@ -2189,8 +2189,8 @@ class Timebase(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_segment_mode"](s._handle, _code(SegmentMode, mode, "mode"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_segment_mode", r)
+        if r:
+            s._status(r, "vqscopeM_segment_mode", r)
         return None
 
     segment_mode = Setting(_get_segment_mode, _set_segment_mode, doc="""\
@@ -2227,8 +2227,8 @@ class Timebase(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_segment_view"](s._handle, (view if _type(view) is int else _integer(view, "view")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_segment_view", r)
+        if r:
+            s._status(r, "vqscopeM_segment_view", r)
         return None
 
     segment_view = Setting(_get_segment_view, _set_segment_view, doc="""\
@@ -2265,8 +2265,8 @@ class Timebase(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_horizontal_time"](s._handle, (time if _type(time) is float else _real(time, "time")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_horizontal_time", r)
+        if r:
+            s._status(r, "vqscopeM_single_horizontal_time", r)
         return None
 
     time = Setting(_get_time, _set_time, doc="""\
@@ -2286,9 +2286,9 @@ class Timebase(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_get_max_real_rate"](s._handle)
-        if r[0] < 0:
-            s._status(r[0], "vqscopeM_get_max_real_rate", r)
-        value: float = r[0]
+        if r < 0:
+            s._status(r, "vqscopeM_get_max_real_rate", r)
+        value: float = r
         return value
 
     def interleaving(self) -> int:
@@ -2319,9 +2319,9 @@ class Timebase(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_may_interleave"](s._handle)
-        if r[0] < 0:
-            s._status(r[0], "vqscopeM_may_interleave", r)
-        value: int = r[0]
+        if r < 0:
+            s._status(r, "vqscopeM_may_interleave", r)
+        value: int = r
         return value
 
     def next_sample_rate(self, step: int) -> HorizontalNextSampleRateResult:
@@ -2389,8 +2389,8 @@ class Timebase(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_horizontal"](s._handle, (points if _type(points) is int else _integer(points, "points")), (time if _type(time) is float else _real(time, "time")), (offset if _type(offset) is float else _real(offset, "offset")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_horizontal", r)
+        if r:
+            s._status(r, "vqscopeM_horizontal", r)
         return None
 
 
@@ -2505,8 +2505,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_acquisition_average"](s._handle, (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_acquisition_average", r)
+        if r:
+            s._status(r, "vqscopeM_single_acquisition_average", r)
         return None
 
     average = Setting(_get_average, _set_average, doc="""\
@@ -2542,8 +2542,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_average_view"](s._handle, (view if _type(view) is int else _integer(view, "view")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_average_view", r)
+        if r:
+            s._status(r, "vqscopeM_average_view", r)
         return None
 
     average_view = Setting(_get_average_view, _set_average_view, doc="""\
@@ -2602,8 +2602,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_acquisition_continuous"](s._handle, (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_acquisition_continuous", r)
+        if r:
+            s._status(r, "vqscopeM_single_acquisition_continuous", r)
         return None
 
     continuous = Setting(_get_continuous, _set_continuous, doc="""\
@@ -2639,8 +2639,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_acquisition_count"](s._handle, (count if _type(count) is int else _integer(count, "count")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_acquisition_count", r)
+        if r:
+            s._status(r, "vqscopeM_single_acquisition_count", r)
         return None
 
     count = Setting(_get_count, _set_count, doc="""\
@@ -2676,8 +2676,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_envelope_view"](s._handle, (view if _type(view) is int else _integer(view, "view")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_envelope_view", r)
+        if r:
+            s._status(r, "vqscopeM_envelope_view", r)
         return None
 
     envelope_view = Setting(_get_envelope_view, _set_envelope_view, doc="""\
@@ -2736,8 +2736,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_arm_polarity"](s._handle, (polarity if _type(polarity) is int else _integer(polarity, "polarity")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_arm_polarity", r)
+        if r:
+            s._status(r, "vqscopeM_single_arm_polarity", r)
         return None
 
     single_arm_polarity = Setting(_get_single_arm_polarity, _set_single_arm_polarity, doc="""\
@@ -2776,8 +2776,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_arm_source"](s._handle, _code(TriggerSource, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_arm_source", r)
+        if r:
+            s._status(r, "vqscopeM_single_arm_source", r)
         return None
 
     single_arm_source = Setting(_get_single_arm_source, _set_single_arm_source, doc="""\
@@ -2816,8 +2816,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_mode"](s._handle, _code(SweepMode, mode, "mode"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_mode", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_mode", r)
         return None
 
     single_trigger_mode = Setting(_get_single_trigger_mode, _set_single_trigger_mode, doc="""\
@@ -2883,8 +2883,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_acquisition_type"](s._handle, _code(AcquisitionType, type, "type"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_acquisition_type", r)
+        if r:
+            s._status(r, "vqscopeM_single_acquisition_type", r)
         return None
 
     type = Setting(_get_type, _set_type, doc="""\
@@ -2906,8 +2906,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_abort"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_abort", r)
+        if r:
+            s._status(r, "vqscopeM_abort", r)
         return None
 
     def capture_waveform(self, limit: int) -> None:
@@ -2925,8 +2925,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_capture_waveform"](s._handle, (limit if _type(limit) is int else _integer(limit, "limit")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_capture_waveform", r)
+        if r:
+            s._status(r, "vqscopeM_capture_waveform", r)
         return None
 
     def initiate(self) -> None:
@@ -2937,8 +2937,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_initiate"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_initiate", r)
+        if r:
+            s._status(r, "vqscopeM_initiate", r)
         return None
 
     def set_acquisition(self, type: CodeLike, count: int, continuous: int, sweep_mode: CodeLike) -> None:
@@ -2961,8 +2961,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_acquisition"](s._handle, _code(AcquisitionType, type, "type"), (count if _type(count) is int else _integer(count, "count")), (continuous if _type(continuous) is int else _integer(continuous, "continuous")), _code(SweepMode, sweep_mode, "sweep_mode"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_acquisition", r)
+        if r:
+            s._status(r, "vqscopeM_acquisition", r)
         return None
 
     def set_arm(self, source: CodeLike, polarity: int, level: float) -> None:
@@ -2980,8 +2980,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_arm"](s._handle, _code(TriggerSource, source, "source"), (polarity if _type(polarity) is int else _integer(polarity, "polarity")), (level if _type(level) is float else _real(level, "level")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_arm", r)
+        if r:
+            s._status(r, "vqscopeM_arm", r)
         return None
 
     def soft_arm(self, value: int) -> None:
@@ -2994,8 +2994,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_soft_arm"](s._handle, (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_soft_arm", r)
+        if r:
+            s._status(r, "vqscopeM_soft_arm", r)
         return None
 
     def soft_trigger(self) -> None:
@@ -3006,8 +3006,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_soft_trigger"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_soft_trigger", r)
+        if r:
+            s._status(r, "vqscopeM_soft_trigger", r)
         return None
 
     def soft_trigger_a(self) -> None:
@@ -3019,8 +3019,8 @@ class Acquisition(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_soft_trigger_a"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_soft_trigger_a", r)
+        if r:
+            s._status(r, "vqscopeM_soft_trigger_a", r)
         return None
 
     def trigger_timestamp(self) -> float:
@@ -3118,8 +3118,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_b_enable"](s._handle, (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_b_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_b_enable", r)
         return None
 
     b_enable = Setting(_get_b_enable, _set_b_enable, doc="""\
@@ -3155,8 +3155,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_trigger_b_event_count"](s._handle, (count if _type(count) is int else _integer(count, "count")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_trigger_b_event_count", r)
+        if r:
+            s._status(r, "vqscopeM_trigger_b_event_count", r)
         return None
 
     b_event_count = Setting(_get_b_event_count, _set_b_event_count, doc="""\
@@ -3192,8 +3192,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_trigger_b_holdoff"](s._handle, (holdoff if _type(holdoff) is float else _real(holdoff, "holdoff")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_trigger_b_holdoff", r)
+        if r:
+            s._status(r, "vqscopeM_trigger_b_holdoff", r)
         return None
 
     b_holdoff = Setting(_get_b_holdoff, _set_b_holdoff, doc="""\
@@ -3231,8 +3231,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_b_slope"](s._handle, _code(TriggerSlope, slope, "slope"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_b_slope", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_b_slope", r)
         return None
 
     b_slope = Setting(_get_b_slope, _set_b_slope, doc="""\
@@ -3273,8 +3273,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_b_source"](s._handle, _code(TriggerSource, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_b_source", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_b_source", r)
         return None
 
     b_source = Setting(_get_b_source, _set_b_source, doc="""\
@@ -3312,8 +3312,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_event_count"](s._handle, (count if _type(count) is int else _integer(count, "count")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_event_count", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_event_count", r)
         return None
 
     event_count = Setting(_get_event_count, _set_event_count, doc="""\
@@ -3353,8 +3353,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_fiducial_source"](s._handle, _code(TriggerSource, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_fiducial_source", r)
+        if r:
+            s._status(r, "vqscopeM_fiducial_source", r)
         return None
 
     fiducial_source = Setting(_get_fiducial_source, _set_fiducial_source, doc="""\
@@ -3391,8 +3391,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_trigger_glitch_limit"](s._handle, (limit if _type(limit) is float else _real(limit, "limit")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_trigger_glitch_limit", r)
+        if r:
+            s._status(r, "vqscopeM_trigger_glitch_limit", r)
         return None
 
     glitch_limit = Setting(_get_glitch_limit, _set_glitch_limit, doc="""\
@@ -3428,8 +3428,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_holdoff"](s._handle, (holdoff if _type(holdoff) is float else _real(holdoff, "holdoff")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_holdoff", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_holdoff", r)
         return None
 
     holdoff = Setting(_get_holdoff, _set_holdoff, doc="""\
@@ -3465,8 +3465,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_impedance"](s._handle, (impedance if _type(impedance) is float else _real(impedance, "impedance")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_impedance", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_impedance", r)
         return None
 
     impedance = Setting(_get_impedance, _set_impedance, doc="""\
@@ -3549,8 +3549,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_pattern_mask"](s._handle, (mask if _type(mask) is int else _integer(mask, "mask")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_pattern_mask", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_pattern_mask", r)
         return None
 
     pattern_mask = Setting(_get_pattern_mask, _set_pattern_mask, doc="""\
@@ -3586,8 +3586,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_pattern_truth"](s._handle, (truth if _type(truth) is int else _integer(truth, "truth")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_pattern_truth", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_pattern_truth", r)
         return None
 
     pattern_truth = Setting(_get_pattern_truth, _set_pattern_truth, doc="""\
@@ -3651,8 +3651,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_pulse_width_lower_limit"](s._handle, (limit if _type(limit) is float else _real(limit, "limit")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_pulse_width_lower_limit", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_pulse_width_lower_limit", r)
         return None
 
     pulse_width_lower_limit = Setting(_get_pulse_width_lower_limit, _set_pulse_width_lower_limit, doc="""\
@@ -3688,8 +3688,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_pulse_width_upper_limit"](s._handle, (limit if _type(limit) is float else _real(limit, "limit")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_pulse_width_upper_limit", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_pulse_width_upper_limit", r)
         return None
 
     pulse_width_upper_limit = Setting(_get_pulse_width_upper_limit, _set_pulse_width_upper_limit, doc="""\
@@ -3727,8 +3727,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_slope"](s._handle, _code(TriggerSlope, slope, "slope"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_slope", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_slope", r)
         return None
 
     slope = Setting(_get_slope, _set_slope, doc="""\
@@ -3769,8 +3769,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_source"](s._handle, _code(TriggerSource, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_source", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_source", r)
         return None
 
     source = Setting(_get_source, _set_source, doc="""\
@@ -3862,8 +3862,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_type"](s._handle, _code(TriggerType, type, "type"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_type", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_type", r)
         return None
 
     type = Setting(_get_type, _set_type, doc="""\
@@ -3929,8 +3929,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_video_field"](s._handle, (field if _type(field) is int else _integer(field, "field")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_video_field", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_video_field", r)
         return None
 
     video_field = Setting(_get_video_field, _set_video_field, doc="""\
@@ -3966,8 +3966,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_video_line"](s._handle, (line if _type(line) is int else _integer(line, "line")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_video_line", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_video_line", r)
         return None
 
     video_line = Setting(_get_video_line, _set_video_line, doc="""\
@@ -4006,8 +4006,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_video_standard"](s._handle, _code(TriggerVideo, standard, "standard"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_video_standard", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_video_standard", r)
         return None
 
     video_standard = Setting(_get_video_standard, _set_video_standard, doc="""\
@@ -4091,8 +4091,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_trigger_b"](s._handle, (enable if _type(enable) is int else _integer(enable, "enable")), _code(TriggerSource, source, "source"), (level if _type(level) is float else _real(level, "level")), _code(TriggerSlope, slope, "slope"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_trigger_b", r)
+        if r:
+            s._status(r, "vqscopeM_trigger_b", r)
         return None
 
     def set_fiducial_state(self, channel: CodeLike, state: int) -> None:
@@ -4109,8 +4109,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_fiducial_state"](s._handle, _code(ChannelId, channel, "channel"), (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_fiducial_state", r)
+        if r:
+            s._status(r, "vqscopeM_fiducial_state", r)
         return None
 
     def set_holdoff(self, holdoff: float, count: int) -> None:
@@ -4124,8 +4124,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_trigger_holdoff"](s._handle, (holdoff if _type(holdoff) is float else _real(holdoff, "holdoff")), (count if _type(count) is int else _integer(count, "count")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_trigger_holdoff", r)
+        if r:
+            s._status(r, "vqscopeM_trigger_holdoff", r)
         return None
 
     def set_input_external(self, level: float, impedance: float) -> None:
@@ -4139,8 +4139,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_input_external"](s._handle, (level if _type(level) is float else _real(level, "level")), (impedance if _type(impedance) is float else _real(impedance, "impedance")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_input_external", r)
+        if r:
+            s._status(r, "vqscopeM_input_external", r)
         return None
 
     def set_level(self, source: CodeLike, level: float) -> None:
@@ -4157,8 +4157,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_trigger_level"](s._handle, _code(TriggerSource, source, "source"), (level if _type(level) is float else _real(level, "level")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_trigger_level", r)
+        if r:
+            s._status(r, "vqscopeM_single_trigger_level", r)
         return None
 
     def set_noise_rejection_state(self, source: CodeLike, state: int) -> None:
@@ -4175,8 +4175,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_trigger_noise_rejection_state"](s._handle, _code(TriggerSource, source, "source"), (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_trigger_noise_rejection_state", r)
+        if r:
+            s._status(r, "vqscopeM_trigger_noise_rejection_state", r)
         return None
 
     def set_pattern(self, mask: int, truth: int) -> None:
@@ -4190,8 +4190,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_trigger_pattern"](s._handle, (mask if _type(mask) is int else _integer(mask, "mask")), (truth if _type(truth) is int else _integer(truth, "truth")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_trigger_pattern", r)
+        if r:
+            s._status(r, "vqscopeM_trigger_pattern", r)
         return None
 
     def set_pulse_width(self, source: CodeLike, level: float, type: CodeLike, lower_limit: float, upper_limit: float) -> None:
@@ -4211,8 +4211,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_trigger_pulse_width"](s._handle, _code(TriggerSource, source, "source"), (level if _type(level) is float else _real(level, "level")), _code(TriggerType, type, "type"), (lower_limit if _type(lower_limit) is float else _real(lower_limit, "lower_limit")), (upper_limit if _type(upper_limit) is float else _real(upper_limit, "upper_limit")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_trigger_pulse_width", r)
+        if r:
+            s._status(r, "vqscopeM_trigger_pulse_width", r)
         return None
 
     def set_trigger(self, source: CodeLike, level: float, slope: CodeLike) -> None:
@@ -4229,8 +4229,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_trigger"](s._handle, _code(TriggerSource, source, "source"), (level if _type(level) is float else _real(level, "level")), _code(TriggerSlope, slope, "slope"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_trigger", r)
+        if r:
+            s._status(r, "vqscopeM_trigger", r)
         return None
 
     def set_video(self, source: CodeLike, level: float, standard: CodeLike, field: int, line: int, level_flag: int) -> None:
@@ -4251,8 +4251,8 @@ class Trigger(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_trigger_video"](s._handle, _code(TriggerSource, source, "source"), (level if _type(level) is float else _real(level, "level")), _code(TriggerVideo, standard, "standard"), (field if _type(field) is int else _integer(field, "field")), (line if _type(line) is int else _integer(line, "line")), (level_flag if _type(level_flag) is int else _integer(level_flag, "level_flag")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_trigger_video", r)
+        if r:
+            s._status(r, "vqscopeM_trigger_video", r)
         return None
 
 
@@ -4339,8 +4339,8 @@ class Waveforms(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_interpolation"](s._handle, _code(Interpolation, mode, "mode"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_interpolation", r)
+        if r:
+            s._status(r, "vqscopeM_interpolation", r)
         return None
 
     interpolation = Setting(_get_interpolation, _set_interpolation, doc="""\
@@ -4387,8 +4387,8 @@ class Waveforms(Part):
         _points = min([len(b) for b in (_raw, volts,) if b is not None], default=0)
         _volts = volts
         r = s._fn["vqscopeM_convert_code_to_volt"](s._handle, _code(ChannelId, channel, "channel"), _raw, _code(DataType, type, "type"), (kind if _type(kind) is int else _integer(kind, "kind")), (attribute if _type(attribute) is int else _integer(attribute, "attribute")), _points, (y_increment if _type(y_increment) is float else _real(y_increment, "y_increment")), (y_origin if _type(y_origin) is float else _real(y_origin, "y_origin")), (x_increment if _type(x_increment) is float else _real(x_increment, "x_increment")), (x_origin if _type(x_origin) is float else _real(x_origin, "x_origin")), _volts)
-        if r[0]:
-            s._status(r[0], "vqscopeM_convert_code_to_volt", r)
+        if r:
+            s._status(r, "vqscopeM_convert_code_to_volt", r)
         return None
 
     def download_record(self, channel: CodeLike, count: int, start: float, stop: float, type: CodeLike, buffer: Optional[ArrayLike] = None) -> Any:
@@ -4421,8 +4421,8 @@ class Waveforms(Part):
         s = self._scope
         _buffer = buffer if buffer is not None else _raw_array(_code(DataType, type, "type"), max(0, (count if _type(count) is int else _integer(count, "count"))))
         r = s._fn["vqscopeM_download_record"](s._handle, _code(ChannelId, channel, "channel"), (count if _type(count) is int else _integer(count, "count")), (start if _type(start) is float else _real(start, "start")), (stop if _type(stop) is float else _real(stop, "stop")), _buffer, _code(DataType, type, "type"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_download_record", r)
+        if r:
+            s._status(r, "vqscopeM_download_record", r)
         value: Any = _buffer
         return value
 
@@ -4457,8 +4457,8 @@ class Waveforms(Part):
         _volts = _doubles_in(volts, "volts")
         _count = len(_volts)
         r = s._fn["vqscopeM_load_waveform"](s._handle, _code(ChannelId, channel, "channel"), _volts, (kind if _type(kind) is int else _integer(kind, "kind")), _count, (attribute if _type(attribute) is int else _integer(attribute, "attribute")), _code(DataType, type, "type"), (x_increment if _type(x_increment) is float else _real(x_increment, "x_increment")), (x_origin if _type(x_origin) is float else _real(x_origin, "x_origin")), (y_increment if _type(y_increment) is float else _real(y_increment, "y_increment")), (y_origin if _type(y_origin) is float else _real(y_origin, "y_origin")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_load_waveform", r)
+        if r:
+            s._status(r, "vqscopeM_load_waveform", r)
         return None
 
     def read_waveform(self, channel: CodeLike, type: CodeLike, volts: Optional[ArrayLike] = None, times: Optional[ArrayLike] = None) -> None:
@@ -4489,8 +4489,8 @@ class Waveforms(Part):
         _volts = volts
         _times = times
         r = s._fn["vqscopeM_read_waveform"](s._handle, _code(ChannelId, channel, "channel"), _volts, _times, _code(DataType, type, "type"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_read_waveform", r)
+        if r:
+            s._status(r, "vqscopeM_read_waveform", r)
         return None
 
     def read_waveform_preamble(self, channel: CodeLike) -> ReadWaveformPreambleResult:
@@ -4661,8 +4661,8 @@ class Waveforms(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_format_data"](s._handle, _code(NumberFormat, number_format, "number_format"), (bits if _type(bits) is int else _integer(bits, "bits")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_format_data", r)
+        if r:
+            s._status(r, "vqscopeM_format_data", r)
         return None
 
     def set_format_precision(self, first: int, second: int) -> None:
@@ -4676,8 +4676,8 @@ class Waveforms(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_format_precision"](s._handle, (first if _type(first) is int else _integer(first, "first")), (second if _type(second) is int else _integer(second, "second")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_format_precision", r)
+        if r:
+            s._status(r, "vqscopeM_format_precision", r)
         return None
 
     def set_reference_enable(self, channel: CodeLike, state: int) -> None:
@@ -4692,8 +4692,8 @@ class Waveforms(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_reference_enable"](s._handle, _code(ChannelId, channel, "channel"), (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_reference_enable", r)
+        if r:
+            s._status(r, "vqscopeM_reference_enable", r)
         return None
 
     def set_reference_format(self, channel: CodeLike, format: CodeLike) -> None:
@@ -4710,8 +4710,8 @@ class Waveforms(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_reference_format"](s._handle, _code(ChannelId, channel, "channel"), _code(CalcFormat, format, "format"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_reference_format", r)
+        if r:
+            s._status(r, "vqscopeM_reference_format", r)
         return None
 
     def set_reference_offset(self, channel: CodeLike, offset: float) -> None:
@@ -4726,8 +4726,8 @@ class Waveforms(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_reference_offset"](s._handle, _code(ChannelId, channel, "channel"), (offset if _type(offset) is float else _real(offset, "offset")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_reference_offset", r)
+        if r:
+            s._status(r, "vqscopeM_reference_offset", r)
         return None
 
     def set_reference_position(self, channel: CodeLike, position: float) -> None:
@@ -4742,8 +4742,8 @@ class Waveforms(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_reference_position"](s._handle, _code(ChannelId, channel, "channel"), (position if _type(position) is float else _real(position, "position")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_reference_position", r)
+        if r:
+            s._status(r, "vqscopeM_reference_position", r)
         return None
 
     def set_reference_range(self, channel: CodeLike, range: float) -> None:
@@ -4758,8 +4758,8 @@ class Waveforms(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_reference_range"](s._handle, _code(ChannelId, channel, "channel"), (range if _type(range) is float else _real(range, "range")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_reference_range", r)
+        if r:
+            s._status(r, "vqscopeM_reference_range", r)
         return None
 
     def store_reference_waveform(self, destination: CodeLike, source: CodeLike) -> None:
@@ -4779,8 +4779,8 @@ class Waveforms(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_store_reference_waveform"](s._handle, _code(ChannelId, destination, "destination"), _code(ChannelId, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_store_reference_waveform", r)
+        if r:
+            s._status(r, "vqscopeM_store_reference_waveform", r)
         return None
 
     def upload_record(self, channel: CodeLike, raw: ArrayLike, kind: int, attribute: int, type: CodeLike, x_increment: float, x_origin: float, y_increment: float, y_origin: float) -> None:
@@ -4813,8 +4813,8 @@ class Waveforms(Part):
         _raw = raw
         _count = len(_raw)
         r = s._fn["vqscopeM_upload_record"](s._handle, _code(ChannelId, channel, "channel"), _raw, (kind if _type(kind) is int else _integer(kind, "kind")), _count, (attribute if _type(attribute) is int else _integer(attribute, "attribute")), _code(DataType, type, "type"), (x_increment if _type(x_increment) is float else _real(x_increment, "x_increment")), (x_origin if _type(x_origin) is float else _real(x_origin, "x_origin")), (y_increment if _type(y_increment) is float else _real(y_increment, "y_increment")), (y_origin if _type(y_origin) is float else _real(y_origin, "y_origin")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_upload_record", r)
+        if r:
+            s._status(r, "vqscopeM_upload_record", r)
         return None
 
 
@@ -4848,8 +4848,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_measure_edge_number"](s._handle, (edge if _type(edge) is int else _integer(edge, "edge")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_measure_edge_number", r)
+        if r:
+            s._status(r, "vqscopeM_single_measure_edge_number", r)
         return None
 
     edge_number = Setting(_get_edge_number, _set_edge_number, doc="""\
@@ -4990,8 +4990,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_measure_method"](s._handle, _code(MeasureMethod, method, "method"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_measure_method", r)
+        if r:
+            s._status(r, "vqscopeM_single_measure_method", r)
         return None
 
     method = Setting(_get_method, _set_method, doc="""\
@@ -5029,8 +5029,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_measure_nth_maximum"](s._handle, (rank if _type(rank) is int else _integer(rank, "rank")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_measure_nth_maximum", r)
+        if r:
+            s._status(r, "vqscopeM_measure_nth_maximum", r)
         return None
 
     nth_maximum = Setting(_get_nth_maximum, _set_nth_maximum, doc="""\
@@ -5091,8 +5091,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_measure_reference_method"](s._handle, _code(MeasureReference, method, "method"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_measure_reference_method", r)
+        if r:
+            s._status(r, "vqscopeM_single_measure_reference_method", r)
         return None
 
     reference_method = Setting(_get_reference_method, _set_reference_method, doc="""\
@@ -5130,8 +5130,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_measure_status"](s._handle, (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_measure_status", r)
+        if r:
+            s._status(r, "vqscopeM_measure_status", r)
         return None
 
     status = Setting(_get_status, _set_status, doc="""\
@@ -5169,8 +5169,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_measure_gate_cursors"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_measure_gate_cursors", r)
+        if r:
+            s._status(r, "vqscopeM_single_measure_gate_cursors", r)
         return None
 
     def immediate(self, measurement: CodeLike, channel: CodeLike) -> float:
@@ -5238,8 +5238,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_measure_method"](s._handle, _code(MeasureMethod, method, "method"), _code(MeasureGate, gate_kind, "gate_kind"), (first if _type(first) is float else _real(first, "first")), (second if _type(second) is float else _real(second, "second")), (edge if _type(edge) is int else _integer(edge, "edge")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_measure_method", r)
+        if r:
+            s._status(r, "vqscopeM_measure_method", r)
         return None
 
     def measure_reference(self, method: CodeLike, lower: float, middle: float, upper: float) -> None:
@@ -5256,8 +5256,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_measure_reference"](s._handle, _code(MeasureReference, method, "method"), (lower if _type(lower) is float else _real(lower, "lower")), (middle if _type(middle) is float else _real(middle, "middle")), (upper if _type(upper) is float else _real(upper, "upper")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_measure_reference", r)
+        if r:
+            s._status(r, "vqscopeM_measure_reference", r)
         return None
 
     def set_gate_frequency(self, lower: float, upper: float) -> None:
@@ -5271,8 +5271,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_measure_gate_frequency"](s._handle, (lower if _type(lower) is float else _real(lower, "lower")), (upper if _type(upper) is float else _real(upper, "upper")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_measure_gate_frequency", r)
+        if r:
+            s._status(r, "vqscopeM_single_measure_gate_frequency", r)
         return None
 
     def set_gate_points(self, first: int, last: int) -> None:
@@ -5286,8 +5286,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_measure_gate_points"](s._handle, (first if _type(first) is int else _integer(first, "first")), (last if _type(last) is int else _integer(last, "last")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_measure_gate_points", r)
+        if r:
+            s._status(r, "vqscopeM_single_measure_gate_points", r)
         return None
 
     def set_gate_time(self, start: float, stop: float) -> None:
@@ -5301,8 +5301,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_measure_gate_time"](s._handle, (start if _type(start) is float else _real(start, "start")), (stop if _type(stop) is float else _real(stop, "stop")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_measure_gate_time", r)
+        if r:
+            s._status(r, "vqscopeM_single_measure_gate_time", r)
         return None
 
     def set_reference(self, lower: float, middle: float, upper: float) -> None:
@@ -5319,8 +5319,8 @@ class Measurements(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_measure_reference"](s._handle, (lower if _type(lower) is float else _real(lower, "lower")), (middle if _type(middle) is float else _real(middle, "middle")), (upper if _type(upper) is float else _real(upper, "upper")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_measure_reference", r)
+        if r:
+            s._status(r, "vqscopeM_single_measure_reference", r)
         return None
 
 
@@ -5339,8 +5339,8 @@ class MeasurementLists(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_measure_list_clear"](s._handle, (list if _type(list) is int else _integer(list, "list")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_measure_list_clear", r)
+        if r:
+            s._status(r, "vqscopeM_measure_list_clear", r)
         return None
 
     def enable(self, list: int) -> int:
@@ -5392,8 +5392,8 @@ class MeasurementLists(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_measure_list_measurement_clear"](s._handle, (list if _type(list) is int else _integer(list, "list")), (entry if _type(entry) is int else _integer(entry, "entry")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_measure_list_measurement_clear", r)
+        if r:
+            s._status(r, "vqscopeM_measure_list_measurement_clear", r)
         return None
 
     def report(self, list: int) -> List[float]:
@@ -5445,8 +5445,8 @@ class MeasurementLists(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_measure_list_enable"](s._handle, (list if _type(list) is int else _integer(list, "list")), (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_measure_list_enable", r)
+        if r:
+            s._status(r, "vqscopeM_measure_list_enable", r)
         return None
 
     def set_measurement(self, list: int, entry: int, channel: CodeLike, measurement: CodeLike) -> None:
@@ -5468,8 +5468,8 @@ class MeasurementLists(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_measure_list_measurement"](s._handle, (list if _type(list) is int else _integer(list, "list")), (entry if _type(entry) is int else _integer(entry, "entry")), _code(ChannelId, channel, "channel"), _code(Measurement, measurement, "measurement"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_measure_list_measurement", r)
+        if r:
+            s._status(r, "vqscopeM_measure_list_measurement", r)
         return None
 
 
@@ -5503,8 +5503,8 @@ class CursorSettings(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_cursors_snap"](s._handle, (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_cursors_snap", r)
+        if r:
+            s._status(r, "vqscopeM_cursors_snap", r)
         return None
 
     snap = Setting(_get_snap, _set_snap, doc="""\
@@ -5544,8 +5544,8 @@ class CursorSettings(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_cursors_source"](s._handle, _code(ChannelId, channel, "channel"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_cursors_source", r)
+        if r:
+            s._status(r, "vqscopeM_cursors_source", r)
         return None
 
     source = Setting(_get_source, _set_source, doc="""\
@@ -5572,8 +5572,8 @@ class CursorSettings(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_cursors"](s._handle, (time1 if _type(time1) is float else _real(time1, "time1")), (magnitude1 if _type(magnitude1) is float else _real(magnitude1, "magnitude1")), (time2 if _type(time2) is float else _real(time2, "time2")), (magnitude2 if _type(magnitude2) is float else _real(magnitude2, "magnitude2")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_cursors", r)
+        if r:
+            s._status(r, "vqscopeM_cursors", r)
         return None
 
     def magnitude(self, cursor: CodeLike) -> float:
@@ -5621,8 +5621,8 @@ class CursorSettings(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_cursor_magnitude"](s._handle, _code(Cursor, cursor, "cursor"), (magnitude if _type(magnitude) is float else _real(magnitude, "magnitude")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_cursor_magnitude", r)
+        if r:
+            s._status(r, "vqscopeM_single_cursor_magnitude", r)
         return None
 
     def set_time(self, cursor: CodeLike, time: float) -> None:
@@ -5637,8 +5637,8 @@ class CursorSettings(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_cursor_time"](s._handle, _code(Cursor, cursor, "cursor"), (time if _type(time) is float else _real(time, "time")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_cursor_time", r)
+        if r:
+            s._status(r, "vqscopeM_single_cursor_time", r)
         return None
 
     def time(self, cursor: CodeLike) -> float:
@@ -5791,8 +5791,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_immediate"](s._handle, _code(ChannelId, calc, "calc"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_immediate", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_immediate", r)
         return None
 
     def measure_clear(self, calc: CodeLike) -> None:
@@ -5807,8 +5807,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_measure_clear"](s._handle, _code(ChannelId, calc, "calc"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_measure_clear", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_measure_clear", r)
         return None
 
     def measure_source(self, calc: CodeLike) -> ChannelId:
@@ -5936,8 +5936,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calc_channel_enable"](s._handle, _code(ChannelId, calc, "calc"), (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calc_channel_enable", r)
+        if r:
+            s._status(r, "vqscopeM_calc_channel_enable", r)
         return None
 
     def set_fft(self, calc: CodeLike, source: CodeLike, window: CodeLike) -> None:
@@ -5955,8 +5955,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_fft"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"), _code(FftWindow, window, "window"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_fft", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_fft", r)
         return None
 
     def set_fft_window(self, calc: CodeLike, window: CodeLike) -> None:
@@ -5973,8 +5973,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_fft_window"](s._handle, _code(ChannelId, calc, "calc"), _code(FftWindow, window, "window"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_fft_window", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_fft_window", r)
         return None
 
     def set_format(self, calc: CodeLike, format: CodeLike) -> None:
@@ -5991,8 +5991,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calc_channel_format"](s._handle, _code(ChannelId, calc, "calc"), _code(CalcFormat, format, "format"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calc_channel_format", r)
+        if r:
+            s._status(r, "vqscopeM_calc_channel_format", r)
         return None
 
     def set_function(self, calc: CodeLike, function: CodeLike, first: CodeLike, second: CodeLike, scale: int, range: float, offset: float) -> None:
@@ -6016,8 +6016,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_function"](s._handle, _code(ChannelId, calc, "calc"), _code(CalcFunction, function, "function"), _code(ChannelId, first, "first"), _code(ChannelId, second, "second"), (scale if _type(scale) is int else _integer(scale, "scale")), (range if _type(range) is float else _real(range, "range")), (offset if _type(offset) is float else _real(offset, "offset")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_function", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_function", r)
         return None
 
     def set_measure_source(self, calc: CodeLike, source: CodeLike) -> None:
@@ -6033,8 +6033,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_measure_source"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_measure_source", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_measure_source", r)
         return None
 
     def set_measure_type(self, calc: CodeLike, measurement: CodeLike) -> None:
@@ -6050,8 +6050,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_measure_type"](s._handle, _code(ChannelId, calc, "calc"), _code(Measurement, measurement, "measurement"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_measure_type", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_measure_type", r)
         return None
 
     def set_measurement(self, calc: CodeLike, source: CodeLike, measurement: CodeLike) -> None:
@@ -6069,8 +6069,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_measurement"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"), _code(Measurement, measurement, "measurement"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_measurement", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_measurement", r)
         return None
 
     def set_offset(self, calc: CodeLike, offset: float) -> None:
@@ -6085,8 +6085,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_offset"](s._handle, _code(ChannelId, calc, "calc"), (offset if _type(offset) is float else _real(offset, "offset")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_offset", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_offset", r)
         return None
 
     def set_position(self, calc: CodeLike, position: float) -> None:
@@ -6101,8 +6101,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_position"](s._handle, _code(ChannelId, calc, "calc"), (position if _type(position) is float else _real(position, "position")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_position", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_position", r)
         return None
 
     def set_range(self, calc: CodeLike, range: float) -> None:
@@ -6117,8 +6117,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_range"](s._handle, _code(ChannelId, calc, "calc"), (range if _type(range) is float else _real(range, "range")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_range", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_range", r)
         return None
 
     def set_time_transform(self, calc: CodeLike, source: CodeLike, points: int) -> None:
@@ -6136,8 +6136,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_time_transform"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"), (points if _type(points) is int else _integer(points, "points")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_time_transform", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_time_transform", r)
         return None
 
     def set_time_transform_points(self, calc: CodeLike, points: int) -> None:
@@ -6152,8 +6152,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_time_transform_points"](s._handle, _code(ChannelId, calc, "calc"), (points if _type(points) is int else _integer(points, "points")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_time_transform_points", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_time_transform_points", r)
         return None
 
     def single_calculate_fft(self, calc: CodeLike, source: CodeLike) -> None:
@@ -6169,8 +6169,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_fft"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_fft", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_fft", r)
         return None
 
     def single_calculate_function(self, calc: CodeLike, function: CodeLike, first: CodeLike, second: CodeLike) -> None:
@@ -6194,8 +6194,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_function"](s._handle, _code(ChannelId, calc, "calc"), _code(CalcFunction, function, "function"), _code(ChannelId, first, "first"), _code(ChannelId, second, "second"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_function", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_function", r)
         return None
 
     def single_calculate_function_query(self, calc: CodeLike) -> SingleCalculateFunctionQueryResult:
@@ -6236,8 +6236,8 @@ class Calc(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_time_transform"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_time_transform", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_time_transform", r)
         return None
 
     def time_transform(self, calc: CodeLike) -> CalculateTimeTransformQueryResult:
@@ -6309,8 +6309,8 @@ class LimitTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_limit_number"](s._handle, (number if _type(number) is int else _integer(number, "number")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_limit_number", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_limit_number", r)
         return None
 
     number = Setting(_get_number, _set_number, doc="""\
@@ -6333,8 +6333,8 @@ class LimitTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_limit_test_clear"](s._handle, _code(ChannelId, calc, "calc"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_limit_test_clear", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_limit_test_clear", r)
         return None
 
     def event(self) -> int:
@@ -6476,8 +6476,8 @@ class LimitTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_limit_test"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"), _code(Measurement, measurement, "measurement"), (lower if _type(lower) is float else _real(lower, "lower")), (upper if _type(upper) is float else _real(upper, "upper")), (number if _type(number) is int else _integer(number, "number")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_limit_test", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_limit_test", r)
         return None
 
     def set_lower_limit(self, calc: CodeLike, limit: float) -> None:
@@ -6492,8 +6492,8 @@ class LimitTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_limit_test_lower_limit"](s._handle, _code(ChannelId, calc, "calc"), (limit if _type(limit) is float else _real(limit, "limit")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_limit_test_lower_limit", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_limit_test_lower_limit", r)
         return None
 
     def set_measurement(self, calc: CodeLike, measurement: CodeLike) -> None:
@@ -6510,8 +6510,8 @@ class LimitTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_limit_test_measurement"](s._handle, _code(ChannelId, calc, "calc"), _code(Measurement, measurement, "measurement"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_limit_test_measurement", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_limit_test_measurement", r)
         return None
 
     def set_upper_limit(self, calc: CodeLike, limit: float) -> None:
@@ -6526,8 +6526,8 @@ class LimitTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_limit_test_upper_limit"](s._handle, _code(ChannelId, calc, "calc"), (limit if _type(limit) is float else _real(limit, "limit")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_limit_test_upper_limit", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_limit_test_upper_limit", r)
         return None
 
     def test(self, calc: CodeLike, source: CodeLike) -> None:
@@ -6543,8 +6543,8 @@ class LimitTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_limit_test"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_limit_test", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_limit_test", r)
         return None
 
     def upper_limit(self, calc: CodeLike) -> float:
@@ -6596,8 +6596,8 @@ class MaskTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_mask_test_horizontal_offset"](s._handle, (offset if _type(offset) is float else _real(offset, "offset")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_mask_test_horizontal_offset", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_mask_test_horizontal_offset", r)
         return None
 
     horizontal_offset = Setting(_get_horizontal_offset, _set_horizontal_offset, doc="""\
@@ -6633,8 +6633,8 @@ class MaskTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_mask_test_vertical_offset"](s._handle, (offset if _type(offset) is float else _real(offset, "offset")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_mask_test_vertical_offset", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_mask_test_vertical_offset", r)
         return None
 
     vertical_offset = Setting(_get_vertical_offset, _set_vertical_offset, doc="""\
@@ -6677,8 +6677,8 @@ class MaskTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_mask_test_gate_cursors"](s._handle, _code(ChannelId, calc, "calc"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_mask_test_gate_cursors", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_mask_test_gate_cursors", r)
         return None
 
     def gate_frequency(self, calc: CodeLike) -> SingleCalculateMaskTestGateFrequencyQueryResult:
@@ -6837,8 +6837,8 @@ class MaskTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_mask_test"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, source, "source"), _code(ChannelId, lower_reference, "lower_reference"), _code(ChannelId, upper_reference, "upper_reference"), (number if _type(number) is int else _integer(number, "number")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_mask_test", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_mask_test", r)
         return None
 
     def set_gate(self, calc: CodeLike, kind: CodeLike, first: float, second: float) -> None:
@@ -6859,8 +6859,8 @@ class MaskTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_mask_test_gate"](s._handle, _code(ChannelId, calc, "calc"), _code(MaskGate, kind, "kind"), (first if _type(first) is float else _real(first, "first")), (second if _type(second) is float else _real(second, "second")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_mask_test_gate", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_mask_test_gate", r)
         return None
 
     def set_gate_frequency(self, calc: CodeLike, lower: float, upper: float) -> None:
@@ -6876,8 +6876,8 @@ class MaskTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_mask_test_gate_frequency"](s._handle, _code(ChannelId, calc, "calc"), (lower if _type(lower) is float else _real(lower, "lower")), (upper if _type(upper) is float else _real(upper, "upper")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_mask_test_gate_frequency", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_mask_test_gate_frequency", r)
         return None
 
     def set_gate_points(self, calc: CodeLike, first: int, last: int) -> None:
@@ -6893,8 +6893,8 @@ class MaskTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_mask_test_gate_points"](s._handle, _code(ChannelId, calc, "calc"), (first if _type(first) is int else _integer(first, "first")), (last if _type(last) is int else _integer(last, "last")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_mask_test_gate_points", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_mask_test_gate_points", r)
         return None
 
     def set_gate_time(self, calc: CodeLike, start: float, stop: float) -> None:
@@ -6910,8 +6910,8 @@ class MaskTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_mask_test_gate_time"](s._handle, _code(ChannelId, calc, "calc"), (start if _type(start) is float else _real(start, "start")), (stop if _type(stop) is float else _real(stop, "stop")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_mask_test_gate_time", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_mask_test_gate_time", r)
         return None
 
     def set_lower_reference(self, calc: CodeLike, reference: CodeLike) -> None:
@@ -6927,8 +6927,8 @@ class MaskTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_mask_test_lower_reference"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, reference, "reference"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_mask_test_lower_reference", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_mask_test_lower_reference", r)
         return None
 
     def set_method(self, calc: CodeLike, method: CodeLike) -> None:
@@ -6945,8 +6945,8 @@ class MaskTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calculate_mask_test_method"](s._handle, _code(ChannelId, calc, "calc"), _code(MaskMethod, method, "method"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calculate_mask_test_method", r)
+        if r:
+            s._status(r, "vqscopeM_calculate_mask_test_method", r)
         return None
 
     def set_upper_reference(self, calc: CodeLike, reference: CodeLike) -> None:
@@ -6962,8 +6962,8 @@ class MaskTests(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calculate_mask_test_upper_reference"](s._handle, _code(ChannelId, calc, "calc"), _code(ChannelId, reference, "reference"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calculate_mask_test_upper_reference", r)
+        if r:
+            s._status(r, "vqscopeM_single_calculate_mask_test_upper_reference", r)
         return None
 
     def upper_reference(self, calc: CodeLike) -> ChannelId:
@@ -7063,8 +7063,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_calibration_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_calibration_register_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_calibration_register_enable", r)
         return None
 
     calibration_register_enable = Setting(_get_calibration_register_enable, _set_calibration_register_enable, doc="""\
@@ -7174,8 +7174,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_frequency_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_frequency_register_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_frequency_register_enable", r)
         return None
 
     frequency_register_enable = Setting(_get_frequency_register_enable, _set_frequency_register_enable, doc="""\
@@ -7257,8 +7257,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_operation_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_operation_register_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_operation_register_enable", r)
         return None
 
     operation_register_enable = Setting(_get_operation_register_enable, _set_operation_register_enable, doc="""\
@@ -7340,8 +7340,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_questionable_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_questionable_register_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_questionable_register_enable", r)
         return None
 
     questionable_register_enable = Setting(_get_questionable_register_enable, _set_questionable_register_enable, doc="""\
@@ -7400,8 +7400,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_standard_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_standard_register_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_standard_register_enable", r)
         return None
 
     standard_register_enable = Setting(_get_standard_register_enable, _set_standard_register_enable, doc="""\
@@ -7460,8 +7460,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_status_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_status_register_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_status_register_enable", r)
         return None
 
     status_register_enable = Setting(_get_status_register_enable, _set_status_register_enable, doc="""\
@@ -7543,8 +7543,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_test_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_test_register_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_test_register_enable", r)
         return None
 
     test_register_enable = Setting(_get_test_register_enable, _set_test_register_enable, doc="""\
@@ -7626,8 +7626,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_voltage_register_enable"](s._handle, (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_voltage_register_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_voltage_register_enable", r)
         return None
 
     voltage_register_enable = Setting(_get_voltage_register_enable, _set_voltage_register_enable, doc="""\
@@ -7646,8 +7646,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_clear_status"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_clear_status", r)
+        if r:
+            s._status(r, "vqscopeM_clear_status", r)
         return None
 
     def digitizer_register_condition_query(self, digitizer: int) -> int:
@@ -7710,8 +7710,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_enable_operation_complete"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_enable_operation_complete", r)
+        if r:
+            s._status(r, "vqscopeM_enable_operation_complete", r)
         return None
 
     def set_digitizer_register_enable(self, digitizer: int, value: int) -> None:
@@ -7725,8 +7725,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_digitizer_register_enable"](s._handle, (digitizer if _type(digitizer) is int else _integer(digitizer, "digitizer")), (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_digitizer_register_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_digitizer_register_enable", r)
         return None
 
     def set_event_status_enable(self, status_byte: int, frequency: int, test: int, operation: int, standard: int, questionable: int, voltage: int, calibration: int, digitizer1: int, digitizer2: int) -> None:
@@ -7748,8 +7748,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_event_status_enable"](s._handle, (status_byte if _type(status_byte) is int else _integer(status_byte, "status_byte")), (frequency if _type(frequency) is int else _integer(frequency, "frequency")), (test if _type(test) is int else _integer(test, "test")), (operation if _type(operation) is int else _integer(operation, "operation")), (standard if _type(standard) is int else _integer(standard, "standard")), (questionable if _type(questionable) is int else _integer(questionable, "questionable")), (voltage if _type(voltage) is int else _integer(voltage, "voltage")), (calibration if _type(calibration) is int else _integer(calibration, "calibration")), (digitizer1 if _type(digitizer1) is int else _integer(digitizer1, "digitizer1")), (digitizer2 if _type(digitizer2) is int else _integer(digitizer2, "digitizer2")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_event_status_enable", r)
+        if r:
+            s._status(r, "vqscopeM_event_status_enable", r)
         return None
 
     def status(self, condition: int) -> StatusResult:
@@ -7784,8 +7784,8 @@ class StatusRegisters(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_status_preset"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_status_preset", r)
+        if r:
+            s._status(r, "vqscopeM_status_preset", r)
         return None
 
 
@@ -7944,8 +7944,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_default"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_default", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_default", r)
         return None
 
     def external_adjust(self, value: float) -> None:
@@ -7958,8 +7958,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_external_adjust"](s._handle, (value if _type(value) is float else _real(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_external_adjust", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_external_adjust", r)
         return None
 
     def external_default(self) -> None:
@@ -7970,8 +7970,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_external_default"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_external_default", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_external_default", r)
         return None
 
     def gain_adjust(self, channel: CodeLike, a: float, b: float, n: int, c: float) -> None:
@@ -7990,8 +7990,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_gain_adjust"](s._handle, _code(ChannelId, channel, "channel"), (a if _type(a) is float else _real(a, "a")), (b if _type(b) is float else _real(b, "b")), (n if _type(n) is int else _integer(n, "n")), (c if _type(c) is float else _real(c, "c")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_gain_adjust", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_gain_adjust", r)
         return None
 
     def gain_data_query(self, channel: CodeLike, a: float, b: float, n: int) -> int:
@@ -8028,8 +8028,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_input_adjust"](s._handle, _code(ChannelId, channel, "channel"), (value if _type(value) is float else _real(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_input_adjust", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_input_adjust", r)
         return None
 
     def input_data_query(self, channel: CodeLike) -> CalibrateInputDataQueryResult:
@@ -8085,8 +8085,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_range_adjust"](s._handle, _code(ChannelId, channel, "channel"), (value if _type(value) is float else _real(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_range_adjust", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_range_adjust", r)
         return None
 
     def range_data_query(self, channel: CodeLike) -> CalibrateRangeDataQueryResult:
@@ -8117,8 +8117,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_reference_oscillator_adjust"](s._handle, (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_reference_oscillator_adjust", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_reference_oscillator_adjust", r)
         return None
 
     def reference_oscillator_default(self) -> None:
@@ -8129,8 +8129,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_reference_oscillator_default"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_reference_oscillator_default", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_reference_oscillator_default", r)
         return None
 
     def restore(self) -> None:
@@ -8142,8 +8142,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_restore"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_restore", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_restore", r)
         return None
 
     def save(self) -> None:
@@ -8154,8 +8154,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_save"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_save", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_save", r)
         return None
 
     def trigger_data_query(self, channel: CodeLike) -> CalibrateTriggerDataQueryResult:
@@ -8188,8 +8188,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_trigger_gain_adjust"](s._handle, _code(ChannelId, channel, "channel"), (value if _type(value) is float else _real(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_trigger_gain_adjust", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_trigger_gain_adjust", r)
         return None
 
     def trigger_zero_adjust(self, channel: CodeLike, value: float) -> None:
@@ -8204,8 +8204,8 @@ class Calibration(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_calibrate_trigger_zero_adjust"](s._handle, _code(ChannelId, channel, "channel"), (value if _type(value) is float else _real(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_calibrate_trigger_zero_adjust", r)
+        if r:
+            s._status(r, "vqscopeM_calibrate_trigger_zero_adjust", r)
         return None
 
 
@@ -8239,8 +8239,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_output_event_time"](s._handle, (time if _type(time) is float else _real(time, "time")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_output_event_time", r)
+        if r:
+            s._status(r, "vqscopeM_output_event_time", r)
         return None
 
     event_time = Setting(_get_event_time, _set_event_time, doc="""\
@@ -8304,8 +8304,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_output_external_enable"](s._handle, (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_external_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_output_external_enable", r)
         return None
 
     external_enable = Setting(_get_external_enable, _set_external_enable, doc="""\
@@ -8341,8 +8341,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_output_external_polarity"](s._handle, (polarity if _type(polarity) is int else _integer(polarity, "polarity")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_external_polarity", r)
+        if r:
+            s._status(r, "vqscopeM_single_output_external_polarity", r)
         return None
 
     external_polarity = Setting(_get_external_polarity, _set_external_polarity, doc="""\
@@ -8380,8 +8380,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_output_external_pulse_mode"](s._handle, _code(PulseMode, mode, "mode"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_external_pulse_mode", r)
+        if r:
+            s._status(r, "vqscopeM_single_output_external_pulse_mode", r)
         return None
 
     external_pulse_mode = Setting(_get_external_pulse_mode, _set_external_pulse_mode, doc="""\
@@ -8418,8 +8418,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_output_external_pulse_period"](s._handle, (period if _type(period) is float else _real(period, "period")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_external_pulse_period", r)
+        if r:
+            s._status(r, "vqscopeM_single_output_external_pulse_period", r)
         return None
 
     external_pulse_period = Setting(_get_external_pulse_period, _set_external_pulse_period, doc="""\
@@ -8457,8 +8457,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_output_external_source"](s._handle, _code(OutputSource, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_external_source", r)
+        if r:
+            s._status(r, "vqscopeM_single_output_external_source", r)
         return None
 
     external_source = Setting(_get_external_source, _set_external_source, doc="""\
@@ -8518,8 +8518,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_output_reference_oscillator_enable"](s._handle, (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_reference_oscillator_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_output_reference_oscillator_enable", r)
         return None
 
     reference_oscillator_enable = Setting(_get_reference_oscillator_enable, _set_reference_oscillator_enable, doc="""\
@@ -8557,8 +8557,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_reference_oscillator_source"](s._handle, _code(Rosc, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_reference_oscillator_source", r)
+        if r:
+            s._status(r, "vqscopeM_single_reference_oscillator_source", r)
         return None
 
     single_reference_oscillator_source = Setting(_get_single_reference_oscillator_source, _set_single_reference_oscillator_source, doc="""\
@@ -8605,8 +8605,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_output_external"](s._handle, (state if _type(state) is int else _integer(state, "state")), _code(OutputSource, source, "source"), (polarity if _type(polarity) is int else _integer(polarity, "polarity")), _code(PulseMode, pulse_mode, "pulse_mode"), (period if _type(period) is float else _real(period, "period")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_output_external", r)
+        if r:
+            s._status(r, "vqscopeM_output_external", r)
         return None
 
     def set_reference_oscillator(self, state: int, source: CodeLike) -> None:
@@ -8621,8 +8621,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_output_reference_oscillator"](s._handle, (state if _type(state) is int else _integer(state, "state")), _code(Rosc, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_output_reference_oscillator", r)
+        if r:
+            s._status(r, "vqscopeM_output_reference_oscillator", r)
         return None
 
     def set_trigger(self, line: CodeLike, state: int, source: CodeLike, polarity: int) -> None:
@@ -8640,8 +8640,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_output_trigger"](s._handle, _code(TriggerOutput, line, "line"), (state if _type(state) is int else _integer(state, "state")), _code(OutputSource, source, "source"), (polarity if _type(polarity) is int else _integer(polarity, "polarity")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_output_trigger", r)
+        if r:
+            s._status(r, "vqscopeM_output_trigger", r)
         return None
 
     def set_trigger_enable(self, line: CodeLike, state: int) -> None:
@@ -8658,8 +8658,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_output_trigger_enable"](s._handle, _code(TriggerOutput, line, "line"), (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_trigger_enable", r)
+        if r:
+            s._status(r, "vqscopeM_single_output_trigger_enable", r)
         return None
 
     def set_trigger_mode(self, line: CodeLike, mode: CodeLike) -> None:
@@ -8676,8 +8676,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_output_trigger_mode"](s._handle, _code(TriggerOutput, line, "line"), _code(TriggerLine, mode, "mode"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_output_trigger_mode", r)
+        if r:
+            s._status(r, "vqscopeM_output_trigger_mode", r)
         return None
 
     def set_trigger_polarity(self, line: CodeLike, polarity: int) -> None:
@@ -8692,8 +8692,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_output_trigger_polarity"](s._handle, _code(TriggerOutput, line, "line"), (polarity if _type(polarity) is int else _integer(polarity, "polarity")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_trigger_polarity", r)
+        if r:
+            s._status(r, "vqscopeM_single_output_trigger_polarity", r)
         return None
 
     def set_trigger_source(self, line: CodeLike, source: CodeLike) -> None:
@@ -8709,8 +8709,8 @@ class Outputs(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_single_output_trigger_source"](s._handle, _code(TriggerOutput, line, "line"), _code(OutputSource, source, "source"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_single_output_trigger_source", r)
+        if r:
+            s._status(r, "vqscopeM_single_output_trigger_source", r)
         return None
 
     def trigger(self, line: CodeLike) -> OutputTriggerQueryResult:
@@ -8860,8 +8860,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_identification_led"](s._handle, (state if _type(state) is int else _integer(state, "state")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_identification_led", r)
+        if r:
+            s._status(r, "vqscopeM_identification_led", r)
         return None
 
     identification_led = Setting(_get_identification_led, _set_identification_led, doc="""\
@@ -8897,8 +8897,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_system_restore"](s._handle, (value if _type(value) is int else _integer(value, "value")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_system_restore", r)
+        if r:
+            s._status(r, "vqscopeM_system_restore", r)
         return None
 
     system_restore = Setting(_get_system_restore, _set_system_restore, doc="""\
@@ -8917,8 +8917,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_auto_setup"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_auto_setup", r)
+        if r:
+            s._status(r, "vqscopeM_auto_setup", r)
         return None
 
     def auto_synch(self) -> None:
@@ -8930,8 +8930,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_auto_synch"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_auto_synch", r)
+        if r:
+            s._status(r, "vqscopeM_auto_synch", r)
         return None
 
     def card(self, n: int) -> CardResult:
@@ -8961,8 +8961,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_device_clear"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_device_clear", r)
+        if r:
+            s._status(r, "vqscopeM_device_clear", r)
         return None
 
     def error_count(self) -> int:
@@ -8992,8 +8992,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_error_description"]((first if _type(first) is int else _integer(first, "first")), (second if _type(second) is int else _integer(second, "second")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_error_description", r)
+        if r:
+            s._status(r, "vqscopeM_error_description", r)
         return None
 
     def error_next(self) -> int:
@@ -9098,8 +9098,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_memory_clear"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_memory_clear", r)
+        if r:
+            s._status(r, "vqscopeM_memory_clear", r)
         return None
 
     def operation_complete(self) -> int:
@@ -9127,8 +9127,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_recall_state"](s._handle, (location if _type(location) is int else _integer(location, "location")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_recall_state", r)
+        if r:
+            s._status(r, "vqscopeM_recall_state", r)
         return None
 
     def reference_oscillator_frequency(self) -> float:
@@ -9159,8 +9159,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_save_recall_state"](s._handle, _code(Setup, operation, "operation"), (location if _type(location) is int else _integer(location, "location")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_save_recall_state", r)
+        if r:
+            s._status(r, "vqscopeM_save_recall_state", r)
         return None
 
     def save_state(self, location: int) -> None:
@@ -9174,8 +9174,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_save_state"](s._handle, (location if _type(location) is int else _integer(location, "location")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_save_state", r)
+        if r:
+            s._status(r, "vqscopeM_save_state", r)
         return None
 
     def self_test(self) -> int:
@@ -9204,8 +9204,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_auto_zoom"](s._handle, (first if _type(first) is float else _real(first, "first")), (second if _type(second) is float else _real(second, "second")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_auto_zoom", r)
+        if r:
+            s._status(r, "vqscopeM_auto_zoom", r)
         return None
 
     def temperature(self) -> float:
@@ -9272,8 +9272,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_undo"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_undo", r)
+        if r:
+            s._status(r, "vqscopeM_undo", r)
         return None
 
     def wait_operation_complete(self) -> None:
@@ -9287,8 +9287,8 @@ class System(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_wait_operation_complete"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_wait_operation_complete", r)
+        if r:
+            s._status(r, "vqscopeM_wait_operation_complete", r)
         return None
 
 
@@ -9326,8 +9326,8 @@ class Simulation(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_sim_measurements"](s._handle, _code(SimMeasurements, computed, "computed"))
-        if r[0]:
-            s._status(r[0], "vqscopeM_sim_measurements", r)
+        if r:
+            s._status(r, "vqscopeM_sim_measurements", r)
         return None
 
     measurements = Setting(_get_measurements, _set_measurements, doc="""\
@@ -9352,8 +9352,8 @@ class Simulation(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_sim_noise"](s._handle, (volts_rms if _type(volts_rms) is float else _real(volts_rms, "volts_rms")), (seed if _type(seed) is int else _integer(seed, "seed")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_sim_noise", r)
+        if r:
+            s._status(r, "vqscopeM_sim_noise", r)
         return None
 
     def signal(self, channel: CodeLike, shape: CodeLike, amplitude: float, frequency: float, offset: float) -> None:
@@ -9377,8 +9377,8 @@ class Simulation(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_sim_signal"](s._handle, _code(ChannelId, channel, "channel"), _code(SimSignal, shape, "shape"), (amplitude if _type(amplitude) is float else _real(amplitude, "amplitude")), (frequency if _type(frequency) is float else _real(frequency, "frequency")), (offset if _type(offset) is float else _real(offset, "offset")))
-        if r[0]:
-            s._status(r[0], "vqscopeM_sim_signal", r)
+        if r:
+            s._status(r, "vqscopeM_sim_signal", r)
         return None
 
 
@@ -9455,9 +9455,9 @@ class Names(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_float_match"]((a if _type(a) is float else _real(a, "a")), (b if _type(b) is float else _real(b, "b")))
-        if r[0] < 0:
-            s._status(r[0], "vqscopeM_float_match", r)
-        value: int = r[0]
+        if r < 0:
+            s._status(r, "vqscopeM_float_match", r)
+        value: int = r
         return value
 
     def measurement_int_to_string(self, code: CodeLike) -> str:
@@ -9805,8 +9805,8 @@ class ScopeMembers(Part):
         """
         s = self._scope
         r = s._fn["vqscopeM_reset"](s._handle)
-        if r[0]:
-            s._status(r[0], "vqscopeM_reset", r)
+        if r:
+            s._status(r, "vqscopeM_reset", r)
         return None
 
     def versions(self) -> VersionsResult:

@@ -3,7 +3,8 @@
 A transport has ``functions``: a mapping from a C function's name to a callable that takes the
 function's inputs in the header's order (for an array sized by an argument or by the
 instrument, the caller's array or None in its place) and returns a tuple of the status and the
-outputs (scalars, texts, fixed-length arrays as lists), in the header's order. Arrays handed in
+outputs (scalars, texts, fixed-length arrays as lists), in the header's order; a function
+without outputs returns its status alone (an int), so that a setter costs no tuple. Arrays handed in
 are read (inputs) or filled (outputs) in place: a record streams into and out of the caller's
 memory. The callables are made the first time a function is asked for, from the function
 description, so a call does no lookup by name beyond one dictionary access."""
@@ -17,7 +18,7 @@ from . import _surface
 from ._api import SIGNATURES
 from ._base import numpy
 
-Function = Callable[..., Tuple[Any, ...]]
+Function = Callable[..., Any]  # (status, outputs...) or, without outputs, the status
 
 _INTEGERS = {ctypes.c_int, ctypes.c_uint, ctypes.c_int16, ctypes.c_uint16, ctypes.c_int32, ctypes.c_uint32,
              ctypes.c_int64, ctypes.c_uint64}
@@ -111,7 +112,9 @@ def _local_function(library: Any, name: str) -> Function:
         a, o = "a%d" % i, "o%d" % i
         if pointer == 0:
             inputs.append(a)
-            if argtype in _INTEGERS:
+            # A handle comes from an open (vqscope.call checks one given by hand): the Scope's
+            # own calls pay for no check of it.
+            if argtype in _INTEGERS and pname != "handle":
                 lo, hi = limits(argtype)
                 body.append("    if not %d <= %s <= %d: outside(name, %r, %s, T%d)" % (lo, a, hi, pname, a, i))
                 scope["T%d" % i] = argtype
@@ -170,8 +173,15 @@ def _local_function(library: Any, name: str) -> Function:
             body.append("    %s = T%d(%s)" % (o, i, initial))
             passed.append("byref(%s)" % o)
             results.append("%s.value" % o)
-    source = ["def call(%s):" % ", ".join(inputs)] + body + \
-        ["    return (cf(%s),%s)" % (", ".join(passed), "".join(" %s," % r for r in results))]
+    if not results and not body and passed == inputs:
+        # Scalars only, nothing to check: the C function itself, its status alone.
+        direct: Function = cfunction
+        return direct
+    if results:
+        returned = "(cf(%s),%s)" % (", ".join(passed), "".join(" %s," % r for r in results))
+    else:
+        returned = "cf(%s)" % ", ".join(passed)
+    source = ["def call(%s):" % ", ".join(inputs)] + body + ["    return " + returned]
     exec("\n".join(source), scope)  # noqa: S102 - source made above from the description
     made: Function = scope["call"]
     made.__name__ = name

@@ -109,12 +109,12 @@ def _bytes_of(value: Any, element: str) -> bytes:
     return ctypes.string_at(address, length * size) if keeper is not None else b""
 
 
-class _RemoteFunctions(Dict[str, Callable[..., Tuple[Any, ...]]]):
+class _RemoteFunctions(Dict[str, Callable[..., Any]]):
     def __init__(self, transport: "RemoteTransport"):
         super().__init__()
         self._transport = transport
 
-    def __missing__(self, name: str) -> Callable[..., Tuple[Any, ...]]:
+    def __missing__(self, name: str) -> Callable[..., Any]:
         made = self._transport._make(name)
         self[name] = made
         return made
@@ -145,7 +145,7 @@ class RemoteTransport(Transport):
         return getattr(stub, method), getattr(_import(module + "_pb2"), method + "Request"), request, response, \
             streaming
 
-    def _make(self, name: str) -> Callable[..., Tuple[Any, ...]]:
+    def _make(self, name: str) -> Callable[..., Any]:
         special = _STREAMED.get(name)
         if special is not None:
             return special(self, name)
@@ -196,9 +196,9 @@ class RemoteTransport(Transport):
             "    except RpcError as error:",
             "        raise refused(name, error) from None",
             "    for target, field in fills: fill(target, getattr(r, field))",
-            "    return (r.status,%s)" % "".join(" %s," % x for x in results)]
+            "    return (r.status,%s)" % "".join(" %s," % x for x in results) if results else "    return r.status"]
         exec("\n".join(source), scope)  # noqa: S102 - source made above from the description
-        made: Callable[..., Tuple[Any, ...]] = scope["call"]
+        made: Callable[..., Any] = scope["call"]
         return made
 
     def close(self) -> None:
@@ -220,7 +220,7 @@ def _fill(target: Any, values: Any) -> None:
 
 # ---- records, streamed ---------------------------------------------------------------------
 
-def _read_sized(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any, ...]]:
+def _read_sized(transport: RemoteTransport, name: str) -> Callable[..., Any]:
     method, request, _f, _r, _s = transport._method(name)
     md = transport._metadata
 
@@ -248,11 +248,11 @@ def _read_sized(transport: RemoteTransport, name: str) -> Callable[..., Tuple[An
     return call
 
 
-def _read_unsized(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any, ...]]:
+def _read_unsized(transport: RemoteTransport, name: str) -> Callable[..., Any]:
     method, request, _f, _r, _s = transport._method(name)
     md = transport._metadata
 
-    def call(handle: int, channel: int, volts: Any, times: Any, data_type: int) -> Tuple[Any, ...]:
+    def call(handle: int, channel: int, volts: Any, times: Any, data_type: int) -> int:
         try:
             stream = method(request(handle=handle, channel=channel, type=data_type, with_times=times is not None),
                             metadata=md)
@@ -269,16 +269,16 @@ def _read_unsized(transport: RemoteTransport, name: str) -> Callable[..., Tuple[
                     at_t += _put(times, at_t, chunk.times)
         except grpc.RpcError as error:
             raise _refused(name, error) from None
-        return (status,)
+        return status
     return call
 
 
-def _download(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any, ...]]:
+def _download(transport: RemoteTransport, name: str) -> Callable[..., Any]:
     method, request, _f, _r, _s = transport._method(name)
     md = transport._metadata
 
     def call(handle: int, channel: int, count: int, start: float, stop: float, buffer: Any,
-             data_type: int) -> Tuple[Any, ...]:
+             data_type: int) -> int:
         try:
             stream = method(request(handle=handle, channel=channel, count=count, start=start, stop=stop,
                                     type=data_type), metadata=md)
@@ -292,11 +292,11 @@ def _download(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any,
                 at += _put(buffer, at, chunk.buffer, "void")
         except grpc.RpcError as error:
             raise _refused(name, error) from None
-        return (status,)
+        return status
     return call
 
 
-def _load(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any, ...]]:
+def _load(transport: RemoteTransport, name: str) -> Callable[..., Any]:
     """Sends a record up: the first message names it, every message carries a chunk."""
     method, request, _f, _r, _s = transport._method(name)
     md = transport._metadata
@@ -304,7 +304,7 @@ def _load(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any, ...
     element = "double" if field == "volts" else "void"
 
     def call(handle: int, channel: int, values: Any, kind: int, count: int, attribute: int, data_type: int,
-             x_increment: float, x_origin: float, y_increment: float, y_origin: float) -> Tuple[Any, ...]:
+             x_increment: float, x_origin: float, y_increment: float, y_origin: float) -> int:
         packed = _bytes_of(values, element)
 
         def messages() -> Iterator[Any]:
@@ -317,11 +317,12 @@ def _load(transport: RemoteTransport, name: str) -> Callable[..., Tuple[Any, ...
             reply = method(messages(), metadata=md)
         except grpc.RpcError as error:
             raise _refused(name, error) from None
-        return (reply.status,)
+        status: int = reply.status
+        return status
     return call
 
 
-_STREAMED: Dict[str, Callable[[RemoteTransport, str], Callable[..., Tuple[Any, ...]]]] = {
+_STREAMED: Dict[str, Callable[[RemoteTransport, str], Callable[..., Any]]] = {
     "vqscopeM_read_waveform_sized": _read_sized,
     "vqscopeM_read_waveform": _read_unsized,
     "vqscopeM_download_record": _download,

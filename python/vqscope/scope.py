@@ -286,9 +286,9 @@ class Scope(ScopeMembers):
         if self._open:
             self._open = False
             functions, self._fn = self._fn, _Closed(self.resource)
-            r = functions["vqscopeM_close"](self._handle)
-            if r[0]:
-                self._status(r[0], "vqscopeM_close")
+            status = functions["vqscopeM_close"](self._handle)
+            if status:
+                self._status(status, "vqscopeM_close")
 
     def __enter__(self) -> "Scope":
         return self
