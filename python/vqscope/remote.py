@@ -150,7 +150,9 @@ class RemoteTransport(Transport):
         if special is not None:
             return special(self, name)
         method, request, fields, response, _streaming = self._method(name)
-        params = _surface.FUNCTIONS[name][2]
+        answer, result_type, params = _surface.FUNCTIONS[name]
+        # An answer that is no int (a rate) comes in a field of its own beside the status.
+        status = "r.result" if answer and result_type != "int" and "result" in response else "r.status"
         argtypes = SIGNATURES[name][1]
         scope: Dict[str, Any] = {"m": method, "R": request, "md": self._metadata, "bytes_of": _bytes_of,
                                  "refused": _refused, "RpcError": grpc.RpcError, "name": name, "fill": _fill,
@@ -196,7 +198,7 @@ class RemoteTransport(Transport):
             "    except RpcError as error:",
             "        raise refused(name, error) from None",
             "    for target, field in fills: fill(target, getattr(r, field))",
-            "    return (r.status,%s)" % "".join(" %s," % x for x in results) if results else "    return r.status"]
+            "    return (%s,%s)" % (status, "".join(" %s," % x for x in results)) if results else "    return " + status]
         exec("\n".join(source), scope)  # noqa: S102 - source made above from the description
         made: Callable[..., Any] = scope["call"]
         return made
