@@ -513,60 +513,89 @@ Outcome run_free(const Entry &entry, const Args &args, NullAt null_at) {
 
 bool free_call_opened() { return vqlinkctl_add_interface_type(kResource) != -1; }
 
-std::optional<std::string> in_child(const std::function<std::string()> &body, std::string &death) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        death = "no pipe: " + std::string(std::strerror(errno));
-        return std::nullopt;
+namespace {
+
+bool write_all(int fd, const void *data, std::size_t size) {
+    const char *at = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        death = "no fork: " + std::string(std::strerror(errno));
-        close(fds[0]);
-        close(fds[1]);
-        return std::nullopt;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        // The answer is framed by a leading '+', so that a child that dies before writing it
-        // is told apart from one that answered with an empty text.
-        std::string answer = "+" + body();
-        const char *at = answer.data();
-        std::size_t left = answer.size();
-        while (left > 0) {
-            ssize_t n = write(fds[1], at, left);
-            if (n <= 0) _exit(3);
-            at += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        // No exit handlers: the parent's test framework and leak checks are the parent's.
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string got;
-    char chunk[4096];
-    for (;;) {
-        ssize_t n = read(fds[0], chunk, sizeof chunk);
-        if (n > 0) {
-            got.append(chunk, static_cast<std::size_t>(n));
+    return true;
+}
+
+std::string how_it_ended(int wstatus) {
+    if (WIFSIGNALED(wstatus))
+        return "killed by signal " + std::to_string(WTERMSIG(wstatus)) + " (" + strsignal(WTERMSIG(wstatus)) + ")";
+    return "exited with status " + std::to_string(WEXITSTATUS(wstatus)) +
+           " before answering (a sanitizer's report above says why)";
+}
+
+}  // namespace
+
+std::vector<ChildAnswer> in_children(std::size_t count, const std::function<std::string(std::size_t)> &call) {
+    std::vector<ChildAnswer> out(count);
+    std::size_t next = 0;
+    while (next < count) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            out[next++].death = "no pipe: " + std::string(std::strerror(errno));
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        break;  // end of file: the child has exited or closed its end
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t pid = fork();
+        if (pid < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            out[next++].death = "no fork: " + std::string(std::strerror(errno));
+            continue;
+        }
+        if (pid == 0) {
+            close(fds[0]);
+            // Each answer goes out framed by its length as soon as it is given, so that the
+            // parent knows which call a death interrupted.
+            for (std::size_t i = next; i < count; ++i) {
+                const std::string answer = call(i);
+                const uint64_t size = answer.size();
+                if (!write_all(fds[1], &size, sizeof size) || !write_all(fds[1], answer.data(), answer.size()))
+                    _exit(3);
+            }
+            // No exit handlers: the test framework and the leak check belong to the parent.
+            _exit(0);
+        }
+        close(fds[1]);
+        std::string got;
+        char chunk[4096];
+        for (;;) {
+            ssize_t n = read(fds[0], chunk, sizeof chunk);
+            if (n > 0) {
+                got.append(chunk, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            break;  // end of file: the child has exited or closed its end
+        }
+        close(fds[0]);
+        int wstatus = 0;
+        while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        std::size_t at = 0;
+        while (next < count && got.size() - at >= sizeof(uint64_t)) {
+            uint64_t size = 0;
+            std::memcpy(&size, got.data() + at, sizeof size);
+            if (got.size() - at - sizeof size < size) break;
+            out[next++].answer = got.substr(at + sizeof size, size);
+            at += sizeof size + size;
+        }
+        const bool finished = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+        if (next < count && !finished) out[next++].death = how_it_ended(wstatus);
+        else if (next < count) out[next++].death = "the child stopped answering";
     }
-    close(fds[0]);
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 && !got.empty() && got[0] == '+') return got.substr(1);
-    if (WIFSIGNALED(wstatus))
-        death = "killed by signal " + std::to_string(WTERMSIG(wstatus)) + " (" + strsignal(WTERMSIG(wstatus)) + ")";
-    else
-        death = "exited with status " + std::to_string(WEXITSTATUS(wstatus)) +
-                " before answering (a sanitizer's report above says why)";
-    return std::nullopt;
+    return out;
 }
 
 std::size_t Discovery::receives() const { return clean.uses.size(); }

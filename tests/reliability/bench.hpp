@@ -129,9 +129,16 @@ inline constexpr char kResource[] = "PXI0::9::INSTR";
 
 // ---- calls that may crash ---------------------------------------------------------------
 
-// Runs @p body in a child process and returns what it returned. A child that dies before it
-// has answered (a signal, a sanitizer's exit) gives nullopt and @p death says how it ended.
-std::optional<std::string> in_child(const std::function<std::string()> &body, std::string &death);
+// The answer of one call made in a child process: what the call returned, or how the child
+// died making it (a signal, a sanitizer's exit).
+struct ChildAnswer {
+    std::optional<std::string> answer;
+    std::string death;
+};
+// Makes @p call(0) .. @p call(count - 1) in child processes, in order, and hands back each
+// answer. A child that dies takes only the call it was making with it; the next child goes on
+// with the call after that one, so a crash costs one answer, not the rest.
+std::vector<ChildAnswer> in_children(std::size_t count, const std::function<std::string(std::size_t)> &call);
 
 // A clean run with the replies that take the longest successful path, found by trying every
 // keyword for each word field. Cached per entry and model.

@@ -417,57 +417,69 @@ std::string null_call_problems(const Entry &e, std::size_t at, const Outcome &o,
 
 enum class Where { Hardware, Simulated, Free };
 
-// One null call in a child process; a crash there is this case's failure, not the program's.
-void expect_refused(const Entry &e, std::size_t at, Where where, uint32_t model, const Path &path) {
-    std::string death;
-    auto answer = vqrel::in_child(
-        [&] {
-            Outcome o;
-            bool opened = false;
-            if (where == Where::Hardware) {
-                vqrel::Script script;
-                for (const auto &[q, r] : e.replies) script.fixed[q] = r;
-                o = vqrel::run_hardware(e, model, script, 0, path.args, at);
-            } else if (where == Where::Simulated) {
-                o = vqrel::run_simulated(e, path.args, at);
-            } else {
-                o = vqrel::run_free(e, path.args, at);
-                opened = vqrel::free_call_opened();
-            }
-            return null_call_problems(e, at, o, opened);
-        },
-        death);
-    ++totals.null_calls;
-    const char *kind = where == Where::Hardware ? "on model " : where == Where::Simulated ? "simulated" : "";
-    const std::string on = std::string(kind) + (where == Where::Hardware ? vqrel::model_name(model) : "");
-    if (!answer) {
-        ADD_FAILURE() << e.function << " with a null '" << e.params[at].name << "' " << on << ", " << path.name
-                      << ": the call crashed, " << death;
-        return;
+// One null call: where it is made, and with which arguments.
+struct NullCall {
+    Where where;
+    uint32_t model;
+    const Path *path;
+    std::string name(const Entry &e, std::size_t at) const {
+        std::string on = where == Where::Hardware ? "on model " + vqrel::model_name(model)
+                         : where == Where::Simulated ? std::string("simulated")
+                                                     : std::string("without a handle");
+        return std::string(e.function) + " with a null '" + e.params[at].name + "' " + on + ", " + path->name;
     }
-    EXPECT_TRUE(answer->empty()) << e.function << " with a null '" << e.params[at].name << "' " << on << ", "
-                                 << path.name << ": " << *answer;
+};
+
+// What the call did wrong, found in the child process that made it.
+std::string make_null_call(const Entry &e, std::size_t at, const NullCall &c) {
+    Outcome o;
+    bool opened = false;
+    if (c.where == Where::Hardware) {
+        vqrel::Script script;
+        for (const auto &[q, r] : e.replies) script.fixed[q] = r;
+        o = vqrel::run_hardware(e, c.model, script, 0, c.path->args, at);
+    } else if (c.where == Where::Simulated) {
+        o = vqrel::run_simulated(e, c.path->args, at);
+    } else {
+        o = vqrel::run_free(e, c.path->args, at);
+        opened = vqrel::free_call_opened();
+    }
+    return null_call_problems(e, at, o, opened);
 }
 
+// Every null call of one output, in child processes: a crash there is the failure of the call
+// that made it, named, and the calls after it still run.
 void every_output_refuses_null(const Entry &e, Where where) {
     const std::vector<Path> paths = paths_of(e);
-    std::size_t outputs = 0, calls = totals.null_calls;
+    std::size_t outputs = 0, calls = 0;
     for (std::size_t at = 0; at < e.params.size(); ++at) {
         if (!e.params[at].refuses_null) continue;
         ++outputs;
+        std::vector<NullCall> cases;
         for (const Path &path : paths) {
             if (where == Where::Free) {
-                expect_refused(e, at, where, 0, path);
+                cases.push_back({Where::Free, 0, &path});
                 continue;
             }
-            for (uint32_t model : e.models) expect_refused(e, at, Where::Hardware, model, path);
-            expect_refused(e, at, Where::Simulated, 0, path);
+            for (uint32_t model : e.models) cases.push_back({Where::Hardware, model, &path});
+            cases.push_back({Where::Simulated, 0, &path});
         }
+        const auto answers =
+            vqrel::in_children(cases.size(), [&](std::size_t i) { return make_null_call(e, at, cases[i]); });
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const auto &a = answers[i];
+            if (!a.answer) {
+                ADD_FAILURE() << cases[i].name(e, at) << ": the call crashed, " << a.death;
+                continue;
+            }
+            EXPECT_TRUE(a.answer->empty()) << cases[i].name(e, at) << ": " << *a.answer;
+        }
+        calls += cases.size();
     }
     totals.null_functions += 1;
     totals.null_outputs += outputs;
-    std::printf("[  nulls   ] %s: %zu outputs x %zu paths, %zu calls\n", e.name, outputs, paths.size(),
-                totals.null_calls - calls);
+    totals.null_calls += calls;
+    std::printf("[  nulls   ] %s: %zu outputs x %zu paths, %zu calls\n", e.name, outputs, paths.size(), calls);
 }
 
 void hardware_outputs_refuse_null(const Entry &e) { every_output_refuses_null(e, Where::Hardware); }
