@@ -94,7 +94,7 @@ def _readme_examples():
         with open(readme, encoding="utf-8") as f:
             found = re.findall(r"```python\n(.*?)```", f.read(), re.S)
         blocks += [b for b in found
-                   if readme.startswith(PYTHON_DIR) or ('vqscope.Scope("SIM ' in b and "remote" not in b)]
+                   if "remote" not in b and (readme.startswith(PYTHON_DIR) or 'vqscope.Scope("SIM ' in b)]
     return blocks
 
 
