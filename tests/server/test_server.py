@@ -445,7 +445,9 @@ class Waiting:
         return self._thread.is_alive()
 
     def join(self):
-        self._thread.join()
+        # The guard only stops a hang: the call ends on the condition each test sets up.
+        self._thread.join(serverproc.GUARD_SECONDS)
+        assert not self._thread.is_alive(), "the call still waits for the session lock"
         return self
 
 
