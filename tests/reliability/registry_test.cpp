@@ -1,4 +1,4 @@
-// registry_test.cpp - three checks run over every entry of the generated registry, each entry
+// registry_test.cpp - four checks run over every entry of the generated registry, each entry
 // its own test case:
 //
 //   FaultSweep     every I/O operation of a call fails in turn: the injected status comes
@@ -11,8 +11,9 @@
 //                  status before anything is sent, on instruments and on simulated handles.
 //   NullOutputs    every output the description does not allow to be null, passed as null
 //                  in turn: -220, nothing sent, the other outputs untouched, on every model,
-//                  on a simulated handle and on every code of each code argument. Each call runs
-//                  in a child process, so a crash fails the case that names it.
+//                  on a simulated handle and on every code of each code argument (functions
+//                  without a handle: once per code). The calls run in child processes, so a
+//                  crash fails the call that made it, named, and the others still run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
