@@ -697,3 +697,15 @@ def test_reflection_lists_the_services_and_describes_them_behind_the_token(serve
         list(stub.ServerReflectionInfo(iter(requests[:1])))
     assert info.value.code() == grpc.StatusCode.UNAUTHENTICATED
     channel.close()
+
+
+@pytest.mark.parametrize("args", [
+    ["--memory-budget", "0"], ["--memory-budget", "12x"], ["--stall-seconds", "0"], ["--stall-seconds", ""],
+    ["--max-record-points", "0"], ["--max-record-points", str((1 << 28) + 1)], ["--drain-seconds", "-1"],
+    ["--drain-seconds"], ["--listen"],
+])
+def test_option_values_out_of_range_are_refused_with_the_usage(args):
+    program = serverproc.locate("server", "VQSCOPE_SERVER", os.path.join("server", "vqscope-server"))
+    out = subprocess.run([program, *args], capture_output=True, text=True, timeout=60)
+    assert out.returncode == 2 and out.stdout == "" and "usage: vqscope-server" in out.stderr
+    assert "--memory-budget" in out.stderr and "--stall-seconds" in out.stderr and "--max-record-points" in out.stderr
