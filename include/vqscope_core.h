@@ -17,10 +17,9 @@ extern "C" {
 
 /** Writes the model code of @p handle: VQSCOPE_MODEL_SIMULATED for a handle below 32 (read
  *  as unsigned), otherwise the I/O library's code (0 when no I/O library can be loaded).
- *  Always returns 0.
  *  @param handle instrument handle from vqscopeM_init or vqscopeM_initialize
  *  @param[out] model receives the model code
- *  @return always 0 */
+ *  @return 0; -220 for a null @p model (nothing written) */
 VQSCOPE_API int vqscopeM_model(int handle, uint32_t *model);
 
 /** Opens an instrument.
@@ -51,8 +50,10 @@ VQSCOPE_API int vqscopeM_initialize(const char *resource, int id_query, int rese
  *  found (or n is 0), -1 when fewer than n oscilloscope cards exist.
  *  @param[out] resource receives the card's resource string (at least 256 bytes) @vqlength{256}
  *  @param[out] interface_type receives the card's interface type
- *  @param n card number, counted from 1 (0 returns 0 at once, outputs untouched)
- *  @return 0 when found or @p n is 0, -1 when fewer than @p n oscilloscope cards exist */
+ *  @param n card number, counted from 1 (0 returns 0 at once, outputs untouched; a null output
+ *      is -220 first)
+ *  @return 0 when found or @p n is 0, -1 when fewer than @p n oscilloscope cards exist, -220 for
+ *      a null output */
 VQSCOPE_API int vqscopeM_card(char *resource, uint16_t *interface_type, int n);
 
 /** Closes an instrument. Closing a simulated handle changes nothing and returns 0. A hardware
@@ -145,7 +146,7 @@ VQSCOPE_API int vqscopeM_num_of_chan(int handle, int *inputs, int *second, int *
  *  @param handle not used; any value
  *  @param[out] buffer receives "Rev3.0 (Build 0)" (at least VQSCOPE_TEXT_SIZE bytes)
  *      @vqlength{VQSCOPE_TEXT_SIZE}
- *  @return always 0 */
+ *  @return 0; -220 for a null @p buffer (nothing written) */
 VQSCOPE_API int vqscopeM_driver_rev(int handle, char *buffer);
 /** Configuration report ("PROG:CONF?"): eight values (six on model 0x12000101). A simulated
  *  instrument leaves the array untouched.
@@ -363,10 +364,10 @@ VQSCOPE_API int vqscopeM_measurement_int_to_string(int code, char *keyword);
  *  @return 0, or -902 when the keyword matches no entry (nothing written) */
 VQSCOPE_API int vqscopeM_measurement_string_to_int(const char *keyword, int *code);
 
-/** Input number 1-4 of a channel index: (index mod 4) + 1 for 0-11, 1 otherwise. Returns 0.
+/** Input number 1-4 of a channel index: (index mod 4) + 1 for 0-11, 1 otherwise.
  *  @param channel channel index (any value) @vqcodes{VQSCOPE_CHANNEL}
  *  @param[out] input receives the input number 1-4
- *  @return always 0 */
+ *  @return 0; -220 for a null @p input (nothing written) */
 VQSCOPE_API int vqscopeM_channel_int(int channel, int *input);
 
 /** 1 when @p b lies within one thousandth of the decade of @p a (the power of ten at or

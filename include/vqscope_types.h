@@ -24,7 +24,7 @@ extern "C" {
 #define VQSCOPE_SUCCESS 0 /**< success */
 #define VQSCOPE_SIMULATED 1                 /**< vqscopeM_init opened a simulated instrument */
 #define VQSCOPE_ERROR_OPEN (-1)             /**< not opened, too few cards, or no I/O library */
-#define VQSCOPE_ERROR_OUT_OF_RANGE (-220)   /**< code or index outside its table */
+#define VQSCOPE_ERROR_OUT_OF_RANGE (-220)   /**< code or index outside its table, or a null output pointer */
 #define VQSCOPE_ERROR_NO_KEYWORD (-902)     /**< keyword argument or reply matches no keyword */
 #define VQSCOPE_ERROR_NO_MEMORY (-903)      /**< a working buffer could not be allocated */
 /** Extension: vqscopeM_unlock_session on a session the calling thread does not hold. */

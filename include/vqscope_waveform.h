@@ -144,8 +144,8 @@ VQSCOPE_API int vqscopeM_convert_code_to_volt(int handle, int channel, const voi
  *  @param count number of samples to read
  *  @param start start of the time window in seconds @vqunit{s}
  *  @param stop end of the time window in seconds (the simulator ignores it) @vqunit{s}
- *  @param[out] buffer receives @p count samples (at least @p count times the bytes per point)
- *      @vqlength{count}
+ *  @param[out] buffer receives @p count samples (at least @p count times the bytes per point);
+ *      never null, not even for a @p count of 0 (-220, nothing sent) @vqlength{count}
  *  @param type data type code 0-4 (-220 above 4 on hardware; the simulator accepts any)
  *      @vqcodes{VQSCOPE_DATA_TYPE} @vqrange{0,4}
  *  @return the last block read's status (the format selection's when @p count is 0); -220 or a

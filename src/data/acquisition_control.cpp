@@ -21,7 +21,7 @@ extern "C" {
 
 VQSCOPE_API int vqscopeM_initiate(int handle) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vq::kOk;
+    if (ins.simulated()) return ins.twin(vqscopesim_initiate);
     return ins.strout("INIT\n");
 }
 
@@ -33,13 +33,13 @@ VQSCOPE_API int vqscopeM_abort(int handle) {
 
 VQSCOPE_API int vqscopeM_soft_trigger(int handle) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vq::kOk;
+    if (ins.simulated()) return ins.twin(vqscopesim_soft_trigger);
     return ins.strout("*TRG\n");
 }
 
 VQSCOPE_API int vqscopeM_soft_trigger_a(int handle) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vq::kOk;
+    if (ins.simulated()) return ins.twin(vqscopesim_soft_trigger);
     return ins.strout("TRIG:IMM\n");
 }
 
@@ -93,7 +93,7 @@ VQSCOPE_API int vqscopeM_trigger_timestamp(int handle, double *timestamp) {
 // from the second pass on, so the first re-query follows the first reply at once.
 VQSCOPE_API int vqscopeM_capture_waveform(int handle, int limit) {
     vq::Instrument ins(handle);
-    if (ins.simulated()) return vq::kOk;
+    if (ins.simulated()) return ins.twin(vqscopesim_capture_waveform, limit);
     int status = ins.send("INIT");
     if (status < 0) return status;
     const std::time_t start = std::time(nullptr);
