@@ -4411,10 +4411,11 @@ class Waveforms(Part):
         ``stop``: end of the time window in seconds (the simulator ignores it) (in s)
         ``type``: data type code 0-4 (-220 above 4 on hardware; the simulator accepts any) (0 to
         4; :class:`DataType` (a member, its name in any case, or its number))
-        ``buffer``: receives ``count`` samples (at least ``count`` times the bytes per point)
+        ``buffer``: receives ``count`` samples (at least ``count`` times the bytes per point);
+        never null, not even for a ``count`` of 0 (-220, nothing sent)
 
         Returns ``buffer``: receives ``count`` samples (at least ``count`` times the bytes per
-        point)
+        point); never null, not even for a ``count`` of 0 (-220, nothing sent)
 
         Calls ``vqscopeM_download_record``.
         """
@@ -8940,7 +8941,8 @@ class System(Part):
         ``resource`` (at least 256 bytes) and ``interface_type`` hold that card. Returns 0 when
         found (or n is 0), -1 when fewer than n oscilloscope cards exist.
 
-        ``n``: card number, counted from 1 (0 returns 0 at once, outputs untouched)
+        ``n``: card number, counted from 1 (0 returns 0 at once, outputs untouched; a null
+        output is -220 first)
 
         Returns ``resource``: receives the card's resource string (at least 256 bytes);
         ``interface_type``: receives the card's interface type
@@ -9389,7 +9391,7 @@ class Names(Part):
 
     def channel_int(self, channel: CodeLike) -> int:
         """
-        Input number 1-4 of a channel index: (index mod 4) + 1 for 0-11, 1 otherwise. Returns 0.
+        Input number 1-4 of a channel index: (index mod 4) + 1 for 0-11, 1 otherwise.
 
         ``channel``: channel index (any value) (:class:`ChannelId` (a member, its name in any
         case, or its number))
@@ -9751,7 +9753,6 @@ class ScopeMembers(Part):
         """
         Writes the model code of ``handle``: VQSCOPE_MODEL_SIMULATED for a handle below 32 (read
         as unsigned), otherwise the I/O library's code (0 when no I/O library can be loaded).
-        Always returns 0.
 
         Returns ``model``: receives the model code
 
@@ -9766,8 +9767,7 @@ class ScopeMembers(Part):
 
     model = Reading(_get_model, doc="""\
     Writes the model code of ``handle``: VQSCOPE_MODEL_SIMULATED for a handle below 32 (read as
-    unsigned), otherwise the I/O library's code (0 when no I/O library can be loaded). Always
-    returns 0.
+    unsigned), otherwise the I/O library's code (0 when no I/O library can be loaded).
 
     Value: receives the model code
 
