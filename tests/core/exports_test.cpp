@@ -12,11 +12,13 @@
 
 namespace {
 
-std::set<std::string> read_lines(const std::string &path) {
+// The names the package's symbols file lists (" name@Base version" lines): the one list of the
+// library's exports, which the package build also checks against the built library.
+std::set<std::string> documented_names() {
     std::set<std::string> names;
-    std::ifstream in(path);
+    std::ifstream in(VQ_SOURCE_DIR "/packaging/libvqscope3/symbols");
     for (std::string line; std::getline(in, line);)
-        if (!line.empty()) names.insert(line);
+        if (line.size() > 1 && line[0] == ' ') names.insert(line.substr(1, line.find('@') - 1));
     return names;
 }
 
@@ -55,7 +57,7 @@ std::set<std::string> declared_names() {
 }
 
 TEST(Exports, EveryDocumentedNameIsExportedAndDeclared) {
-    auto documented = read_lines(VQ_SOURCE_DIR "/tests/core/exported_names.txt");
+    auto documented = documented_names();
     auto exported = exported_symbols();
     auto declared = declared_names();
     ASSERT_GT(documented.size(), 700u);
@@ -67,7 +69,7 @@ TEST(Exports, EveryDocumentedNameIsExportedAndDeclared) {
 }
 
 TEST(Exports, NothingElseIsExported) {
-    auto documented = read_lines(VQ_SOURCE_DIR "/tests/core/exported_names.txt");
+    auto documented = documented_names();
     for (const auto &name : exported_symbols()) {
         if (name.rfind("__odr_asan", 0) == 0) continue;  // AddressSanitizer's own indicators
         bool ours = name.rfind("vqscopeM_", 0) == 0 || name.rfind("vqscopesim_", 0) == 0 ||
