@@ -217,9 +217,15 @@ grpc::Status Host::find(grpc::ServerContextBase *ctx, int id, std::shared_ptr<In
     return grpc::Status::OK;
 }
 
-bool Host::held_by_other(const std::string &key, const std::string &client) const {
-    for (const auto &[id, entry] : sessions_)
-        if (entry.instrument->key == key && entry.client != client) return true;
+bool Host::held_by_other(const std::string &key, const std::string &client, std::vector<std::string> &gone) const {
+    bool held = false;
+    for (const auto &[id, entry] : sessions_) {
+        if (entry.instrument->key != key || entry.client == client) continue;
+        auto lease = clients_.find(entry.client);
+        if (lease != clients_.end() && lease->second->IsCancelled()) gone.push_back(entry.client);
+        else held = true;
+    }
+    if (held) return true;
     const auto [from, to] = opening_.equal_range(key);
     for (auto it = from; it != to; ++it)
         if (it->second != client) return true;
@@ -240,9 +246,19 @@ grpc::Status Host::open(grpc::ServerContextBase *ctx, const std::string &resourc
     // through a session shared by name. The open is listed first, so two clients opening at
     // once cannot both pass.
     std::multimap<std::string, std::string>::iterator opening;
-    {
-        std::lock_guard<std::mutex> hold(map_lock_);
-        if (held_by_other(instrument->key, client)) {
+    for (;;) {
+        std::vector<std::string> gone;
+        std::unique_lock<std::mutex> hold(map_lock_);
+        if (!accepting()) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "server is shutting down");
+        const bool held = held_by_other(instrument->key, client, gone);
+        if (!held && !gone.empty()) {
+            // A client that has just closed its connection: its sessions close now rather than
+            // when its lease next looks, and the instrument is free.
+            hold.unlock();
+            for (const std::string &other : gone) drop_client(other, "client went away");
+            continue;
+        }
+        if (held) {
             log_line("open refused: client %.8s resource %s held by another client", client.c_str(),
                      quoted(resource).c_str());
             return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
@@ -250,6 +266,7 @@ grpc::Status Host::open(grpc::ServerContextBase *ctx, const std::string &resourc
                                 "session by name (Session.Share) for this client to attach to");
         }
         opening = opening_.emplace(instrument->key, client);
+        break;
     }
     struct Unlist {
         Host &host;
@@ -430,7 +447,7 @@ grpc::Status Host::lease(grpc::ServerContext *ctx, grpc::ServerWriter<vqscope::r
         if (!accepting()) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "server is shutting down");
         do name = random_hex(16);
         while (clients_.count(name));
-        clients_.insert(name);
+        clients_.emplace(name, ctx);
     }
     vqscope::rpc::LeaseResponse reply;
     reply.set_client(name);

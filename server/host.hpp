@@ -181,8 +181,10 @@ public:
 
 private:
     grpc::Status find(grpc::ServerContextBase *ctx, int id, std::shared_ptr<Instrument> &out, std::string &client);
-    // Under map_lock_: true when another client than @p client holds or is opening @p key.
-    bool held_by_other(const std::string &key, const std::string &client) const;
+    // Under map_lock_: true when another client than @p client holds or is opening @p key. The
+    // holders whose lease has ended but is not yet seen to (a lease looks now and then) are
+    // put in @p gone instead.
+    bool held_by_other(const std::string &key, const std::string &client, std::vector<std::string> &gone) const;
     int new_id();  // under map_lock_
     // Removes session @p id (map_lock_ held by the caller) and hands back the instrument to close
     // when it was its last session.
@@ -200,7 +202,7 @@ private:
     std::mutex map_lock_;   // the tables below
     std::map<int, Entry> sessions_;
     std::map<std::string, std::weak_ptr<Instrument>> shared_;
-    std::set<std::string> clients_;
+    std::map<std::string, grpc::ServerContext *> clients_;  // each client's lease call
     std::map<std::string, std::set<int>> held_;       // sessions of each client
     std::multimap<std::string, std::string> opening_;  // instrument key -> client opening it
     std::atomic<bool> accepting_{true};
