@@ -97,12 +97,29 @@ def test_data_types_agree_with_the_conversion():
         assert list(volts) == expected, member.name
 
 
-def test_version_is_the_library_revision_and_the_project_version():
+def _loaded_library():
+    """The file of the driver this process loaded, as the dynamic linker mapped it."""
+    with open("/proc/self/maps", encoding="utf-8") as f:
+        paths = {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6}
+    found = sorted(p for p in paths if os.path.basename(p).startswith("libvqscope.so"))
+    assert len(found) == 1, found
+    return found[0]
+
+
+def test_version_is_the_project_version_and_the_revision_names_the_library_major():
+    # The revision text is the documented fixed value of this interface's revision; extensions
+    # move the project's minor version only. What must agree is the major: the project's, the
+    # revision's and the .so version of the library loaded.
     with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
         project = re.search(r"project\(\s*vqscope\s+VERSION\s+([0-9.]+)", f.read()).group(1)
     assert vqscope.__version__ == project
-    major, minor, build = re.fullmatch(r"Rev(\d+)\.(\d+) \(Build (\d+)\)", vqscope.driver_revision()).groups()
-    assert vqscope.__version__ == "%s.%s.%s" % (major, minor, build)
+    revision = re.fullmatch(r"Rev(\d+)\.(\d+) \(Build (\d+)\)", vqscope.driver_revision())
+    assert revision is not None, vqscope.driver_revision()
+    assert revision.group(1) == project.split(".")[0]
+    library = os.path.basename(os.path.realpath(_loaded_library()))
+    so_version = re.fullmatch(r"libvqscope\.so\.([0-9.]+)", library)
+    assert so_version is not None, library
+    assert so_version.group(1).split(".")[0] == revision.group(1)
 
 
 def test_status_codes_come_from_the_header():
