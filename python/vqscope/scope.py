@@ -16,7 +16,8 @@ from typing import Any, Callable, Dict, Iterator, List, NamedTuple, Optional, Tu
 from . import _core, _surface
 from ._base import CodeLike, code, integer, new_array, numpy, real, text
 from ._core import ERROR_OPEN, DriverWarning, Error, _caller_stacklevel
-from ._surface import ChannelId, ChannelMembers, DataType, Measurement, ScopeMembers, TriggerSource
+from ._surface import (ChannelId, ChannelMembers, DataType, Measurement, ScopeMembers, SimMeasurements,
+                       TriggerSource)
 from ._transport import Transport, buffer_of
 
 # The tables as lists of names, for callers that index them.
@@ -370,6 +371,34 @@ class Scope(ScopeMembers):
 
         Calls ``vqscopeM_capture_waveform``."""
         self.acquisition.capture_waveform(max(1, int(-(-real(timeout, "timeout") // 1))))
+
+    # ---- the simulated instrument's test signals ----
+    def simulate_signal(self, channel: ChannelLike, shape: CodeLike, amplitude: float, frequency: float,
+                        offset: float = 0.0) -> None:
+        """Extension, simulated instruments only: gives input ``channel`` ("INP1".."INP4" or
+        0-3) a test signal that the acquisitions after it sample at the current timebase:
+        ``shape`` a :class:`SimSignal` (SINE, SQUARE, TRIANGLE, PULSE with 10 % duty, NOISE
+        alone; NONE takes the signal away), ``amplitude`` in volts peak to peak (0 to 1000),
+        ``frequency`` in hertz (0.001 to 1e11), ``offset`` in volts (-1000 to 1000).
+        :class:`vqscope.Error` (-220) outside these ranges or on a card.
+
+        Calls ``vqscopeM_sim_signal``."""
+        self.simulation.signal(channel, shape, amplitude, frequency, offset)
+
+    @property
+    def computed_measurements(self) -> bool:
+        """Extension, simulated instruments only: True when measurements, measurement lists,
+        limit tests and mask tests take their values from the channels' records, False when
+        they read the simulator's result table (as after opening). Set from a bool or a
+        :class:`SimMeasurements` (member, name in any case, or number).
+
+        Calls ``vqscopeM_sim_measurements_query``; set: ``vqscopeM_sim_measurements``."""
+        return bool(self.simulation.measurements == SimMeasurements.COMPUTED)
+
+    @computed_measurements.setter
+    def computed_measurements(self, state: Union[bool, CodeLike]) -> None:
+        mode = (SimMeasurements.COMPUTED if state else SimMeasurements.TABLE) if isinstance(state, bool) else state
+        self.simulation.measurements = mode
 
     # ---- the shorter names of earlier versions ----
     points = _alias("timebase", "points")
