@@ -82,6 +82,13 @@ vq_example_story(limit_test "VQ7312 VXI" EXPECT
     "set up: CALC1 tests PTP of INP1 between 1\\.5 V and 1\\.7 V, limit number 1\n"
     "limits 1\\.50 V \\.\\. 1\\.55 V: FAIL\n  report: 1 tested, 1 failed, statistics 1\\.6 1\\.6 1\\.6 0 1\\.6\n")
 
+# ---- a whole program without a card: a seeded test signal, computed measurements, the limit
+# tests' verdicts; every value it prints is the same on every run ----
+vq_example_story(offline_test "VQ7312 VXI" REJECT "failed with status" "Traceback"
+    EXPECT "record +10000 points, -1\\.029 V \\.\\. 1\\.026 V\n"
+    "peak-to-peak +2\\.055 V\n" "frequency +0\\.9994 MHz\n" "AC RMS +0\\.707 V\n" "rise time +304 ns\n"
+    "limit peak-to-peak 1\\.9 V \\.\\. 2\\.2 V: PASS\n" "limit frequency +1\\.05 MHz \\.\\. 1\\.1 MHz: FAIL\n")
+
 # ---- self test and errors: the second submodule exists only with four inputs ----
 set(vq_errors_common "self test +passed \\(result 0\\)\n" "test basic +0 tests, report \"\"\n"
     "trigger source 42 refused by the driver, status -220" "error queue +empty\n")

@@ -17,11 +17,3 @@ if(VQ_SIM_PYTHON3)
     set_tests_properties(PythonSimSignals PROPERTIES ENVIRONMENT "${VQ_SIM_PYTHON_ENV}" TIMEOUT 300)
 endif()
 
-# The offline program of examples/c: set up, a test signal, capture, measure, and the limit
-# tests' verdicts. The signal is seeded, so every value it prints is the same on every run.
-set(VQ_OFFLINE_EXPECT "record +10000 points, -1\\.029 V \\.\\. 1\\.026 V\n" "peak-to-peak +2\\.055 V\n"
-    "frequency +0\\.9994 MHz\n" "AC RMS +0\\.707 V\n" "rise time +304 ns\n"
-    "limit peak-to-peak 1\\.9 V \\.\\. 2\\.2 V: PASS\n" "limit frequency +1\\.05 MHz \\.\\. 1\\.1 MHz: FAIL\n")
-vq_example_test(c.offline_test WORKDIR ${VQ_EXAMPLE_WORK}/c.offline_test
-    COMMAND $<TARGET_FILE:example_offline_test> "SIM VQ7312 VXI"
-    EXPECT ${VQ_OFFLINE_EXPECT} REJECT "failed with status")

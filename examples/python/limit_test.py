@@ -6,11 +6,12 @@ A calc channel (CALC1 here) runs the test: it takes a measurement of a source ch
 compares it with a lower and an upper limit. This script tests the peak-to-peak voltage of INP1
 twice: against 1.5 V to 1.7 V, then against tighter limits, 1.5 V to 1.55 V.
 
-The simulated instrument measures nothing: its results come from its result table, which a
-reset fills with zeros. On a simulator the script writes 1.6 V there first, the peak-to-peak
-voltage of the 0.8 V sine a card would see, so the first test passes and the second fails.
+The record is 2000 points over 10 us, ten periods of a 1 MHz signal. On the simulated
+instrument the script first gives INP1 the 1 MHz sine of 0.8 V amplitude (1.6 V peak to peak)
+a card would see, and asks for measurements computed from the record (Scope.simulate_signal
+and Scope.computed_measurements; otherwise the simulator reads its result table, all 0 after a
+reset), so the first test passes and the second fails.
 """
-import ctypes
 import sys
 
 import vqscope
@@ -30,10 +31,12 @@ def run_test(scope: vqscope.Scope, lower: float, upper: float) -> None:
 
 
 with vqscope.Scope(resource) as scope:
+    scope.points = 2000
+    scope.time_span = 10e-6
     if scope.simulated:
-        table = (ctypes.c_double * 40 * 12).in_dll(vqscope.lib, "vqscopesim_channel_measurements")
-        with scope.locked():   # shared by every simulated handle
-            table[vqscope.ChannelId.INP1][vqscope.Measurement.PTP] = 1.6
+        scope.simulate_signal("INP1", "SINE", 1.6, 1e6)
+        scope.computed_measurements = True
+    scope.capture(5)
 
     run_test(scope, 1.5, 1.7)
     test = scope.limit_test("CALC1")   # the settings as the instrument holds them

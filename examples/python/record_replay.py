@@ -6,7 +6,7 @@ test a measurement script in CI.
 
 Recording needs the card and the trace library in front of the maker's I/O library:
 
-    LD_LIBRARY_PATH=/usr/local/lib/vqlink-trace \\
+    LD_LIBRARY_PATH=/usr/local/lib/x86_64-linux-gnu/vqlink-trace \\
     VQLINK_TRACE_LIBRARY=/path/to/the/makers/libvqlink.so VQLINK_TRACE_FILE=session.jsonl \\
         python3 record_replay.py PXI0::3::INSTR record session.jsonl
 
