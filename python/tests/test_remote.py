@@ -1,6 +1,7 @@
-"""vqscope.remote, the client of vqscope-server: functions by name, errors as in-process, and
-sessions that end with their client. Skipped where the build made no server (no gRPC, or a
-sanitizer build)."""
+"""vqscope.remote, the client of vqscope-server: functions by name, errors as in-process,
+sessions that end with their client, and records through shared memory from a server on this
+host's unix socket. Skipped where the build made no server (no gRPC, or a sanitizer build)."""
+import array
 import os
 import sys
 
@@ -19,6 +20,8 @@ if not serverproc.configure():
 grpc = pytest.importorskip("grpc")
 import vqscope  # noqa: E402
 import vqscope.remote  # noqa: E402
+
+numpy = pytest.importorskip("numpy")
 
 
 @pytest.fixture(scope="module")
@@ -79,3 +82,99 @@ def test_closing_a_client_closes_its_sessions(server):
     server.wait_for_log(r"session %d closed: client went away" % scope.handle, at)
     assert watcher.sessions()[1:] == (1, 0)
     watcher.close()
+
+
+# ---- records through shared memory, from a server on this host's unix socket ----
+
+@pytest.fixture(scope="module")
+def unix_server(tmp_path_factory):
+    path = tmp_path_factory.mktemp("unix") / "server.sock"
+    with serverproc.ServerProcess(listen="unix:" + str(path)) as s:
+        yield s
+        assert s.stop() == 0
+
+
+def _descriptors():
+    """This process's open descriptors, each with what it refers to."""
+    found = {}
+    for name in os.listdir("/proc/self/fd"):
+        try:
+            found[int(name)] = os.readlink("/proc/self/fd/" + name)
+        except FileNotFoundError:
+            pass  # the listing's own descriptor, closed by now
+    return found
+
+
+def _record_mappings():
+    with open("/proc/self/maps", encoding="utf-8") as f:
+        return [line for line in f if "vqscope-record" in line]
+
+
+SHARED_OUT = [  # (id, the caller's arrays for a record of n points)
+    ("volts and times", lambda n: (numpy.zeros(n), numpy.zeros(n))),
+    ("longer arrays", lambda n: (numpy.zeros(n + 7), numpy.zeros(n + 7))),
+    ("volts only", lambda n: (numpy.zeros(n), None)),
+    ("times only", lambda n: (None, numpy.zeros(n))),
+    ("array.array", lambda n: (array.array("d", bytes(8 * n)), array.array("d", bytes(8 * n)))),
+]
+
+
+@pytest.fixture
+def shared_pair(unix_server):
+    """A Scope whose sized reads go through shared memory, and the same session attached by a
+    client that streams its records, both on the unix socket."""
+    with vqscope.remote.connect(unix_server.address, token=unix_server.token) as client, \
+            vqscope.remote.connect(unix_server.address, token=unix_server.token, shared_memory=False) as other:
+        assert client.transport.shared_memory and not other.transport.shared_memory
+        scope = client.Scope("SIM VQ7312 VXI")
+        client.share(scope, "shared-read")
+        streamed = other.attach("shared-read")
+        yield scope, streamed
+        streamed.close()
+        scope.close()
+
+
+def test_shared_memory_reads_equal_the_streamed_ones_and_leave_nothing_open(shared_pair):
+    scope, streamed = shared_pair
+    wave = numpy.sin(numpy.arange(300001) / 70.0)  # longer than a streamed message, not a multiple
+    scope.load_waveform("REF2", wave, x_increment=2e-9, x_origin=-1e-6)
+    expected_volts, expected_times = streamed.read_waveform("REF2", vqscope.REAL64)
+    numpy.testing.assert_array_equal(expected_volts, wave)
+    # Settled first: the connections are up and a read without room asks for the length alone.
+    assert scope.fetch_into("REF2", None, None, vqscope.REAL64) == len(wave)
+    before = _descriptors()
+    assert _record_mappings() == []
+    for name, make in SHARED_OUT:
+        volts, times = make(len(wave))
+        got_volts, got_times = scope.read_waveform("REF2", vqscope.REAL64, out=(volts, times))
+        for got, given, expected in ((got_volts, volts, expected_volts), (got_times, times, expected_times)):
+            if given is None:
+                assert got is None, name
+                continue
+            assert numpy.array_equal(numpy.asarray(got), expected), name
+            assert not any(given[len(wave):]), name  # nothing past the record
+        assert _descriptors() == before, name
+        assert len(_record_mappings()) == 1, name  # the session's one file, kept mapped
+    # Without arrays of the caller's (the first read's guess is short: read again at length).
+    volts, times = scope.read_waveform("REF2", vqscope.REAL64)
+    assert numpy.array_equal(volts, expected_volts) and numpy.array_equal(times, expected_times)
+    # A longer record needs a larger file: handed over anew, the old one unmapped.
+    longer = numpy.cos(numpy.arange(2 * len(wave)) / 30.0)
+    scope.load_waveform("REF2", longer, x_increment=1e-9)
+    volts, times = numpy.zeros(len(longer)), numpy.zeros(len(longer))
+    assert scope.fetch_into("REF2", volts, times, vqscope.REAL64) == len(longer)
+    numpy.testing.assert_array_equal(volts, longer)
+    numpy.testing.assert_array_equal(times, streamed.read_waveform("REF2", vqscope.REAL64)[1])
+    assert _descriptors() == before and len(_record_mappings()) == 1
+    # Arrays shorter than the record: refused with its length, untouched, no file written.
+    short = numpy.full(10, 7.0)
+    with pytest.raises(ValueError, match="shorter than the record \\(%d points\\)" % len(longer)):
+        scope.fetch_into("REF2", short, None, vqscope.REAL64)
+    assert list(short) == [7.0] * 10
+    # A status the driver refuses with comes back as it does streamed.
+    with pytest.raises(vqscope.Error) as info:
+        scope.read_waveform("CALC3", vqscope.REAL64, out=(numpy.zeros(4), None))
+    assert info.value.status == vqscope.ERROR_OPEN
+    scope.close()
+    assert _descriptors() == before and _record_mappings() == []
+    assert not [link for link in _descriptors().values() if "vqscope-record" in link]

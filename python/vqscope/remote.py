@@ -8,7 +8,9 @@ gRPC transport.
         client.call("vqscopeM_channel_int_to_string", 8)   # any function by name: its outputs
 
 ``connect`` takes the token from ``VQSCOPE_TOKEN`` when none is given, and TLS root
-certificates (PEM bytes) for a server started with a certificate. Statuses raise and warn as
+certificates (PEM bytes) for a server started with a certificate. Connected to a server on this
+host's unix socket (``connect("unix:/run/vqscope/server.sock")``), sized reads take the record
+through a memory file the server hands over rather than a stream of chunks. Statuses raise and warn as
 in-process (:class:`vqscope.Error`, :class:`vqscope.DriverWarning`); a refused token, an
 unreachable server or one that went away raise :class:`vqscope.ConnectionError`.
 
@@ -19,10 +21,14 @@ subpackage ``vqscope._rpc``, else in the directory ``VQSCOPE_RPC_PATH`` names (t
 from __future__ import annotations
 
 import array
+import ctypes
 import glob
 import importlib
+import mmap
 import os
+import socket
 import sys
+import threading
 from types import ModuleType
 from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple
 
@@ -93,7 +99,6 @@ def _put(target: Any, at: int, packed: bytes, element: str = "double") -> int:
     if not packed:
         return 0
     address, length, _keeper = buffer_of(target, element, "array", True)
-    import ctypes
     size = 1 if element == "void" else 8
     count = len(packed) // size
     if at + count > length:
@@ -104,7 +109,6 @@ def _put(target: Any, at: int, packed: bytes, element: str = "double") -> int:
 
 def _bytes_of(value: Any, element: str) -> bytes:
     address, length, keeper = buffer_of(value, element, "array", False)
-    import ctypes
     size = 1 if element == "void" else 8
     return ctypes.string_at(address, length * size) if keeper is not None else b""
 
@@ -124,11 +128,14 @@ class RemoteTransport(Transport):
     """The functions of the headers as the server's RPCs: a request of the inputs, a response
     of the status and the outputs, records streamed in 1 MiB chunks."""
 
-    def __init__(self, channel: grpc.Channel, metadata: Tuple[Tuple[str, str], ...], index: Dict[str, Any]):
+    def __init__(self, channel: grpc.Channel, metadata: Tuple[Tuple[str, str], ...], index: Dict[str, Any],
+                 shared: bool = False):
         self._channel = channel
         self._metadata = metadata
         self._index = index
         self._stubs: Dict[str, Any] = {}
+        # Sized reads through memory files, for a server on this host's unix socket.
+        self._shared: Optional[_SharedRecords] = _SharedRecords(self) if shared else None
         self.functions = _RemoteFunctions(self)
 
     def _stub(self, module: str, service: str) -> Any:
@@ -149,6 +156,10 @@ class RemoteTransport(Transport):
         special = _STREAMED.get(name)
         if special is not None:
             return special(self, name)
+        return self._plain(name)
+
+    def _plain(self, name: str) -> Callable[..., Any]:
+        """The call of a function without records: one request, one response."""
         method, request, fields, response, _streaming = self._method(name)
         answer, result_type, params = _surface.FUNCTIONS[name]
         # An answer that is no int (a rate) comes in a field of its own beside the status.
@@ -203,7 +214,15 @@ class RemoteTransport(Transport):
         made: Callable[..., Any] = scope["call"]
         return made
 
+    @property
+    def shared_memory(self) -> bool:
+        """Whether sized reads take the record through a memory file the server hands over
+        (a server on this host's unix socket), rather than streamed in chunks."""
+        return self._shared is not None and self._shared.enabled
+
     def close(self) -> None:
+        if self._shared is not None:
+            self._shared.release_all()
         self._channel.close()
 
 
@@ -220,6 +239,126 @@ def _fill(target: Any, values: Any) -> None:
         target[i] = v
 
 
+# ---- records through shared memory, from a server on this host --------------------------------
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_libc.mmap.restype = ctypes.c_void_p
+_libc.mmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_long]
+_libc.munmap.restype = ctypes.c_int
+_libc.munmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
+_MAP_FAILED = ctypes.c_void_p(-1).value
+
+
+class _MappedFile:
+    """A memory file of the server's, mapped read-only; its descriptor is closed once mapped."""
+
+    __slots__ = ("id", "address", "size")
+
+    def __init__(self, file_id: int, descriptor: int):
+        self.id = file_id
+        self.size = os.fstat(descriptor).st_size
+        address = _libc.mmap(None, max(self.size, 1), mmap.PROT_READ, mmap.MAP_SHARED, descriptor, 0)
+        if address is None or address == _MAP_FAILED:
+            raise OSError(ctypes.get_errno(), "the shared record could not be mapped")
+        self.address: int = address
+
+    def unmap(self) -> None:
+        if self.address:
+            _libc.munmap(self.address, max(self.size, 1))
+            self.address = 0
+
+
+class _SharedRecords:
+    """Sized reads through the session's memory file: the server reads the record into it and,
+    the first time (or when it had to make a larger one), hands the file itself over on its
+    descriptor socket for a one-time ticket. The file stays mapped here while the session lives,
+    so a read is one call and one copy into the caller's arrays; the descriptor is closed at
+    once, and the mapping when the session closes."""
+
+    def __init__(self, transport: RemoteTransport):
+        self.enabled = True
+        self._transport = transport
+        self._files: Dict[int, _MappedFile] = {}
+        self._locks: Dict[int, threading.Lock] = {}
+        self._guard = threading.Lock()
+
+    def _lock(self, handle: int) -> threading.Lock:
+        with self._guard:
+            return self._locks.setdefault(handle, threading.Lock())
+
+    def read(self, name: str, handle: int, channel: int, volts: Any, times: Any, data_type: int,
+             capacity: int) -> Optional[Tuple[int, int]]:
+        """(status, points) of the read, or None when the record must be streamed instead."""
+        transport = self._transport
+        stub = transport._stub("vqscope_session", "Session")
+        request = _import("vqscope_session_pb2").ReadWaveformSharedRequest
+        # One read of a session at a time: the server writes the one file every read uses.
+        with self._lock(handle):
+            held = self._files.get(handle)
+            try:
+                reply = stub.ReadWaveformShared(request(handle=handle, channel=channel, type=data_type,
+                                                        capacity=capacity, with_times=times is not None,
+                                                        file_id=held.id if held else 0),
+                                                metadata=transport._metadata)
+            except grpc.RpcError as error:
+                if error.code() == grpc.StatusCode.FAILED_PRECONDITION:
+                    self.enabled = False  # a server without the descriptor socket: stream from now on
+                    return None
+                raise _refused(name, error) from None
+            status, points = int(reply.status), int(reply.points)
+            if status < 0 or status == _core.CONSTANTS["ERROR_CAPACITY"] or not capacity or not reply.file_id:
+                return status, points  # no record written: the status and the length say it all
+            if reply.ticket:
+                fresh = self._fetch(reply.descriptor_socket, reply.ticket, reply.file_id)
+                if held is not None:
+                    held.unmap()  # the server made a new file: the old one is gone for it too
+                    del self._files[handle]
+                if fresh is None:
+                    return None  # the file did not come (its ticket expired): stream this read
+                self._files[handle] = held = fresh
+            if held is None or held.id != reply.file_id:
+                return None  # a reply about a file this client does not hold
+            arrays = 2 if times is not None else 1
+            room = reply.size // (8 * arrays)
+            if points > min(room, capacity) or reply.size > held.size or \
+                    reply.times_offset + 8 * points * (arrays - 1) > held.size:
+                raise Error(_core.ERROR_OPEN, name, text="the server described a record its file does not hold")
+            if volts is not None:
+                ctypes.memmove(buffer_of(volts, "double", "volts", True)[0], held.address, 8 * points)
+            if times is not None:
+                ctypes.memmove(buffer_of(times, "double", "times", True)[0], held.address + reply.times_offset,
+                               8 * points)
+            return status, points
+
+    @staticmethod
+    def _fetch(path: str, ticket: str, file_id: int) -> Optional[_MappedFile]:
+        """The file of ``ticket``, mapped; None when the server no longer has it."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as peer:
+            peer.connect(path)
+            peer.sendall(ticket.encode() + b"\n")
+            data, descriptors, _flags, _address = socket.recv_fds(peer, 1, 1)
+        try:
+            if data != b"\x01" or not descriptors:
+                return None
+            return _MappedFile(file_id, descriptors[0])
+        finally:
+            for descriptor in descriptors:
+                os.close(descriptor)
+
+    def release(self, handle: int) -> None:
+        """Unmaps the file of a session that closed."""
+        with self._lock(handle):
+            held = self._files.pop(handle, None)
+            if held is not None:
+                held.unmap()
+        with self._guard:
+            self._locks.pop(handle, None)
+
+    def release_all(self) -> None:
+        for handle in list(self._files):
+            self.release(handle)
+
+
 # ---- records, streamed ---------------------------------------------------------------------
 
 def _read_sized(transport: RemoteTransport, name: str) -> Callable[..., Any]:
@@ -230,6 +369,11 @@ def _read_sized(transport: RemoteTransport, name: str) -> Callable[..., Any]:
         for argument, target in (("volts", volts), ("times", times)):
             if target is not None and buffer_of(target, "double", argument, True)[1] < capacity:
                 raise ValueError("%s: %s holds fewer than %d" % (name, argument, capacity))
+        shared = transport._shared
+        if shared is not None and shared.enabled:
+            done = shared.read(name, handle, channel, volts, times, data_type, capacity)
+            if done is not None:
+                return done
         try:
             stream = method(request(handle=handle, channel=channel, type=data_type, capacity=capacity,
                                     with_times=times is not None), metadata=md)
@@ -324,7 +468,21 @@ def _load(transport: RemoteTransport, name: str) -> Callable[..., Any]:
     return call
 
 
+def _close(transport: RemoteTransport, name: str) -> Callable[..., Any]:
+    """Closes a session, and unmaps the memory file its shared reads used."""
+    plain = transport._plain(name)
+
+    def call(handle: int) -> Any:
+        try:
+            return plain(handle)
+        finally:
+            if transport._shared is not None:
+                transport._shared.release(handle)
+    return call
+
+
 _STREAMED: Dict[str, Callable[[RemoteTransport, str], Callable[..., Any]]] = {
+    "vqscopeM_close": _close,
     "vqscopeM_read_waveform_sized": _read_sized,
     "vqscopeM_read_waveform": _read_unsized,
     "vqscopeM_download_record": _download,
@@ -333,11 +491,15 @@ _STREAMED: Dict[str, Callable[[RemoteTransport, str], Callable[..., Any]]] = {
 }
 
 
-def connect(target: str, token: Optional[str] = None, root_certificates: Optional[bytes] = None) -> "Client":
-    """A connection to vqscope-server at ``target`` ("host:port"); ConnectionError when the
-    server cannot be reached or refuses the token."""
+def connect(target: str, token: Optional[str] = None, root_certificates: Optional[bytes] = None,
+            shared_memory: bool = True) -> "Client":
+    """A connection to vqscope-server at ``target`` ("host:port", or "unix:PATH" for a server
+    on this host's unix socket); ConnectionError when the server cannot be reached or refuses
+    the token. Through a unix socket, sized reads (``Scope.read_waveform``, ``fetch_into``)
+    take the record through a memory file the server hands over, unless ``shared_memory`` is
+    False; otherwise records are streamed."""
     token = token if token is not None else os.environ.get("VQSCOPE_TOKEN", "")
-    return Client(target, token, root_certificates)
+    return Client(target, token, root_certificates, shared_memory)
 
 
 class Client:
@@ -346,7 +508,8 @@ class Client:
     The lease that names the client runs on a channel of its own, so that its stream does not
     share the connection of the calls."""
 
-    def __init__(self, target: str, token: str, root_certificates: Optional[bytes] = None):
+    def __init__(self, target: str, token: str, root_certificates: Optional[bytes] = None,
+                 shared_memory: bool = True):
         index = _modules()
         self.functions: Dict[str, Any] = index.FUNCTIONS
 
@@ -369,7 +532,8 @@ class Client:
             self._channel.close()
             raise _refused("vqscope.remote.connect", error) from None
         self._metadata = metadata + (("vqscope-client", self.client),)
-        self.transport = RemoteTransport(self._channel, self._metadata, self.functions)
+        self.transport = RemoteTransport(self._channel, self._metadata, self.functions,
+                                         shared=shared_memory and target.startswith("unix:"))
 
     def call(self, name: str, *args: Any) -> Any:
         """Any function by its C name, inputs in the header's order: its outputs, as
@@ -409,7 +573,7 @@ class Client:
     def close(self) -> None:
         if self._channel is not None:
             self._lease.cancel()
-            self._channel.close()
+            self.transport.close()
             self._lease_channel.close()
             self._channel = None
 
