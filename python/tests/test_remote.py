@@ -2,6 +2,8 @@
 sessions that end with their client, and records through shared memory from a server on this
 host's unix socket. Skipped where the build made no server (no gRPC, or a sanitizer build)."""
 import array
+import gc
+import importlib.abc
 import os
 import sys
 
@@ -83,6 +85,27 @@ def test_closing_a_client_closes_its_sessions(server):
     assert watcher.sessions()[1:] == (1, 0)
     watcher.close()
 
+
+def test_a_scope_left_to_the_collector_closes_its_session_without_importing(server):
+    # Its finalizer may run inside any import of the program's: an import from there breaks
+    # the interpreter's import locks (a KeyError in the import that was running).
+    class Recorder(importlib.abc.MetaPathFinder):
+        def find_spec(self, name, path, target=None):
+            imported.append(name)
+            return None
+    imported = []
+    with vqscope.remote.connect(server.address, token=server.token) as client:
+        scope = client.Scope("SIM VQ7312 VXI")
+        assert len(client.sessions()[0]) == 1
+        del scope
+        recorder = Recorder()
+        sys.meta_path.insert(0, recorder)
+        try:
+            gc.collect()
+        finally:
+            sys.meta_path.remove(recorder)
+        assert imported == []
+        assert client.sessions()[0] == []
 
 # ---- records through shared memory, from a server on this host's unix socket ----
 

@@ -137,6 +137,10 @@ class RemoteTransport(Transport):
         # Sized reads through memory files, for a server on this host's unix socket.
         self._shared: Optional[_SharedRecords] = _SharedRecords(self) if shared else None
         self.functions = _RemoteFunctions(self)
+        # Made now, not on first use: a Scope left to the garbage collector closes itself from
+        # a finalizer, which may run inside another import, and an import of the modules the
+        # call needs from there would break the interpreter's import locks.
+        self.functions["vqscopeM_close"]
 
     def _stub(self, module: str, service: str) -> Any:
         key = module + "." + service
@@ -249,6 +253,42 @@ _libc.munmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
 _MAP_FAILED = ctypes.c_void_p(-1).value
 
 
+_COPY_PIECE = 8 << 20  # bytes a copying thread takes at a time
+_copiers: Optional[Any] = None
+_copiers_pid = 0  # a child after fork has none of its parent's threads: it makes its own
+_copiers_guard = threading.Lock()
+
+
+def _copy_threads() -> int:
+    """Threads that copy a large record: VQSCOPE_THREADS as the driver's own pool takes it,
+    else the processors this process may run on, at most 4 (a copy is bound by memory)."""
+    setting = os.environ.get("VQSCOPE_THREADS", "")
+    if setting.isdigit() and int(setting) >= 1:
+        return min(int(setting), 64)
+    return max(1, min(4, len(os.sched_getaffinity(0))))
+
+
+def _copy(copies: List[Tuple[int, int]], size: int) -> None:
+    """Copies ``size`` bytes for each (destination, source) address pair. A large record goes
+    in pieces to a few threads (ctypes.memmove lets go of the interpreter), as the in-process
+    read fills its arrays on the driver's pool."""
+    global _copiers, _copiers_pid
+    pieces = [(to + at, source + at, min(_COPY_PIECE, size - at)) for to, source in copies
+              for at in range(0, size, _COPY_PIECE)]
+    if len(pieces) == 1 or _copy_threads() == 1:
+        for to, source, count in pieces:
+            ctypes.memmove(to, source, count)
+        return
+    with _copiers_guard:
+        if _copiers is None or _copiers_pid != os.getpid():
+            from concurrent.futures import ThreadPoolExecutor
+            _copiers = ThreadPoolExecutor(max_workers=_copy_threads(), thread_name_prefix="vqscope-copy")
+            _copiers_pid = os.getpid()
+        pool = _copiers
+    for done in [pool.submit(ctypes.memmove, to, source, count) for to, source, count in pieces]:
+        done.result()
+
+
 class _MappedFile:
     """A memory file of the server's, mapped read-only; its descriptor is closed once mapped."""
 
@@ -323,11 +363,12 @@ class _SharedRecords:
             if points > min(room, capacity) or reply.size > held.size or \
                     reply.times_offset + 8 * points * (arrays - 1) > held.size:
                 raise Error(_core.ERROR_OPEN, name, text="the server described a record its file does not hold")
+            copies = []
             if volts is not None:
-                ctypes.memmove(buffer_of(volts, "double", "volts", True)[0], held.address, 8 * points)
+                copies.append((buffer_of(volts, "double", "volts", True)[0], held.address))
             if times is not None:
-                ctypes.memmove(buffer_of(times, "double", "times", True)[0], held.address + reply.times_offset,
-                               8 * points)
+                copies.append((buffer_of(times, "double", "times", True)[0], held.address + reply.times_offset))
+            _copy(copies, 8 * points)
             return status, points
 
     @staticmethod
