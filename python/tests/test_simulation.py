@@ -5,6 +5,7 @@ records, read back as it was set."""
 import pytest
 
 import vqscope
+from test_waveform import standin  # noqa: F401 - the stand-in I/O library with a card registered
 
 numpy = pytest.importorskip("numpy")
 
@@ -87,3 +88,14 @@ def test_a_mode_outside_its_set_is_refused_and_changes_nothing(scope, value, exc
     with pytest.raises(exception):
         scope.computed_measurements = value
     assert scope.computed_measurements is True
+
+
+@pytest.mark.local_only
+def test_a_card_refuses_the_test_signals_and_the_computed_measurements(standin, open_scope):
+    with open_scope("PXI0::7::INSTR", id_query=False, reset=False) as card:
+        actions = [lambda: card.simulate_signal("INP1", "SINE", 1.0, 1e6), lambda: card.computed_measurements,
+                   lambda: setattr(card, "computed_measurements", True)]
+        for action in actions:
+            with pytest.raises(vqscope.Error) as info:
+                action()
+            assert info.value.status == vqscope.ERROR_OUT_OF_RANGE
