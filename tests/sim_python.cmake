@@ -16,4 +16,3 @@ if(VQ_SIM_PYTHON3)
     endif()
     set_tests_properties(PythonSimSignals PROPERTIES ENVIRONMENT "${VQ_SIM_PYTHON_ENV}" TIMEOUT 300)
 endif()
-
