@@ -6,8 +6,13 @@ set_tests_properties(InstallAndConsume PROPERTIES TIMEOUT 300 RESOURCE_LOCK vq_i
 # A sanitized driver needs sanitized programs: the runtime must come first.
 if(VQSCOPE_SANITIZE)
     set(vq_consumer_flags "-fsanitize=${VQSCOPE_SANITIZE}")
+    set(vq_python_preload "")
+    if(VQSCOPE_SANITIZE MATCHES "address")
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+            OUTPUT_VARIABLE vq_python_preload OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
     set_tests_properties(InstallAndConsume PROPERTIES ENVIRONMENT
-        "CFLAGS=${vq_consumer_flags};CXXFLAGS=${vq_consumer_flags};LDFLAGS=${vq_consumer_flags};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1")
+        "CFLAGS=${vq_consumer_flags};CXXFLAGS=${vq_consumer_flags};LDFLAGS=${vq_consumer_flags};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;VQ_PYTHON_PRELOAD=${vq_python_preload}")
 endif()
 # The build tree's own pkg-config file and CMake package, used before anything is installed.
 add_test(NAME BuildTreeConsume

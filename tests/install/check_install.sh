@@ -35,7 +35,11 @@ test -f "$prefix/share/vqscope/examples/traces/session.jsonl"
 # driver and the remote client's modules with nothing set.
 site=$(/usr/bin/python3 -c "import sys; print('$prefix/lib/python%d.%d/dist-packages' % sys.version_info[:2])")
 test -f "$site/vqscope.pth"
-env -u VQSCOPE_LIBRARY -u VQSCOPE_RPC_PATH -u LD_LIBRARY_PATH -u PYTHONPATH /usr/bin/python3 -c "
+# A sanitized driver in an interpreter that is not: its runtime must be loaded first
+# (VQ_PYTHON_PRELOAD, set by the suite in sanitizer builds).
+env -u VQSCOPE_LIBRARY -u VQSCOPE_RPC_PATH -u LD_LIBRARY_PATH -u PYTHONPATH \
+    ${VQ_PYTHON_PRELOAD:+LD_PRELOAD=$VQ_PYTHON_PRELOAD ASAN_OPTIONS=detect_leaks=0:abort_on_error=1} \
+    /usr/bin/python3 -c "
 import site, os
 site.addsitedir('$site')
 import vqscope
