@@ -271,7 +271,10 @@ const fromSI = text => {
 };
 
 // Two cursor moves whose replies come back in the opposite order: the readout must show the
-// later move, whole, and the late reply for the earlier one must change nothing.
+// later move, whole, and the late reply for the earlier one must change nothing. The page may
+// ask for the readout on its own meanwhile (a refresh after the window resized, as a full-page
+// screenshot does, reads the cursors again), so the earlier move's request is told by its times,
+// not by its rank, and the test waits for the page's own count of cursor requests under way.
 async function outOfOrderCursors(panel) {
   const { page } = panel;
   const [tmin, tmax] = await page.evaluate(() => [window.vqpanel.frame.tmin, window.vqpanel.frame.tmax]);
@@ -284,23 +287,35 @@ async function outOfOrderCursors(panel) {
   const [v1, v2] = await cursorVolts(panel, channel, t1, newT2);
   assert.ok(Math.abs(v2 - oldV2) > 0.1, 'the case must tell the two moves apart: ' + [oldV2, v2]);
 
-  let release;
-  const held = new Promise(r => { release = r; });
-  let count = 0;
+  let held = null, heldSeen;
+  const heldArrived = new Promise(r => { heldSeen = r; });
   await page.route('**/api/cursors', async route => {
-    count += 1;
-    if (count === 1) { await held; await route.continue(); return; }
+    const asked = JSON.parse(route.request().postData() || '{}');
+    if (!held && asked.t1 === t1 && asked.t2 === oldT2) { held = route; heldSeen(); return; }
     await route.continue();
-    release();
   });
-  const before = await page.evaluate(() => (window.vqpanel.replies || {}).cursors || 0);
   await page.evaluate(([a, b]) => { window.vqpanel.cursors = [a, b]; }, [t1, oldT2]);
   await page.fill('#t2', String(oldT2));
   await page.dispatchEvent('#t2', 'change');        // the first move: its reply is held back
+  await within(heldArrived, 'the request for the first move');
   await page.fill('#t2', String(newT2));
-  await page.dispatchEvent('#t2', 'change');        // the second: answered, then the first is let go
-  await until(page, () => (window.vqpanel.replies || {}).cursors || 0, n => n >= before + 2, 'both cursor replies');
+  await page.dispatchEvent('#t2', 'change');        // the second: answered first
+  const later = r => r.readout !== null && r.readout.t1 === t1 && r.readout.t2 === newT2;
+  await until(page, readout, later, 'the readout of the later move');
+  // From here on every readout the page writes is kept: a refresh may write the later move's
+  // again after the late reply, which would hide a readout the late reply had overwritten.
+  await page.evaluate(() => {
+    const app = window.vqpanel;
+    let value = app.readout;
+    app.written = [];
+    Object.defineProperty(app, 'readout', { configurable: true, enumerable: true, get: () => value,
+      set: v => { value = v; app.written.push(v); } });
+  });
+  await held.continue();                             // then the first, late
+  await until(page, () => window.vqpanel.pending.cursors, n => n === 0, 'the late reply taken in');
   await page.unroute('**/api/cursors');
+  const written = await page.evaluate(() => window.vqpanel.written);
+  for (const w of written) assert.ok(later({ readout: w }), 'a readout written after the later move: ' + JSON.stringify(w));
   const r = await page.evaluate(readout);
   assert.deepEqual(r.cursors, [t1, newT2]);
   assert.ok(Math.abs(fromSI(r.v2) - v2) <= 1e-3 * Math.abs(v2) + 1e-9, 'V2 of the later move: ' + JSON.stringify(r) + ' ' + v2);

@@ -35,7 +35,7 @@
   };
   const $ = id => document.getElementById(id);
   const app = { state: null, tables: null, frame: null, cursors: [null, null], active: 0, measurementValues: {},
-    refreshing: false, again: false, looping: false, replies: {}, readout: null };
+    refreshing: false, again: false, looping: false, replies: {}, pending: {}, readout: null };
   window.vqpanel = app;  // for the browser test and the curious
 
   // ---- numbers ----
@@ -114,21 +114,28 @@
     if (body !== undefined) headers['Content-Type'] = file ? 'text/csv' : 'application/json';
     view = view || 'state';
     const mine = ticket(view);
-    let res, payload;
+    // Requests under way, per view, until their reply is taken in: what the browser test waits
+    // for, rather than for a count of replies that any refresh may add to.
+    app.pending[view] = (app.pending[view] || 0) + 1;
     try {
-      res = await fetch('api/' + path, { method, headers, body: body === undefined ? undefined : file ? body : JSON.stringify(body) });
-    } catch (err) {
-      const e = { message: 'the panel server does not answer (' + err.message + ')' };
-      report(e, 'error'); banner(e);
-      return null;
+      let res, payload;
+      try {
+        res = await fetch('api/' + path, { method, headers, body: body === undefined ? undefined : file ? body : JSON.stringify(body) });
+      } catch (err) {
+        const e = { message: 'the panel server does not answer (' + err.message + ')' };
+        report(e, 'error'); banner(e);
+        return null;
+      }
+      try { payload = await res.json(); } catch (err) { payload = { ok: false, error: { message: 'HTTP ' + res.status } }; }
+      (payload.warnings || []).forEach(w => report(w, 'warning'));
+      if (!payload.ok) { report(payload.error, 'error'); banner(payload.error); } else if (!quiet) banner(null);
+      payload.stale = !latest(view, mine);
+      app.replies[view] = (app.replies[view] || 0) + 1;
+      if (payload.state && !payload.stale) applyState(payload.state);
+      return payload;
+    } finally {
+      app.pending[view] -= 1;
     }
-    try { payload = await res.json(); } catch (err) { payload = { ok: false, error: { message: 'HTTP ' + res.status } }; }
-    (payload.warnings || []).forEach(w => report(w, 'warning'));
-    if (!payload.ok) { report(payload.error, 'error'); banner(payload.error); } else if (!quiet) banner(null);
-    payload.stale = !latest(view, mine);
-    app.replies[view] = (app.replies[view] || 0) + 1;
-    if (payload.state && !payload.stale) applyState(payload.state);
-    return payload;
   }
   async function act(path, body) {
     const p = await api('POST', path, body);
