@@ -382,8 +382,13 @@ private:
         const auto &r = edges().rising;
         if (r.size() < 2) return false;
         const double dt = r_.x_increment;
-        const auto first = static_cast<std::size_t>(std::ceil((r.front().t50 - r_.x_origin) / dt));
-        const auto last = static_cast<std::size_t>(std::ceil((r.back().t50 - r_.x_origin) / dt));
+        // The first sample at or after each crossing; a crossing that falls on a sample, give or
+        // take rounding, takes that sample at both ends alike, so the window is whole periods.
+        constexpr double kOnSample = 1e-6;
+        const auto at_or_after = [&](double t) {
+            return static_cast<std::size_t>(std::ceil((t - r_.x_origin) / dt - kOnSample));
+        };
+        const std::size_t first = at_or_after(r.front().t50), last = at_or_after(r.back().t50);
         if (last <= first || last > r_.volts.size()) return false;
         double sum = 0.0;
         for (std::size_t i = first; i < last; ++i) sum += rms ? r_.volts[i] * r_.volts[i] : r_.volts[i];

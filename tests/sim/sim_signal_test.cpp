@@ -839,3 +839,18 @@ TEST_F(SimSignal, LimitAndMaskTestsJudgeTheRecord) {
 }
 
 }  // namespace
+
+// Cycle figures cover whole periods exactly, also when the crossings fall on samples: the
+// window must not gain or lose a sample at one end only (a sampled sine's mean square over
+// whole periods is exactly half its amplitude squared).
+TEST_F(SimSignal, CycleFiguresCoverWholePeriodsWhenCrossingsFallOnSamples) {
+    const int h = open();
+    ASSERT_EQ(vqscopeM_single_horizontal_points(h, 5000), 0);  // 10 us at 500 MS/s: 10 periods
+    ASSERT_EQ(vqscopeM_sim_signal(h, 0, VQSCOPE_SIM_SIGNAL_SINE, 1.6, 1e6, 0.0), 0);
+    ASSERT_EQ(vqscopeM_sim_measurements(h, VQSCOPE_SIM_MEASUREMENTS_COMPUTED), 0);
+    const Capture c = capture(h, 0);
+    ASSERT_EQ(c.points, 5000u);
+    EXPECT_NEAR(measure(h, VQSCOPE_MEASUREMENT_CRMS, 0), 0.8 / std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(measure(h, VQSCOPE_MEASUREMENT_CAV, 0), 0.0, 1e-9);
+    EXPECT_NEAR(measure(h, VQSCOPE_MEASUREMENT_CPER, 0), 1e-6, 1e-12);
+}
