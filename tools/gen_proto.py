@@ -192,7 +192,9 @@ def cpp_call(function):
             call.append(a.name)
             after.append("for (const auto v : %s) rs->add_%s(v);" % (a.name, a.name))
         elif a.output:
-            init = get if a.input else "0"
+            # A double the driver does not write reads as NaN, as a caller's own variable does in
+            # the binding, rather than as a plausible 0.
+            init = get if a.input else ("std::numeric_limits<double>::quiet_NaN()" if a.ctype == "double" else "0")
             if a.input and a.ctype == "uint16_t":
                 body.append("if (%s > 0xffff) return invalid(\"%s\");" % (get, a.name))
             body.append("%s %s = static_cast<%s>(%s);" % (a.ctype, a.name, a.ctype, init))
@@ -215,7 +217,7 @@ def cpp_call(function):
 
 def cpp_service(base, service, functions):
     lines = ["// Generated from include/%s.h by tools/gen_proto.py; do not edit." % base,
-             '#include "%s.grpc.pb.h"' % base, '#include "host.hpp"',
+             "#include <limits>", "", '#include "%s.grpc.pb.h"' % base, '#include "host.hpp"',
              '#include "services.hpp"', "", "namespace vqserver {", ""] + custom_declarations([(base, service, functions)]) + [
              "", "namespace {", "",
              "class %sService final : public vqscope::rpc::%s::Service {" % (service, service),

@@ -70,10 +70,8 @@ def test_a_positive_status_warns_at_the_callers_line_and_returns(scope, transpor
     assert [w.category for w in caught] == [vqscope.DriverWarning]
     assert caught[0].filename == __file__
     assert caught[0].message.status == 1 and caught[0].message.function == "vqscopeM_measure_immediate"
-    if transport == "local":
-        # NaN: the refusal wrote nothing, and 0.0 would read as a result. The server's reply
-        # carries 0.0 for an output the driver left alone.
-        assert value != value
+    # NaN on both transports: the refusal wrote nothing, and 0.0 would read as a result.
+    assert value != value
 
 
 def test_a_simulated_open_is_not_a_warning(open_scope, call, no_warnings):
