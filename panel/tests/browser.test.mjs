@@ -322,6 +322,17 @@ async function outOfOrderCursors(panel) {
   assert.ok(Math.abs(fromSI(r.v1) - v1) <= 1e-3 * Math.abs(v1) + 1e-9, 'V1: ' + JSON.stringify(r) + ' ' + v1);
   assert.ok(Math.abs(fromSI(r.dv) - (v2 - v1)) <= 1e-3 * Math.abs(v2 - v1) + 1e-9, 'ΔV: ' + JSON.stringify(r));
   assert.ok(Math.abs(fromSI(r.dt) - (newT2 - t1)) <= 1e-3 * (newT2 - t1), 'ΔT: ' + JSON.stringify(r));
+
+  // A move the server never answers: the readout follows the cursors shown, without volts,
+  // rather than keep the values of the cursors before as if they were these.
+  await page.route('**/api/cursors', route => route.abort());
+  await page.fill('#t2', String(oldT2));
+  await page.dispatchEvent('#t2', 'change');
+  const lost = await until(page, readout, x => x.readout !== null && x.readout.t2 === oldT2, 'the readout of the unanswered move');
+  await page.unroute('**/api/cursors');
+  assert.equal(lost.readout.t1, t1);
+  assert.deepEqual([lost.readout.v1, lost.readout.v2, lost.v1, lost.v2, lost.dv], [null, null, '—', '—', '—'], JSON.stringify(lost));
+  assert.ok(Math.abs(fromSI(lost.dt) - (oldT2 - t1)) <= 1e-3 * (oldT2 - t1), 'ΔT: ' + JSON.stringify(lost));
 }
 
 for (const [title, args, renderer] of [['with the plotting library', [], null],

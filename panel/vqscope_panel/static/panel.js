@@ -414,9 +414,13 @@
     const channel = $('cursor-channel').value;
     let v1 = null, v2 = null;
     if ((t1 !== null || t2 !== null) && channel && app.frame && app.frame.series.some(s => s.name === channel)) {
-      const p = await api('POST', 'cursors', { channel, t1, t2 }, true, 'cursors');
-      if (!p || p.stale) return;
-      if (p.ok) { v1 = p.v1; v2 = p.v2; }
+      const asked = api('POST', 'cursors', { channel, t1, t2 }, true, 'cursors');
+      const mine = issued.cursors;  // api numbers the request before it waits for anything
+      const p = await asked;
+      // Without an answer the readout still moves to the cursors shown, with no volts: the
+      // values of the cursors before would read as these cursors' own.
+      if (p ? p.stale : !latest('cursors', mine)) return;
+      if (p && p.ok) { v1 = p.v1; v2 = p.v2; }
     } else {
       ticket('cursors');  // a reply still under way is for cursors that no longer stand
     }
