@@ -25,8 +25,6 @@ _DEFINE = re.compile(r"(?:^[ \t]*/\*\*(?!<)((?:(?!\*/).)*)\*/[ \t]*\n)?"
 _DOCUMENTED = re.compile(r"/\*\*((?:(?!\*/).)*)\*/\s*VQSCOPE_API\s+[^;(]*?\b(\w+)\s*\(", re.S)
 _VERSION = re.compile(r"project\(\s*vqscope\s+VERSION\s+([0-9.]+)")
 _DATA_TYPE_ROW = re.compile(r"\{\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*,\s*(true|false)\s*\}")
-_STATUS_WORD = re.compile(r"(?<![\w.])-(?:220|902)(?![\w.])")
-_RANGE = re.compile(r"(?<![\w.-])\d+-\d+(?![\w.])")
 
 
 def _read(path):
@@ -77,22 +75,24 @@ def _clean(text):
 
 def status_docs(paths):
     """{function: (return text, {argument: text})}: the @return text, and the @param texts of
-    the inputs that name -220 or -902 or a range of codes (the arguments a refusal can be
+    the inputs the description gives a code set or a range (the arguments a refusal can be
     about)."""
+    described = {f.name: f for f in gen_python_api.vqscope_api.parse(paths)[0]}
     docs = {}
     for path in paths:
         for m in _DOCUMENTED.finditer(_read(path)):
             body, name = m.group(1), m.group(2)
-            parts = re.split(r"(?=@param\b|@return\b)", body)
-            returns, params = "", {}
-            for part in parts:
-                if part.startswith("@return"):
-                    returns = _clean(part[len("@return"):])
-                elif part.startswith("@param"):
-                    words = _clean(part[len("@param"):]).split(" ", 1)
-                    if len(words) == 2 and not words[1].startswith("receives") and \
-                            (_STATUS_WORD.search(words[1]) or _RANGE.search(words[1])):
-                        params[words[0]] = words[1]
+            function = described.get(name)
+            returns = ""
+            if function is not None:
+                returns = _clean(function.returns)
+            else:
+                for part in re.split(r"(?=@param\b|@return\b)", body):
+                    if part.startswith("@return"):
+                        returns = _clean(part[len("@return"):])
+            params = {} if function is None else {
+                p.name: _clean(p.doc) for p in function.params
+                if p.role == "in" and not p.pointer and (p.codes or p.range)}
             docs[name] = (returns, params)
     return docs
 
