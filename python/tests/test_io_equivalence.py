@@ -12,6 +12,7 @@ import warnings
 
 import pytest
 
+import standin_io
 import vqscope
 from vqscope import _base, _surface
 
@@ -19,19 +20,6 @@ numpy = pytest.importorskip("numpy")
 
 RESOURCE = b"PXI0::5::INSTR"
 ARRAY = 4  # elements of every array an argument sizes
-
-
-class _Config(ctypes.Structure):
-    _fields_ = [("model", ctypes.c_uint32), ("interface_type", ctypes.c_uint16), ("revision", ctypes.c_float),
-                ("block_buffer_addr", ctypes.c_uint32), ("maximum_transfer_size", ctypes.c_uint32),
-                ("upload_buffer_size", ctypes.c_uint32), ("download_buffer_size", ctypes.c_uint32),
-                ("memory_size", ctypes.c_uint32), ("timeout", ctypes.c_int32)]
-
-
-class _Event(ctypes.Structure):
-    _fields_ = [("kind", ctypes.c_int), ("flag", ctypes.c_int), ("format", ctypes.c_char_p),
-                ("text", ctypes.POINTER(ctypes.c_char)), ("length", ctypes.c_uint32), ("address", ctypes.c_uint32),
-                ("count", ctypes.c_uint32), ("result", ctypes.c_int)]
 
 
 _FORMAT_RESPONDER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_char_p,
@@ -67,16 +55,7 @@ _ANSWER = _FORMAT_RESPONDER(_answer)
 
 @pytest.fixture
 def io():
-    try:
-        library = ctypes.CDLL("libvqlink.so")
-    except OSError:
-        pytest.skip("no I/O library on the library path")
-    if not hasattr(library, "vqlinkctl_set_format_responder"):
-        pytest.skip("the I/O library on the library path is not the stand-in")
-    library.vqlinkctl_default_config.restype = _Config
-    library.vqlinkctl_default_config.argtypes = [ctypes.c_uint32]
-    library.vqlinkctl_event_count.restype = ctypes.c_size_t
-    library.vqlinkctl_event_at.argtypes = [ctypes.c_int, ctypes.c_size_t, ctypes.POINTER(_Event)]
+    library = standin_io.library()
     yield library
     library.vqlinkctl_reset()
 
@@ -99,7 +78,7 @@ def _fresh(io):
 def _log(io, handle):
     events = []
     for i in range(io.vqlinkctl_event_count(handle)):
-        e = _Event()
+        e = standin_io.Event()
         assert io.vqlinkctl_event_at(handle, i, ctypes.byref(e)) == 0
         text = ctypes.string_at(e.text, e.length) if e.text else b""
         events.append((e.kind, e.flag, e.format, text, e.address, e.count, e.result))

@@ -7,6 +7,7 @@ import tracemalloc
 
 import pytest
 
+import standin_io
 import vqscope
 
 numpy = pytest.importorskip("numpy")
@@ -153,13 +154,6 @@ def test_loads_take_integers_and_array_d(scope):
 
 # ---- an instrument whose record or error queue grows after the caller sized its arrays ----
 
-class _Config(ctypes.Structure):
-    _fields_ = [("model", ctypes.c_uint32), ("interface_type", ctypes.c_uint16), ("revision", ctypes.c_float),
-                ("block_buffer_addr", ctypes.c_uint32), ("maximum_transfer_size", ctypes.c_uint32),
-                ("upload_buffer_size", ctypes.c_uint32), ("download_buffer_size", ctypes.c_uint32),
-                ("memory_size", ctypes.c_uint32), ("timeout", ctypes.c_int32)]
-
-
 _RESPONDER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p,
                               ctypes.POINTER(ctypes.c_char), ctypes.c_size_t)
 RECORD_ADDRESS = 4096
@@ -196,14 +190,7 @@ class _Growing:
 @pytest.fixture
 def standin():
     """The stand-in I/O library the driver loads in the build tree, or a skip elsewhere."""
-    try:
-        io = ctypes.CDLL("libvqlink.so")
-    except OSError:
-        pytest.skip("no I/O library on the library path")
-    if not hasattr(io, "vqlinkctl_register"):
-        pytest.skip("the I/O library on the library path is not the stand-in")
-    io.vqlinkctl_default_config.restype = _Config
-    io.vqlinkctl_default_config.argtypes = [ctypes.c_uint32]
+    io = standin_io.library()
     io.vqlinkctl_reset()
     config = io.vqlinkctl_default_config(0x12000201)
     assert io.vqlinkctl_register(b"PXI0::7::INSTR", ctypes.byref(config)) == 0

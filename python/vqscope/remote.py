@@ -418,21 +418,27 @@ def _read_sized(transport: RemoteTransport, name: str) -> Callable[..., Any]:
         try:
             stream = method(request(handle=handle, channel=channel, type=data_type, capacity=capacity,
                                     with_times=times is not None), metadata=md)
-            status, points, at_v, at_t = 0, 0, 0, 0
-            for i, chunk in enumerate(stream):
-                if i == 0:
-                    status, points = chunk.status, chunk.points
-                    if status < 0:
-                        stream.cancel()
-                        break
-                if volts is not None:
-                    at_v += _put(volts, at_v, chunk.volts)
-                if times is not None:
-                    at_t += _put(times, at_t, chunk.times)
+            return _receive_record(stream, volts, times)
         except grpc.RpcError as error:
             raise _refused(name, error) from None
-        return status, points
     return call
+
+
+def _receive_record(stream: Any, volts: Any, times: Any) -> Tuple[int, int]:
+    """(status, points) of a streamed read, its chunks put into the caller's arrays (either may
+    be None); a refusal in the first chunk ends the stream."""
+    status, points, at_v, at_t = 0, 0, 0, 0
+    for i, chunk in enumerate(stream):
+        if i == 0:
+            status, points = chunk.status, chunk.points
+            if status < 0:
+                stream.cancel()
+                break
+        if volts is not None:
+            at_v += _put(volts, at_v, chunk.volts)
+        if times is not None:
+            at_t += _put(times, at_t, chunk.times)
+    return status, points
 
 
 def _read_unsized(transport: RemoteTransport, name: str) -> Callable[..., Any]:
@@ -443,20 +449,9 @@ def _read_unsized(transport: RemoteTransport, name: str) -> Callable[..., Any]:
         try:
             stream = method(request(handle=handle, channel=channel, type=data_type, with_times=times is not None),
                             metadata=md)
-            status, at_v, at_t = 0, 0, 0
-            for i, chunk in enumerate(stream):
-                if i == 0:
-                    status = chunk.status
-                    if status < 0:
-                        stream.cancel()
-                        break
-                if volts is not None:
-                    at_v += _put(volts, at_v, chunk.volts)
-                if times is not None:
-                    at_t += _put(times, at_t, chunk.times)
+            return _receive_record(stream, volts, times)[0]
         except grpc.RpcError as error:
             raise _refused(name, error) from None
-        return status
     return call
 
 
