@@ -641,20 +641,24 @@ def wait_for(condition, what):
         time.sleep(0.02)
 
 
-@pytest.fixture
-def strict():
-    """A panel whose time-outs are short, so that dropping a slow client is seen quickly."""
+def served(limits):
+    """A panel on the simulated instrument under @p limits, its log lines kept on the client;
+    shut down and its instrument closed after the test."""
     lines = []
-    limits = transport.Limits(header_timeout=1.0, send_timeout=1.0, idle_timeout=3, min_body_rate=1000)
     server = panel_server.make_server("SIM VQ7312 VXI", "127.0.0.1", 0, limits=limits, log=lines.append)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
+    threading.Thread(target=server.serve_forever, daemon=True).start()
     client = Client(server)
     client.lines = lines
     yield client
     server.shutdown()
     with server.instrument.lock:
         server.instrument.disconnect()
+
+
+@pytest.fixture
+def strict():
+    """A panel whose time-outs are short, so that dropping a slow client is seen quickly."""
+    yield from served(transport.Limits(header_timeout=1.0, send_timeout=1.0, idle_timeout=3, min_body_rate=1000))
 
 
 def raw_request(panel, method, path, body=b"", headers=None, token=True):
@@ -733,16 +737,7 @@ def test_idle_connections_and_a_stalled_reader_hold_up_no_one(strict):
 @pytest.fixture
 def limited():
     """A panel with room for eight connections, whose time-outs never act during a test."""
-    lines = []
-    limits = transport.Limits(connections=8, header_timeout=DEADLINE * 2, idle_timeout=int(DEADLINE * 2))
-    server = panel_server.make_server("SIM VQ7312 VXI", "127.0.0.1", 0, limits=limits, log=lines.append)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    client = Client(server)
-    client.lines = lines
-    yield client
-    server.shutdown()
-    with server.instrument.lock:
-        server.instrument.disconnect()
+    yield from served(transport.Limits(connections=8, header_timeout=DEADLINE * 2, idle_timeout=int(DEADLINE * 2)))
 
 
 def owner_request(panel, sock):
@@ -1031,17 +1026,8 @@ def test_a_file_is_read_in_bounded_pieces_and_refused_at_the_row_cap():
 @pytest.fixture
 def capped():
     """A panel that takes files of at most 1000 rows, whose time-outs never act during a test."""
-    lines = []
-    limits = transport.Limits(max_rows=1000, header_timeout=DEADLINE * 2, min_body_rate=1,
-                              idle_timeout=int(DEADLINE * 2))
-    server = panel_server.make_server("SIM VQ7312 VXI", "127.0.0.1", 0, limits=limits, log=lines.append)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    client = Client(server)
-    client.lines = lines
-    yield client
-    server.shutdown()
-    with server.instrument.lock:
-        server.instrument.disconnect()
+    yield from served(transport.Limits(max_rows=1000, header_timeout=DEADLINE * 2, min_body_rate=1,
+                                       idle_timeout=int(DEADLINE * 2)))
 
 
 def send_until_answered(sock, head, length, piece):
